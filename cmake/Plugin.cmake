@@ -1,0 +1,81 @@
+# The plug-in and its shared-code library. The library (target QNVorrel) holds our
+# sources and the JUCE modules, compiled once; the format wrappers, the tests and the
+# benchmarks all link it.
+set(QN_LV2_URI "https://quenlith.invalid/plugins/qn-vorrel")
+
+set(QN_FORMATS VST3 LV2 Standalone)
+if(APPLE)
+    list(APPEND QN_FORMATS AU)
+endif()
+
+juce_add_plugin(QNVorrel
+    PRODUCT_NAME "QN Vorrel"
+    COMPANY_NAME "Quenlith"
+    COMPANY_WEBSITE "https://quenlith.invalid"
+    COMPANY_EMAIL "mailto:support@quenlith.invalid"
+    BUNDLE_ID "invalid.quenlith.qnvorrel"
+    DESCRIPTION "Sixteen pads of audio files with a delayed Main output"
+    PLUGIN_MANUFACTURER_CODE Qnlt
+    PLUGIN_CODE QnVr
+    IS_SYNTH TRUE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    AU_MAIN_TYPE kAudioUnitType_MusicDevice
+    AU_EXPORT_PREFIX QN_VorrelAU
+    VST3_CATEGORIES Instrument Sampler
+    LV2URI "${QN_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${QN_FORMATS})
+
+set(QN_ENGINE_SOURCES
+    engine/Processor.cpp
+    engine/Parameters.cpp
+    engine/Playback.cpp
+    engine/SessionState.cpp)
+set(QN_EDITOR_SOURCES
+    editor/CreateEditor.cpp)
+set(QN_PLUGIN_SOURCES
+    plugin/Entry.cpp)
+set(QN_SOURCES ${QN_ENGINE_SOURCES} ${QN_EDITOR_SOURCES} ${QN_PLUGIN_SOURCES})
+
+target_sources(QNVorrel PRIVATE ${QN_SOURCES})
+qn_strict_warnings(${QN_SOURCES})
+
+target_include_directories(QNVorrel PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+
+target_compile_definitions(QNVorrel
+    PUBLIC
+        # Debian's JUCE replaces the configured LV2 URI with the product name,
+        # which hosts then resolve against the bundle path.
+        JucePlugin_LV2URI="${QN_LV2_URI}"
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+target_link_libraries(QNVorrel
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+        PkgConfig::QN_CODECS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Tests and benchmarks link the shared-code library and see what its sources see.
+add_library(qn_plugin_code INTERFACE)
+target_link_libraries(qn_plugin_code INTERFACE QNVorrel PkgConfig::QN_CODECS)
+target_include_directories(qn_plugin_code INTERFACE
+    $<TARGET_PROPERTY:QNVorrel,INCLUDE_DIRECTORIES>)
+target_compile_definitions(qn_plugin_code INTERFACE
+    $<TARGET_PROPERTY:QNVorrel,COMPILE_DEFINITIONS>)

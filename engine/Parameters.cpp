@@ -1,0 +1,61 @@
+#include "engine/Processor.h"
+
+juce::String pid (const char* prefix, int index)
+{
+    return juce::String (prefix) + juce::String (index + 1);
+}
+
+namespace
+{
+using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+constexpr int versionHint = 1;
+
+juce::ParameterID id (const juce::String& name)
+{
+    return { name, versionHint };
+}
+
+std::unique_ptr<juce::AudioParameterFloat> floatParam (const juce::String& identifier, const juce::String& name,
+                                                       float start, float end, float interval, float skew,
+                                                       float defaultValue, const juce::String& label)
+{
+    return std::make_unique<juce::AudioParameterFloat> (id (identifier), name,
+                                                        juce::NormalisableRange<float> (start, end, interval, skew),
+                                                        defaultValue,
+                                                        juce::AudioParameterFloatAttributes().withLabel (label));
+}
+
+std::unique_ptr<juce::AudioParameterBool> boolParam (const juce::String& identifier, const juce::String& name,
+                                                     bool defaultValue)
+{
+    return std::make_unique<juce::AudioParameterBool> (id (identifier), name, defaultValue);
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout PadsProcessor::layout()
+{
+    Layout result;
+
+    for (int i = 0; i < numPads; ++i)
+    {
+        const auto pad = "Pad " + juce::String (i + 1);
+        result.add (floatParam (pid ("gain", i), pad + " Gain", -36.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB"));
+        result.add (boolParam (pid ("keep", i), pad + " Keep", false));
+        result.add (boolParam (pid ("loop", i), pad + " Loop", false));
+        result.add (boolParam (pid ("notrig", i), pad + " No Trigger", false));
+    }
+
+    result.add (floatParam ("fade", "Fade Out", 0.0f, 3000.0f, 10.0f, 0.5f, 300.0f, "ms"));
+    result.add (floatParam ("out", "Main Out", -60.0f, 12.0f, 0.1f, 2.0f, 0.0f, "dB"));
+    result.add (floatParam ("spk", "Speaker", -60.0f, 12.0f, 0.1f, 2.0f, 0.0f, "dB"));
+    result.add (floatParam ("delay", "Delay", 0.0f, 800.0f, 1.0f, 1.0f, 0.0f, "ms"));
+    result.add (floatParam ("fine", "Fine", -10.0f, 10.0f, 0.01f, 1.0f, 0.0f, "ms"));
+    result.add (floatParam ("fadeall", "Fade All Time", 0.5f, 30.0f, 0.1f, 0.5f, 5.0f, "s"));
+    result.add (boolParam ("outmute", "Main Out Mute", false));
+    result.add (boolParam ("spkmute", "Speaker Mute", false));
+    result.add (boolParam ("duck", "Automixer Trigger", true));
+    result.add (std::make_unique<juce::AudioParameterChoice> (id ("group"), "Group",
+                                                              juce::StringArray { "A", "B", "C", "D" }, 0));
+    return result;
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qn
+{
+struct MeasureTable;
+struct TriggerFile;
+}
+
+// Builds a per-pad parameter or state key: pid("gain", 0) is "gain1".
+juce::String pid (const char* prefix, int index);
+
+class PadsProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numPads = 16;
+    static constexpr int numParameters = numPads * 4 + 10;
+
+    struct Sample
+    {
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = 0.0;
+    };
+
+    struct Voice
+    {
+        std::shared_ptr<Sample> sample;
+        double pos = 0.0;
+        float level = 0.0f;
+        float gain = 1.0f;
+        float fadeStep = 0.0f;
+        bool playing = false;
+        bool fading = false;
+        bool fadeAll = false;
+    };
+
+    PadsProcessor();
+    ~PadsProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double rate, int maxBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    juce::File presetDir;
+    juce::String presetName;
+
+    std::array<std::atomic<bool>, numPads> padPlaying {};
+    std::array<std::atomic<float>, numPads> padProgress {};
+
+    double clockOrigin = 1e300;
+    int64_t samplePos = 0;
+    int64_t blockStart = 0;
+    qn::MeasureTable* measure = nullptr;
+    std::vector<float> clickWave;
+    std::atomic<bool> measureRequest { false };
+    std::atomic<int> measureState { 0 };
+    std::atomic<int> clicksSent { 0 };
+    std::array<std::atomic<int64_t>, 5> clickTimes {};
+    int32_t measureId = 0;
+    int32_t clickIndex = 0;
+    int32_t clickPos = -1;
+    int32_t clickCountdown = 0;
+    std::atomic<bool> triggerActive { false };
+
+    juce::AudioProcessorValueTreeState apvts;
+    juce::AudioFormatManager formats;
+
+    std::array<juce::String, numPads> padName;
+    std::array<juce::String, numPads> padPath;
+    std::array<bool, numPads> padMissing {};
+    std::array<double, numPads> padSeconds {};
+    std::array<std::shared_ptr<Sample>, numPads> padSample;
+    juce::SpinLock padLock;
+
+    std::array<std::atomic<int32_t>, numPads> triggerCount {};
+    std::array<std::pair<int32_t, int32_t>, 8> swapQueue {};
+    int32_t swapCount = 0;
+    std::atomic<bool> stopAllRequest { false };
+    std::atomic<bool> fadeAllRequest { false };
+    std::array<std::atomic<bool>, numPads> padChanged {};
+
+    std::atomic<float>* fadeAllParam = nullptr;
+    std::array<Voice, numPads> voices;
+    std::array<std::atomic<float>*, numPads> gainParam {};
+    std::array<std::atomic<float>*, numPads> keepParam {};
+    std::array<std::atomic<float>*, numPads> loopParam {};
+    std::array<std::atomic<float>*, numPads> notrigParam {};
+    std::atomic<float>* outMuteParam = nullptr;
+    std::atomic<float>* spkMuteParam = nullptr;
+    std::atomic<float>* fadeParam = nullptr;
+    std::atomic<float>* outParam = nullptr;
+    std::atomic<float>* spkParam = nullptr;
+    std::atomic<float>* delayParam = nullptr;
+    std::atomic<float>* fineParam = nullptr;
+    std::atomic<float>* duckParam = nullptr;
+    std::atomic<float>* groupParam = nullptr;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mainGain { 0.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> spkGain { 0.0f };
+    juce::AudioBuffer<float> mix;
+    std::vector<float> delayLeft;
+    std::vector<float> delayRight;
+    int32_t delayWrite = 0;
+    int32_t delayLength = 1;
+
+    qn::TriggerFile* trigger = nullptr;
+    int32_t triggerSlot = -1;
+    bool triggerHeld = false;
+    double sampleRate = 48000.0;
+
+private:
+    static BusesProperties buses();
+    void cacheParameterPointers();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsProcessor)
+};

@@ -33,6 +33,11 @@ set(QN_ENGINE_SOURCES
     engine/Processor.cpp
     engine/Parameters.cpp
     engine/Playback.cpp
+    engine/VoiceMixer.cpp
+    engine/Outputs.cpp
+    engine/PadOperations.cpp
+    engine/SampleDecoder.cpp
+    engine/SampleReleasePool.cpp
     engine/SessionState.cpp)
 set(QN_EDITOR_SOURCES
     editor/CreateEditor.cpp)

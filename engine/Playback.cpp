@@ -1,13 +1,156 @@
+#include "engine/Levels.h"
 #include "engine/Processor.h"
 
-void PadsProcessor::prepareToPlay (double rate, int)
+#include <cmath>
+
+namespace
+{
+constexpr double rampSeconds = 0.03;
+constexpr double delayLineSeconds = 0.9;
+constexpr int delayLineSpare = 8;
+constexpr int firstPadNote = 36;
+} // namespace
+
+void PadsProcessor::prepareToPlay (double rate, int maxBlock)
 {
     sampleRate = rate;
+
+    // The ramps start at the level already, without the mutes: the first block ramps to those.
+    mainGain.reset (rate, rampSeconds);
+    mainGain.setCurrentAndTargetValue (qn::outputGain (outParam->load(), false));
+    spkGain.reset (rate, rampSeconds);
+    spkGain.setCurrentAndTargetValue (qn::outputGain (spkParam->load(), false));
+
+    const auto mixFrames = std::max (64, maxBlock);
+    if (mix.getNumChannels() != 2 || mix.getNumSamples() != mixFrames)
+        mix.setSize (2, mixFrames);
+
+    delayLength = (int32_t) (delayLineSeconds * rate) + delayLineSpare;
+    delayLeft.assign ((size_t) delayLength, 0.0f);
+    delayRight.assign ((size_t) delayLength, 0.0f);
+    delayWrite = 0;
 }
 
 void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numFrames = buffer.getNumSamples();
+
     buffer.clear();
+    // The one allocation the audio thread may make: a block longer than announced.
+    if (mix.getNumSamples() < numFrames)
+        mix.setSize (2, numFrames);
+    mix.clear (0, numFrames);
+
+    applyQueuedSwaps();
+    takeMidi (midi);
+    takeRequests();
+    mixVoices (numFrames);
+    writeOutputs (buffer, numFrames);
+}
+
+void PadsProcessor::applyQueuedSwaps() noexcept
+{
+    const juce::SpinLock::ScopedTryLockType tryLock (padLock);
+    if (! tryLock.isLocked())
+        return;
+
+    for (int32_t k = 0; k < swapCount; ++k)
+        std::swap (voices[(size_t) swapQueue[(size_t) k].first], voices[(size_t) swapQueue[(size_t) k].second]);
+    swapCount = 0;
+}
+
+void PadsProcessor::takeMidi (juce::MidiBuffer& midi) noexcept
+{
+    // Raw bytes rather than MidiMessage objects: a long SysEx would make one allocate.
+    for (const auto event : midi)
+    {
+        const auto* bytes = event.data;
+        const bool noteOn = event.numBytes >= 3 && (bytes[0] & 0xf0) == 0x90 && bytes[2] != 0;
+        const auto pad = (int) bytes[1] - firstPadNote;
+        if (noteOn && pad >= 0 && pad < numPads)
+            ++triggerCount[(size_t) pad];
+    }
     midi.clear();
+}
+
+void PadsProcessor::takeRequests() noexcept
+{
+    const auto stop = stopAllRequest.exchange (false);
+    const auto fade = fadeAllRequest.exchange (false);
+    const auto fadeAllRate = (float) (1.0 / (std::max ((double) fadeAllParam->load(), 0.1) * sampleRate));
+
+    for (int i = 0; i < numPads; ++i)
+    {
+        auto& v = voices[(size_t) i];
+
+        if (padChanged[(size_t) i].exchange (false))
+        {
+            v.playing = false;
+            v.fading = false;
+            v.sample.reset();
+        }
+
+        if (stop && v.playing)
+        {
+            v.fading = true;
+            v.fadeStep = 0.0f;
+        }
+
+        if (fade && v.playing && ! v.fading)
+        {
+            v.fading = true;
+            v.fadeAll = true;
+            v.fadeStep = v.level * fadeAllRate;
+        }
+
+        if (triggerCount[(size_t) i].exchange (0) <= 0)
+            continue;
+
+        if (v.playing && ! v.fading)
+        {
+            v.fading = true;
+            v.fadeStep = 0.0f;
+            continue;
+        }
+
+        startVoice (i);
+    }
+}
+
+void PadsProcessor::startVoice (int pad) noexcept
+{
+    std::shared_ptr<Sample> sample;
+    {
+        const juce::SpinLock::ScopedTryLockType tryLock (padLock);
+        if (! tryLock.isLocked())
+        {
+            ++triggerCount[(size_t) pad];
+            return;
+        }
+        sample = padSample[(size_t) pad];
+    }
+
+    if (sample == nullptr)
+        return;
+
+    auto& v = voices[(size_t) pad];
+    v.sample = std::move (sample);
+    v.pos = 0.0;
+    v.level = 1.0f;
+    v.playing = true;
+    v.fading = false;
+    v.fadeAll = false;
+    v.fadeStep = 0.0f;
+    v.gain = qn::padGain (gainParam[(size_t) pad]->load());
+
+    for (int j = 0; j < numPads; ++j)
+    {
+        auto& other = voices[(size_t) j];
+        if (j != pad && other.playing && ! other.fading && ! qn::isOn (keepParam[(size_t) j]->load()))
+        {
+            other.fading = true;
+            other.fadeStep = 0.0f;
+        }
+    }
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "engine/SampleReleasePool.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -65,6 +67,15 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    // Pad contents; message thread (or the host's state thread), never the audio thread.
+    bool loadPad (int pad, const juce::File& file);
+    void clearPad (int pad);
+    void markPadMissing (int pad, const juce::String& path);
+    void swapPads (int a, int b);
+
+    // Any thread: asks the audio thread to start or stop the pad at its next block.
+    void triggerPad (int pad);
 
     juce::File presetDir;
     juce::String presetName;
@@ -133,9 +144,20 @@ public:
     bool triggerHeld = false;
     double sampleRate = 48000.0;
 
+    // Holds every published sample so that only the message thread ever frees one.
+    qn::SampleReleasePool releasePool;
+
 private:
     static BusesProperties buses();
     void cacheParameterPointers();
+
+    // audio thread
+    void applyQueuedSwaps() noexcept;
+    void takeMidi (juce::MidiBuffer& midi) noexcept;
+    void takeRequests() noexcept;
+    void startVoice (int pad) noexcept;
+    bool mixVoices (int numFrames) noexcept;
+    void writeOutputs (juce::AudioBuffer<float>& buffer, int numFrames) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsProcessor)
 };

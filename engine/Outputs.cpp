@@ -1,0 +1,73 @@
+#include "engine/Levels.h"
+#include "engine/Processor.h"
+
+#include <cmath>
+
+namespace
+{
+void setRampTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& ramp, float target) noexcept
+{
+    if (! juce::approximatelyEqual (ramp.getTargetValue(), target))
+        ramp.setTargetValue (target);
+}
+
+struct StereoOut
+{
+    float* left = nullptr;
+    float* right = nullptr;
+};
+
+StereoOut busChannels (juce::AudioProcessor& p, juce::AudioBuffer<float>& buffer, int bus) noexcept
+{
+    StereoOut out;
+    const auto count = p.getChannelCountOfBus (false, bus);
+    const auto first = p.getChannelIndexInProcessBlockBuffer (false, bus, 0);
+    if (count >= 1 && first < buffer.getNumChannels())
+        out.left = buffer.getWritePointer (first);
+    if (count >= 2 && first + 1 < buffer.getNumChannels())
+        out.right = buffer.getWritePointer (first + 1);
+    return out;
+}
+} // namespace
+
+void PadsProcessor::writeOutputs (juce::AudioBuffer<float>& buffer, int numFrames) noexcept
+{
+    const auto main = busChannels (*this, buffer, 0);
+    const auto speaker = getBusCount (false) >= 2 && getChannelCountOfBus (false, 1) >= 1
+                             ? busChannels (*this, buffer, 1)
+                             : StereoOut {};
+
+    setRampTarget (mainGain, qn::outputGain (outParam->load(), qn::isOn (outMuteParam->load())));
+    setRampTarget (spkGain, qn::outputGain (spkParam->load(), qn::isOn (spkMuteParam->load())));
+
+    const auto delayMs = (double) delayParam->load() + (double) fineParam->load();
+    const auto delayFrames = (int32_t) juce::jlimit (0L, (long) delayLength - 1,
+                                                     std::lround (delayMs * 0.001 * sampleRate));
+
+    const auto* mixLeft = mix.getReadPointer (0);
+    const auto* mixRight = mix.getReadPointer (1);
+
+    for (int k = 0; k < numFrames; ++k)
+    {
+        const auto m = mainGain.getNextValue();
+        const auto s = spkGain.getNextValue();
+        const auto w = delayWrite;
+        auto r = w - delayFrames;
+        if (r < 0)
+            r += delayLength;
+
+        // Written before read, so that no delay passes the mix straight through.
+        delayLeft[(size_t) w] = mixLeft[k];
+        delayRight[(size_t) w] = mixRight[k];
+        if (main.left != nullptr)
+            main.left[k] = m * delayLeft[(size_t) r];
+        if (main.right != nullptr)
+            main.right[k] = m * delayRight[(size_t) r];
+        if (speaker.left != nullptr)
+            speaker.left[k] = s * mixLeft[k];
+        if (speaker.right != nullptr)
+            speaker.right[k] = s * mixRight[k];
+
+        delayWrite = w + 1 == delayLength ? 0 : w + 1;
+    }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace qn
+{
+// Files are cut to their first 20 minutes.
+constexpr double maxSampleSeconds = 1200.0;
+
+// Decodes a whole file into two float channels at the file's own rate, followed by two
+// zero frames so that playback can interpolate past the last frame without a test.
+// Returns false and leaves `out` untouched when no registered format reads the file,
+// the file is empty, or the memory cannot be had.
+bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
+                      juce::AudioBuffer<float>& out, double& sampleRate);
+} // namespace qn

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+
+#include "engine/Processor.h"
+
+namespace qn::test
+{
+// A fresh folder under the system's temporary folder, removed with its contents.
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    juce::File folder;
+};
+
+// Writes `frames` frames of `channels` channels at `rate`; value(channel, frame) gives each sample.
+using SampleValue = std::function<float (int channel, int64_t frame)>;
+enum class Codec { wav, aiff, flac, ogg };
+juce::File writeAudio (const juce::File& file, Codec codec, double rate, int channels, int64_t frames,
+                       const SampleValue& value, int bitsPerSample = 24);
+
+// A file from tests/fixtures.
+juce::File fixture (const char* name);
+
+// A processor prepared at 48 kHz, with helpers to run blocks and keep the outputs.
+struct Harness
+{
+    explicit Harness (int blockSize = 64, double rate = 48000.0);
+
+    // Runs blocks until `frames` frames are rendered; appends every output channel.
+    void run (int frames);
+    void runBlock (juce::MidiBuffer& midi);
+    void setParameter (const juce::String& id, float value);
+    bool load (int pad, double rate, int64_t frames, const SampleValue& value, int channels = 2);
+
+    PadsProcessor processor;
+    TempFolder temp;
+    int block;
+    int fileCount = 0;
+    // Everything rendered so far: main left/right, speaker left/right.
+    std::vector<float> mainLeft, mainRight, speakerLeft, speakerRight;
+};
+} // namespace qn::test

@@ -1,0 +1,469 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Fixtures.h"
+
+namespace
+{
+using namespace qn::test;
+
+float dc (int, int64_t)
+{
+    return 1.0f;
+}
+
+float impulse (int, int64_t frame)
+{
+    return frame == 0 ? 1.0f : 0.0f;
+}
+
+int firstNonZero (const std::vector<float>& v, size_t from = 0)
+{
+    for (size_t i = from; i < v.size(); ++i)
+        if (v[i] != 0.0f)
+            return (int) i;
+    return -1;
+}
+
+int lastNonZero (const std::vector<float>& v)
+{
+    for (size_t i = v.size(); i-- > 0;)
+        if (v[i] != 0.0f)
+            return (int) i;
+    return -1;
+}
+
+juce::MidiBuffer midiOf (std::initializer_list<juce::MidiMessage> messages)
+{
+    juce::MidiBuffer midi;
+    int position = 0;
+    for (const auto& m : messages)
+        midi.addEvent (m, position++);
+    return midi;
+}
+
+TEST (Playback, MidiNotesRequestPads)
+{
+    struct MidiCase
+    {
+        const char* what;
+        juce::MidiMessage message;
+        int startedPad;
+    };
+    const MidiCase cases[] = {
+        { "note 36 channel 10 velocity 1", juce::MidiMessage::noteOn (10, 36, (juce::uint8) 1), 0 },
+        { "note 51", juce::MidiMessage::noteOn (1, 51, (juce::uint8) 100), 15 },
+        { "note 35", juce::MidiMessage::noteOn (1, 35, (juce::uint8) 100), -1 },
+        { "note 52", juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100), -1 },
+        { "velocity 0", juce::MidiMessage::noteOn (1, 36, (juce::uint8) 0), -1 },
+        { "note-off", juce::MidiMessage::noteOff (1, 36, (juce::uint8) 64), -1 },
+        { "controller", juce::MidiMessage::controllerEvent (1, 36, 127), -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        for (int pad = 0; pad < 16; ++pad)
+            ASSERT_TRUE (h.load (pad, 48000.0, 4800, dc));
+
+        auto midi = midiOf ({ c.message });
+        h.runBlock (midi);
+        EXPECT_TRUE (midi.isEmpty());
+        for (int pad = 0; pad < 16; ++pad)
+            EXPECT_EQ (h.processor.padPlaying[(size_t) pad].load(), pad == c.startedPad) << "pad " << pad;
+    }
+}
+
+TEST (Playback, NoteOffNeverStopsAPad)
+{
+    Harness h;
+    ASSERT_TRUE (h.load (0, 48000.0, 48000, dc));
+    auto on = midiOf ({ juce::MidiMessage::noteOn (1, 36, (juce::uint8) 90) });
+    h.runBlock (on);
+    auto off = midiOf ({ juce::MidiMessage::noteOff (1, 36) });
+    h.runBlock (off);
+    EXPECT_TRUE (h.processor.padPlaying[0].load());
+    EXPECT_FALSE (h.processor.voices[0].fading);
+}
+
+TEST (Playback, RequestsToggleOncePerBlock)
+{
+    Harness h;
+    ASSERT_TRUE (h.load (0, 48000.0, 48000, dc));
+    h.processor.triggerPad (0);
+    h.run (64);
+    ASSERT_TRUE (h.processor.padPlaying[0].load());
+
+    // Two requests in one block count once: the pad fades.
+    h.processor.triggerPad (0);
+    h.processor.triggerPad (0);
+    h.run (64);
+    EXPECT_TRUE (h.processor.voices[0].fading);
+
+    // A request on a fading pad restarts it from the beginning at full level.
+    h.processor.triggerPad (0);
+    h.run (64);
+    EXPECT_FALSE (h.processor.voices[0].fading);
+    EXPECT_EQ (h.processor.voices[0].level, 1.0f);
+    EXPECT_DOUBLE_EQ (h.processor.voices[0].pos, 64.0);
+    EXPECT_EQ (h.speakerLeft.back(), 1.0f);
+}
+
+TEST (Playback, StartingAPadFadesOthersUnlessTheyKeep)
+{
+    Harness h;
+    for (int pad = 0; pad < 3; ++pad)
+        ASSERT_TRUE (h.load (pad, 48000.0, 48000, dc));
+    h.setParameter ("keep2", 1.0f);
+    h.processor.triggerPad (0);
+    h.run (64);
+    h.processor.triggerPad (1);
+    h.run (64);
+    ASSERT_TRUE (h.processor.voices[0].fading) << "pad 2 starting fades pad 1";
+
+    h.processor.triggerPad (0);  // restart pad 1, which fades nothing kept
+    h.run (64);
+    ASSERT_FALSE (h.processor.voices[0].fading);
+    ASSERT_FALSE (h.processor.voices[1].fading);
+
+    h.processor.triggerPad (2);
+    h.run (64);
+    EXPECT_TRUE (h.processor.voices[0].fading);
+    EXPECT_FALSE (h.processor.voices[1].fading);
+    EXPECT_FALSE (h.processor.voices[2].fading);
+}
+
+TEST (Playback, FadeOutAtZeroLastsFiveMilliseconds)
+{
+    Harness h;
+    h.setParameter ("fade", 0.0f);
+    ASSERT_TRUE (h.load (0, 48000.0, 48000, dc));
+    h.processor.triggerPad (0);
+    h.run (64);
+    h.processor.triggerPad (0);
+    h.run (512);
+
+    const auto& out = h.speakerLeft;
+    EXPECT_NEAR (out[64], 1.0f - 1.0f / 240.0f, 1e-6f);
+    EXPECT_NEAR (out[64 + 119], 0.5f, 1e-4f);
+    // 240 frames at 48 kHz: the 240th frame reaches zero, give or take float rounding.
+    EXPECT_GE (lastNonZero (out), 64 + 238);
+    EXPECT_LE (lastNonZero (out), 64 + 239);
+    EXPECT_FALSE (h.processor.padPlaying[0].load());
+}
+
+TEST (Playback, FadeAllReachesSilenceInItsTimeWithASquaredEnvelope)
+{
+    Harness h (480);
+    h.setParameter ("fadeall", 0.5f);
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    ASSERT_TRUE (h.load (1, 48000.0, 96000, dc));
+    h.setParameter ("keep1", 1.0f);
+    h.processor.triggerPad (0);
+    h.run (480);
+    h.processor.triggerPad (1);
+    h.run (480);
+    h.processor.fadeAllRequest = true;
+    h.run (24000 + 480);
+
+    // Two pads at full level sum to 2; each envelope is (1 - t / 0.5 s)^2.
+    const auto& out = h.speakerLeft;
+    const size_t start = 960;
+    EXPECT_NEAR (out[start + 11999], 2.0f * 0.25f, 1e-3f);
+    EXPECT_NEAR (out[start + 5999], 2.0f * 0.5625f, 1e-3f);
+    EXPECT_LE (lastNonZero (out), (int) start + 24000);
+    EXPECT_GE (lastNonZero (out), (int) start + 23990);
+}
+
+TEST (Playback, StopAllDuringFadeAllSwitchesToTheFadeOutRate)
+{
+    Harness h (480);
+    h.setParameter ("fadeall", 1.0f);
+    h.setParameter ("fade", 300.0f);
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    h.processor.triggerPad (0);
+    h.run (480);
+    h.processor.fadeAllRequest = true;
+    h.run (24000);  // level 0.5
+    h.processor.stopAllRequest = true;
+    h.run (7200 + 480);
+
+    // From level 0.5 at 1/14400 per frame: 7200 frames, envelope still squared.
+    const size_t start = 480 + 24000;
+    EXPECT_NEAR (h.speakerLeft[start - 1], 0.25f, 1e-3f);
+    EXPECT_NEAR (h.speakerLeft[start + 3599], 0.0625f, 1e-3f);
+    // The float envelope drifts by a few frames over 31,000 steps.
+    EXPECT_NEAR (lastNonZero (h.speakerLeft), (int) (start + 7199), 20);
+}
+
+TEST (Playback, OutputLevelsAndTheSilenceFloor)
+{
+    struct LevelCase
+    {
+        const char* parameter;
+        float dB;
+        bool mainSide;
+        float expected;
+    };
+    const LevelCase cases[] = {
+        { "out", -59.9f, true, 0.0f },
+        { "out", -59.8f, true, std::pow (10.0f, -59.8f / 20.0f) },
+        { "out", -6.0f, true, std::pow (10.0f, -6.0f / 20.0f) },
+        { "spk", -59.9f, false, 0.0f },
+        { "spk", -59.8f, false, std::pow (10.0f, -59.8f / 20.0f) },
+        { "spk", 12.0f, false, std::pow (10.0f, 12.0f / 20.0f) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.parameter) + " " + juce::String (c.dB));
+        Harness h;
+        ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+        h.setParameter (c.parameter, c.dB);
+        h.processor.triggerPad (0);
+        h.run (2048);  // past the 30 ms ramp
+        const auto& side = c.mainSide ? h.mainLeft : h.speakerLeft;
+        const auto& other = c.mainSide ? h.speakerLeft : h.mainLeft;
+        EXPECT_NEAR (side.back(), c.expected, c.expected * 1e-5f);
+        EXPECT_EQ (other.back(), 1.0f);
+    }
+}
+
+TEST (Playback, MutesRampOverThirtyMilliseconds)
+{
+    Harness h;
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    h.processor.triggerPad (0);
+    h.run (64);
+    h.setParameter ("outmute", 1.0f);
+    h.setParameter ("spkmute", 1.0f);
+    h.run (2048);
+
+    // 1440 frames from 1 to 0, linear.
+    for (const auto* side : { &h.mainLeft, &h.speakerRight })
+    {
+        EXPECT_NEAR ((*side)[64 + 719], 0.5f, 1e-3f);
+        EXPECT_EQ ((*side)[64 + 1440], 0.0f);
+        EXPECT_EQ (side->back(), 0.0f);
+    }
+}
+
+TEST (Playback, MainIsDelayedByDelayPlusFine)
+{
+    struct DelayCase
+    {
+        float delay, fine;
+        int frames;
+    };
+    const DelayCase cases[] = {
+        { 800.0f, 10.0f, 38880 },
+        { 0.0f, -10.0f, 0 },
+        { 0.0f, 0.0f, 0 },
+        { 10.0f, 0.01f, 480 },  // 10.01 ms is 480.48 frames
+        { 250.0f, -0.33f, 11984 },  // 249.67 ms is 11984.16 frames
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.delay) + " + " + juce::String (c.fine));
+        Harness h (512);
+        h.setParameter ("delay", c.delay);
+        h.setParameter ("fine", c.fine);
+        ASSERT_TRUE (h.load (0, 48000.0, 100, impulse));
+        h.processor.triggerPad (0);
+        h.run (40960);
+        const auto speakerAt = firstNonZero (h.speakerLeft);
+        ASSERT_EQ (speakerAt, 0);
+        EXPECT_EQ (firstNonZero (h.mainLeft) - speakerAt, c.frames);
+        EXPECT_EQ (firstNonZero (h.mainRight) - speakerAt, c.frames);
+    }
+}
+
+TEST (Playback, OtherRatesAreResampledWhilePlaying)
+{
+    Harness h;
+    // A ramp at 44.1 kHz: linear interpolation of a ramp is exact, so every output frame is known.
+    const auto slope = 1.0f / 65536.0f;
+    ASSERT_TRUE (h.load (0, 44100.0, 44100, [slope] (int, int64_t f) { return (float) f * slope; }));
+    h.processor.triggerPad (0);
+    h.run (4800);
+
+    EXPECT_NEAR (h.processor.voices[0].pos, 4800 * 0.91875, 1e-6);
+    for (int k : { 0, 1, 7, 63, 64, 1000, 4799 })
+        EXPECT_NEAR (h.speakerLeft[(size_t) k], (float) (k * 0.91875) * slope, 1e-6f) << "frame " << k;
+    EXPECT_NEAR (h.processor.padProgress[0].load(), 4800 * 0.91875 / 44100.0, 1e-6);
+
+    h.run (48000);
+    EXPECT_FALSE (h.processor.padPlaying[0].load());
+}
+
+TEST (Playback, EndOfSampleStopsOrLoops)
+{
+    for (const bool loop : { false, true })
+    {
+        SCOPED_TRACE (loop ? "loop" : "no loop");
+        Harness h (512);
+        h.setParameter ("loop1", loop ? 1.0f : 0.0f);
+        ASSERT_TRUE (h.load (0, 48000.0, 100, dc));
+        h.processor.triggerPad (0);
+        h.run (512);
+        EXPECT_EQ (h.processor.padPlaying[0].load(), loop) << "in the block where the sample ends";
+        EXPECT_EQ (h.speakerLeft[99], 1.0f);
+        EXPECT_EQ (h.speakerLeft[100], loop ? 1.0f : 0.0f);
+        EXPECT_EQ (h.speakerLeft[511], loop ? 1.0f : 0.0f);
+        if (loop)
+        {
+            h.run (48000);
+            EXPECT_TRUE (h.processor.padPlaying[0].load());
+            EXPECT_LT (h.processor.padProgress[0].load(), 1.0f);
+        }
+    }
+}
+
+TEST (Playback, PadGainAppliesAtOnceAndFollowsChanges)
+{
+    Harness h;
+    h.setParameter ("gain1", -6.0f);
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    h.processor.triggerPad (0);
+    h.run (64);
+    const auto g = std::pow (10.0f, -6.0f / 20.0f);
+    EXPECT_NEAR (h.speakerLeft[0], g, 1e-6f);
+
+    h.setParameter ("gain1", 0.0f);
+    h.run (64);
+    // A one-pole follower: 0.2 % of the distance per frame.
+    EXPECT_NEAR (h.speakerLeft[64], g + (1.0f - g) * 0.002f, 1e-6f);
+    EXPECT_GT (h.speakerLeft[127], h.speakerLeft[64]);
+    EXPECT_LT (h.speakerLeft[127], 1.0f);
+}
+
+TEST (Playback, NewFileOnASoundingPadStopsItWithoutAFade)
+{
+    Harness h;
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    h.processor.triggerPad (0);
+    h.run (64);
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    h.run (64);
+    EXPECT_EQ (lastNonZero (h.speakerLeft), 63);
+    EXPECT_FALSE (h.processor.padPlaying[0].load());
+    EXPECT_FALSE (h.processor.voices[0].sample);
+}
+
+TEST (Playback, ClearingASoundingPadSilencesItAtTheNextBlock)
+{
+    Harness h;
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    h.processor.triggerPad (0);
+    h.run (64);
+    h.processor.clearPad (0);
+    h.run (64);
+    EXPECT_EQ (lastNonZero (h.speakerLeft), 63);
+    EXPECT_FALSE (h.processor.padPlaying[0].load());
+}
+
+TEST (Playback, SwapsMoveSoundingVoicesUpToEightPerBlock)
+{
+    Harness h;
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    h.processor.triggerPad (0);
+    h.run (64);
+
+    h.processor.swapPads (0, 1);
+    h.run (64);
+    EXPECT_FALSE (h.processor.padPlaying[0].load());
+    EXPECT_TRUE (h.processor.padPlaying[1].load());
+    EXPECT_DOUBLE_EQ (h.processor.voices[1].pos, 128.0) << "the voice keeps its place";
+    EXPECT_EQ (h.speakerLeft.back(), 1.0f);
+
+    // Nine swaps of the same pair before one block: the pads end exchanged, the voices
+    // only move eight times and so stay where they were.
+    for (int n = 0; n < 9; ++n)
+        h.processor.swapPads (1, 2);
+    h.run (64);
+    EXPECT_TRUE (h.processor.padSample[2]);
+    EXPECT_FALSE (h.processor.padSample[1]);
+    EXPECT_TRUE (h.processor.padPlaying[1].load());
+    EXPECT_FALSE (h.processor.padPlaying[2].load());
+}
+
+TEST (Playback, StartWaitsWhileThePadLockIsHeld)
+{
+    Harness h;
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    h.processor.triggerPad (0);
+    {
+        const juce::SpinLock::ScopedLockType held (h.processor.padLock);
+        h.run (64);  // returns: the audio thread only tries the lock
+        EXPECT_FALSE (h.processor.padPlaying[0].load());
+        EXPECT_EQ (h.processor.triggerCount[0].load(), 1) << "the start is kept for a later block";
+    }
+    h.run (64);
+    EXPECT_TRUE (h.processor.padPlaying[0].load());
+}
+
+TEST (Playback, BlocksLongerThanPreparedAndNoSpeakerBus)
+{
+    Harness h (64);
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    h.processor.triggerPad (0);
+    h.block = 4096;
+    h.run (4096);
+    EXPECT_EQ (h.speakerLeft.size(), 4096u);
+    EXPECT_EQ (h.speakerLeft.back(), 1.0f);
+    EXPECT_EQ (h.mainLeft.back(), 1.0f);
+
+    auto layout = h.processor.getBusesLayout();
+    layout.outputBuses.getReference (1) = juce::AudioChannelSet::disabled();
+    ASSERT_TRUE (h.processor.setBusesLayout (layout));
+    ASSERT_EQ (h.processor.getTotalNumOutputChannels(), 2);
+    h.run (4096);
+    EXPECT_EQ (h.mainLeft.size(), 8192u);
+    EXPECT_EQ (h.mainRight.back(), 1.0f);
+}
+
+TEST (Playback, PreparingAgainKeepsSoundingVoices)
+{
+    Harness h;
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    h.processor.triggerPad (0);
+    h.run (64);
+    h.processor.prepareToPlay (48000.0, 128);
+    h.run (64);
+    EXPECT_TRUE (h.processor.padPlaying[0].load());
+    EXPECT_DOUBLE_EQ (h.processor.voices[0].pos, 128.0);
+}
+
+TEST (Playback, DelayLineLengthFollowsTheRate)
+{
+    struct RateCase
+    {
+        double rate;
+        int length;
+    };
+    for (const auto& c : { RateCase { 48000.0, 43208 }, RateCase { 44100.0, 39698 }, RateCase { 96000.0, 86408 } })
+    {
+        Harness h (64, c.rate);
+        EXPECT_EQ (h.processor.delayLength, c.length) << c.rate;
+        EXPECT_EQ ((int) h.processor.delayLeft.size(), c.length);
+    }
+}
+
+TEST (SampleRelease, TheAudioThreadNeverFreesASample)
+{
+    Harness h;
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    std::weak_ptr<PadsProcessor::Sample> watched = h.processor.padSample[0];
+    h.processor.triggerPad (0);
+    h.run (64);
+
+    h.processor.clearPad (0);
+    h.run (64);  // the voice lets go here
+    EXPECT_FALSE (watched.expired()) << "freed on the audio thread";
+
+    h.processor.releasePool.releaseUnused();
+    EXPECT_TRUE (watched.expired()) << "not freed by the message thread";
+    EXPECT_EQ (h.processor.releasePool.size(), 0u);
+}
+} // namespace

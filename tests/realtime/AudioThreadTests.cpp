@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "../Fixtures.h"
+#include "AllocationAudit.h"
+
+namespace
+{
+using namespace qn::test;
+
+constexpr int blockSize = 64;
+
+float noise (int channel, int64_t frame)
+{
+    return (float) ((frame * 7919 + channel * 104729) % 2001 - 1000) / 1000.0f;
+}
+
+struct AudioThread
+{
+    explicit AudioThread (PadsProcessor& p) : processor (p) {}
+
+    // Renders blocks with MIDI note-ons until told to stop; audits only processBlock.
+    void run (std::atomic<bool>& keepGoing, int minimumBlocks)
+    {
+        juce::AudioBuffer<float> buffer (4, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        std::minstd_rand random (7);
+
+        while (keepGoing || blocks < minimumBlocks)
+        {
+            if (random() % 4 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (int) (random() % 16), (juce::uint8) 100), 0);
+            if (random() % 50 == 0)
+                processor.stopAllRequest = true;
+            if (random() % 70 == 0)
+                processor.fadeAllRequest = true;
+
+            {
+                const AllocationAudit audit;
+                processor.processBlock (buffer, midi);
+            }
+            ++blocks;
+        }
+    }
+
+    PadsProcessor& processor;
+    int blocks = 0;
+};
+
+TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
+{
+    TempFolder temp;
+    std::vector<juce::File> files;
+    for (int i = 0; i < 4; ++i)
+        files.push_back (writeAudio (temp.file ("f" + juce::String (i) + ".wav"), Codec::wav, 44100.0 + 1000.0 * i,
+                                     2, 2000 + 700 * i, noise, 16));
+
+    PadsProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, blockSize);
+    p.prepareToPlay (48000.0, blockSize);
+    auto setParameter = [&] (const juce::String& id, float value) {
+        auto* parameter = p.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        ASSERT_TRUE (p.loadPad (pad, files[(size_t) pad % files.size()]));
+        setParameter (pid ("loop", pad), 1.0f);
+        setParameter (pid ("keep", pad), pad % 3 == 0 ? 0.0f : 1.0f);
+        p.triggerPad (pad);
+    }
+    setParameter ("fade", 20.0f);
+
+    resetAuditCounts();
+    std::atomic<bool> keepGoing { true };
+    AudioThread audio (p);
+    std::thread thread ([&] { audio.run (keepGoing, 3000); });
+
+    // The message thread's side: every pad operation and parameter change, many times.
+    std::minstd_rand random (11);
+    for (int step = 0; step < 2000; ++step)
+    {
+        const auto pad = (int) (random() % 16);
+        const auto other = (int) (random() % 16);
+        switch (random() % 7)
+        {
+            case 0: p.loadPad (pad, files[random() % files.size()]); break;
+            case 1: p.clearPad (pad); break;
+            case 2: p.markPadMissing (pad, "/gone/missing.wav"); break;
+            case 3: p.swapPads (pad, other); break;
+            case 4: setParameter (pid ("gain", pad), (float) (random() % 48) - 36.0f); break;
+            case 5: setParameter ("delay", (float) (random() % 800)); break;
+            default: p.triggerPad (pad); break;
+        }
+        if (step % 10 == 0)
+            p.loadPad (pad, files[0]);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    keepGoing = false;
+    thread.join();
+
+    EXPECT_GE (audio.blocks, 3000);
+    EXPECT_EQ (auditedAllocations(), 0u);
+    EXPECT_EQ (auditedFrees(), 0u);
+}
+
+TEST (AudioThread, TheAuditSeesTheOneAllowedAllocation)
+{
+    // A block longer than prepared grows the mix buffer: the audit must notice it, which
+    // shows that the zero counts above mean something.
+    PadsProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, blockSize);
+    p.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> longBlock (4, blockSize * 16);
+    juce::MidiBuffer midi;
+
+    resetAuditCounts();
+    {
+        const AllocationAudit audit;
+        p.processBlock (longBlock, midi);
+    }
+    EXPECT_GE (auditedAllocations(), 1u);
+
+    resetAuditCounts();
+    {
+        const AllocationAudit audit;
+        p.processBlock (longBlock, midi);
+    }
+    EXPECT_EQ (auditedAllocations(), 0u) << "grown once, then reused";
+}
+} // namespace

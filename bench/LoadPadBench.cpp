@@ -1,0 +1,43 @@
+// loadPad of long files. The files come from scripts/bench (QN_BENCH_FILES names their
+// folder); each format runs in a process of its own there so that its peak memory shows.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include "engine/Processor.h"
+
+namespace
+{
+void BM_loadPad (benchmark::State& state, const char* name)
+{
+    const auto* folder = std::getenv ("QN_BENCH_FILES");
+    const auto file = juce::File (folder != nullptr ? folder : "").getChildFile (name);
+    if (folder == nullptr || ! file.existsAsFile())
+    {
+        state.SkipWithError ("set QN_BENCH_FILES to the folder scripts/bench fills");
+        return;
+    }
+
+    PadsProcessor p;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        if (! p.loadPad (0, file))
+            state.SkipWithError ("loadPad failed");
+        state.PauseTiming();
+        seconds = p.padSeconds[0];
+        p.clearPad (0);
+        state.ResumeTiming();
+    }
+
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = (double) usage.ru_maxrss / 1024.0;
+    state.counters["seconds_of_audio"] = seconds;
+}
+} // namespace
+
+BENCHMARK_CAPTURE (BM_loadPad, wav, "ten-minutes.wav")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, flac, "ten-minutes.flac")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, ogg, "ten-minutes.ogg")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, mp3, "ten-minutes.mp3")->Unit (benchmark::kMillisecond)->Iterations (3);

@@ -38,6 +38,11 @@ set(QN_ENGINE_SOURCES
     engine/PadOperations.cpp
     engine/SampleDecoder.cpp
     engine/SampleReleasePool.cpp
+    engine/SharedFiles.cpp
+    engine/TriggerLink.cpp
+    engine/Measurement.cpp
+    engine/ClickWave.cpp
+    engine/MeasureEvaluation.cpp
     engine/SessionState.cpp)
 set(QN_EDITOR_SOURCES
     editor/CreateEditor.cpp)

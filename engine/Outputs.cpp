@@ -10,32 +10,32 @@ void setRampTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear
     if (! juce::approximatelyEqual (ramp.getTargetValue(), target))
         ramp.setTargetValue (target);
 }
+} // namespace
 
-struct StereoOut
-{
-    float* left = nullptr;
-    float* right = nullptr;
-};
-
-StereoOut busChannels (juce::AudioProcessor& p, juce::AudioBuffer<float>& buffer, int bus) noexcept
+PadsProcessor::StereoOut PadsProcessor::busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept
 {
     StereoOut out;
-    const auto count = p.getChannelCountOfBus (false, bus);
-    const auto first = p.getChannelIndexInProcessBlockBuffer (false, bus, 0);
+    const auto count = getChannelCountOfBus (false, bus);
+    const auto first = getChannelIndexInProcessBlockBuffer (false, bus, 0);
     if (count >= 1 && first < buffer.getNumChannels())
         out.left = buffer.getWritePointer (first);
     if (count >= 2 && first + 1 < buffer.getNumChannels())
         out.right = buffer.getWritePointer (first + 1);
     return out;
 }
-} // namespace
+
+// Present only when the host gives the processor its second bus with channels.
+PadsProcessor::StereoOut PadsProcessor::speakerChannels (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (getBusCount (false) < 2 || getChannelCountOfBus (false, 1) < 1)
+        return {};
+    return busChannels (buffer, 1);
+}
 
 void PadsProcessor::writeOutputs (juce::AudioBuffer<float>& buffer, int numFrames) noexcept
 {
-    const auto main = busChannels (*this, buffer, 0);
-    const auto speaker = getBusCount (false) >= 2 && getChannelCountOfBus (false, 1) >= 1
-                             ? busChannels (*this, buffer, 1)
-                             : StereoOut {};
+    const auto main = busChannels (buffer, 0);
+    const auto speaker = speakerChannels (buffer);
 
     setRampTarget (mainGain, qn::outputGain (outParam->load(), qn::isOn (outMuteParam->load())));
     setRampTarget (spkGain, qn::outputGain (spkParam->load(), qn::isOn (spkMuteParam->load())));

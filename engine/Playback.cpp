@@ -29,6 +29,8 @@ void PadsProcessor::prepareToPlay (double rate, int maxBlock)
     delayLeft.assign ((size_t) delayLength, 0.0f);
     delayRight.assign ((size_t) delayLength, 0.0f);
     delayWrite = 0;
+
+    prepareMeasurement();
 }
 
 void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -37,6 +39,13 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     const auto numFrames = buffer.getNumSamples();
 
     buffer.clear();
+    // A host that skips prepareToPlay gets silence rather than writes past the delay line.
+    if (delayLeft.size() < (size_t) delayLength)
+    {
+        midi.clear();
+        return;
+    }
+
     // The one allocation the audio thread may make: a block longer than announced.
     if (mix.getNumSamples() < numFrames)
         mix.setSize (2, numFrames);
@@ -45,8 +54,9 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     applyQueuedSwaps();
     takeMidi (midi);
     takeRequests();
-    mixVoices (numFrames);
+    updateTrigger (mixVoices (numFrames));
     writeOutputs (buffer, numFrames);
+    runMeasurement (buffer, numFrames);
 }
 
 void PadsProcessor::applyQueuedSwaps() noexcept
@@ -66,9 +76,10 @@ void PadsProcessor::takeMidi (juce::MidiBuffer& midi) noexcept
     for (const auto event : midi)
     {
         const auto* bytes = event.data;
-        const bool noteOn = event.numBytes >= 3 && (bytes[0] & 0xf0) == 0x90 && bytes[2] != 0;
+        if (event.numBytes < 3 || (bytes[0] & 0xf0) != 0x90 || bytes[2] == 0)
+            continue;
         const auto pad = (int) bytes[1] - firstPadNote;
-        if (noteOn && pad >= 0 && pad < numPads)
+        if (pad >= 0 && pad < numPads)
             ++triggerCount[(size_t) pad];
     }
     midi.clear();

@@ -1,4 +1,5 @@
 #include "engine/Processor.h"
+#include "engine/SharedFiles.h"
 
 PadsProcessor::BusesProperties PadsProcessor::buses()
 {
@@ -9,13 +10,17 @@ PadsProcessor::BusesProperties PadsProcessor::buses()
 
 PadsProcessor::PadsProcessor()
     : juce::AudioProcessor (buses()),
-      apvts (*this, nullptr, "QNPads", layout())
+      apvts (*this, nullptr, "QNPads", layout()),
+      clockNanos (qn::steadyClockNanos)
 {
     // WAV (the default), AIFF, FLAC, Ogg Vorbis, the platform's own decoders where the
     // framework has them, then MP3: the order decides which format gets a file first.
     formats.registerBasicFormats();
 
     cacheParameterPointers();
+
+    // One mapping per process, shared by every instance; null leaves the trigger inactive.
+    trigger = qn::extTrigger();
 
     presetDir = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                     .getChildFile ("Application Support/Quenlith/Vorrel Presets");

@@ -4,18 +4,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/SampleReleasePool.h"
+#include "engine/SharedLayouts.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-namespace qn
-{
-struct MeasureTable;
-struct TriggerFile;
-}
 
 // Builds a per-pad parameter or state key: pid("gain", 0) is "gain1".
 juce::String pid (const char* prefix, int index);
@@ -147,6 +142,9 @@ public:
     // Holds every published sample so that only the message thread ever frees one.
     qn::SampleReleasePool releasePool;
 
+    // The monotonic clock that timestamps the clicks; a test may give the engine its own.
+    int64_t (*clockNanos)() noexcept;
+
 private:
     static BusesProperties buses();
     void cacheParameterPointers();
@@ -157,7 +155,19 @@ private:
     void takeRequests() noexcept;
     void startVoice (int pad) noexcept;
     bool mixVoices (int numFrames) noexcept;
+    void updateTrigger (bool anyTrigger) noexcept;
     void writeOutputs (juce::AudioBuffer<float>& buffer, int numFrames) noexcept;
+    void prepareMeasurement();
+    void runMeasurement (juce::AudioBuffer<float>& buffer, int numFrames) noexcept;
+    void startMeasureRun() noexcept;
+
+    struct StereoOut
+    {
+        float* left = nullptr;
+        float* right = nullptr;
+    };
+    StereoOut busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept;
+    StereoOut speakerChannels (juce::AudioBuffer<float>& buffer) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsProcessor)
 };

@@ -5,6 +5,68 @@ namespace
 {
 constexpr float gainFollow = 0.002f;
 constexpr double minFadeSeconds = 0.005;
+
+using Voice = PadsProcessor::Voice;
+
+// Wraps a looping voice or ends a finished one; false when the voice stopped.
+inline bool keepInside (Voice& v, double length, bool loop) noexcept
+{
+    if (v.pos < length)
+        return true;
+    if (! loop)
+    {
+        v.playing = false;
+        return false;
+    }
+    while (v.pos >= length)
+        v.pos -= length;
+    return true;
+}
+
+inline void addFrame (Voice& v, const float* left, const float* right, float& outLeft, float& outRight, float a) noexcept
+{
+    const auto i = (size_t) v.pos;
+    const auto f = (float) (v.pos - (double) i);
+    outLeft += a * (left[i] + (left[i + 1] - left[i]) * f);
+    outRight += a * (right[i] + (right[i + 1] - right[i]) * f);
+}
+
+void mixSteady (Voice& v, const float* left, const float* right, float* mixLeft, float* mixRight, int numFrames,
+                double ratio, double length, bool loop) noexcept
+{
+    const auto a = v.gain * (v.fadeAll ? v.level * v.level : v.level);
+    for (int k = 0; k < numFrames; ++k)
+    {
+        if (! keepInside (v, length, loop))
+            return;
+        addFrame (v, left, right, mixLeft[k], mixRight[k], a);
+        v.pos += ratio;
+    }
+}
+
+void mixChanging (Voice& v, const float* left, const float* right, float* mixLeft, float* mixRight, int numFrames,
+                  double ratio, double length, bool loop, float target, float fadeOutStep) noexcept
+{
+    for (int k = 0; k < numFrames; ++k)
+    {
+        if (! keepInside (v, length, loop))
+            return;
+
+        if (v.fading)
+        {
+            v.level -= v.fadeStep > 0.0f ? v.fadeStep : fadeOutStep;
+            if (v.level <= 0.0f)
+            {
+                v.playing = false;
+                return;
+            }
+        }
+
+        v.gain += (target - v.gain) * gainFollow;
+        addFrame (v, left, right, mixLeft[k], mixRight[k], v.gain * (v.fadeAll ? v.level * v.level : v.level));
+        v.pos += ratio;
+    }
+}
 } // namespace
 
 bool PadsProcessor::mixVoices (int numFrames) noexcept
@@ -32,39 +94,13 @@ bool PadsProcessor::mixVoices (int numFrames) noexcept
         const auto target = qn::padGain (gainParam[(size_t) j]->load());
         const auto loop = qn::isOn (loopParam[(size_t) j]->load());
 
-        for (int k = 0; k < numFrames; ++k)
-        {
-            if (v.pos >= length)
-            {
-                if (! loop)
-                {
-                    v.playing = false;
-                    break;
-                }
-                while (v.pos >= length)
-                    v.pos -= length;
-            }
-
-            if (v.fading)
-            {
-                v.level -= v.fadeStep > 0.0f ? v.fadeStep : fadeOutStep;
-                if (v.level <= 0.0f)
-                {
-                    v.playing = false;
-                    break;
-                }
-            }
-
-            v.gain += (target - v.gain) * gainFollow;
-
-            const auto i = (size_t) v.pos;
-            const auto f = (float) (v.pos - (double) i);
-            const auto envelope = v.fadeAll ? v.level * v.level : v.level;
-            const auto a = v.gain * envelope;
-            mixLeft[k] += a * (left[i] + (left[i + 1] - left[i]) * f);
-            mixRight[k] += a * (right[i] + (right[i + 1] - right[i]) * f);
-            v.pos += ratio;
-        }
+        // Once the gain has settled (the follower no longer moves it) and no fade runs, the
+        // amplitude is the same for the whole block: the short loop gives the same samples.
+        const auto settled = v.gain + (target - v.gain) * gainFollow == v.gain;
+        if (settled && ! v.fading)
+            mixSteady (v, left, right, mixLeft, mixRight, numFrames, ratio, length, loop);
+        else
+            mixChanging (v, left, right, mixLeft, mixRight, numFrames, ratio, length, loop, target, fadeOutStep);
 
         padPlaying[(size_t) j] = v.playing;
         padProgress[(size_t) j] = v.playing ? (float) (v.pos / std::max (length, 1.0)) : 0.0f;

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
+#include "SharedFolder.h"
+
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    // Before any processor exists: the shared files of this run live in a folder of its own.
+    const qn::test::PrivateSharedFolder shared;
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

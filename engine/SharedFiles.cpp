@@ -1,0 +1,100 @@
+#include "engine/SharedFiles.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace qn
+{
+namespace
+{
+// Closes a descriptor when it goes out of scope.
+struct Descriptor
+{
+    explicit Descriptor (int f) : fd (f) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    Descriptor (const Descriptor&) = delete;
+    Descriptor& operator= (const Descriptor&) = delete;
+    int fd;
+};
+
+bool ownedByUs (const struct stat& st)
+{
+    return st.st_uid == ::geteuid();
+}
+
+// Gives the file exactly `size` zero bytes, in place.
+bool zeroFill (int fd, size_t size)
+{
+    return ::ftruncate (fd, 0) == 0 && ::ftruncate (fd, (off_t) size) == 0;
+}
+} // namespace
+
+juce::File sharedDir()
+{
+    const auto tmp = juce::SystemStats::getEnvironmentVariable ("TMPDIR", {});
+    const auto base = tmp.isNotEmpty() ? tmp : juce::String ("/tmp");
+    const auto folder = juce::File::createFileWithoutCheckingPath (base).getChildFile ("Quenlith");
+    // Owner only: other users of the machine can reach /tmp, but not our files.
+    ::mkdir (folder.getFullPathName().toRawUTF8(), 0700);
+    return folder;
+}
+
+void* mapSharedFile (const juce::File& folder, const char* name, size_t size)
+{
+    const Descriptor dir (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat dirStatus {};
+    if (dir.fd < 0 || ::fstat (dir.fd, &dirStatus) != 0 || ! S_ISDIR (dirStatus.st_mode) || ! ownedByUs (dirStatus))
+        return nullptr;
+
+    // Non-blocking, so that a FIFO planted under the name cannot hang the open.
+    const Descriptor file (::openat (dir.fd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    struct stat status {};
+    if (file.fd < 0 || ::fstat (file.fd, &status) != 0 || ! S_ISREG (status.st_mode) || ! ownedByUs (status))
+        return nullptr;
+
+    if ((size_t) status.st_size != size && ! zeroFill (file.fd, size))
+        return nullptr;
+
+    if (::fstat (file.fd, &status) != 0 || (size_t) status.st_size < size)
+        return nullptr;
+
+    void* address = ::mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
+    return address == MAP_FAILED ? nullptr : address;
+}
+
+TriggerFile* extTrigger()
+{
+    static auto* const file = static_cast<TriggerFile*> (
+        mapSharedFile (sharedDir(), TriggerFile::fileName, sizeof (TriggerFile)));
+    return file;
+}
+
+MeasureTable* measureTable()
+{
+    static auto* const table = static_cast<MeasureTable*> (
+        mapSharedFile (sharedDir(), MeasureTable::fileName, sizeof (MeasureTable)));
+    return table;
+}
+
+uint32_t millisecondCounter() noexcept
+{
+    timespec t {};
+    ::clock_gettime (CLOCK_MONOTONIC, &t);
+    return (uint32_t) ((uint64_t) t.tv_sec * 1000u + (uint64_t) t.tv_nsec / 1000000u);
+}
+
+int64_t steadyClockNanos() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace qn

@@ -1,0 +1,82 @@
+#include "MeasureClock.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace qn::test
+{
+namespace
+{
+std::atomic<int64_t> now { 0 };
+
+int64_t testClock() noexcept
+{
+    return now.load();
+}
+} // namespace
+
+MeasureRig::MeasureRig (double r, int block) : harness (block, r), rate (r), base (1'000'000'000'000)
+{
+    processor().clockNanos = testClock;
+}
+
+MeasureRig::~MeasureRig() = default;
+
+int64_t MeasureRig::timeOfFrame (int64_t frame) const
+{
+    return base + (int64_t) std::llround ((double) frame / rate * 1e9);
+}
+
+void MeasureRig::request()
+{
+    processor().measureRequest = true;
+    requestFrame = framesDone;
+}
+
+void MeasureRig::runFrames (int64_t frames)
+{
+    for (int64_t done = 0; done < frames; done += harness.block)
+    {
+        now = timeOfFrame (framesDone);
+        harness.run (harness.block);
+        framesDone += harness.block;
+    }
+}
+
+void MeasureRig::requestAndRun (int64_t frames)
+{
+    request();
+    runFrames (frames);
+}
+
+int64_t MeasureRig::firstSpeakerFrame() const
+{
+    for (size_t i = 0; i < speakerLeft().size(); ++i)
+        if (speakerLeft()[i] != 0.0f)
+            return (int64_t) i;
+    return -1;
+}
+
+int64_t MeasureRig::lastSpeakerFrameBefore (int64_t frame) const
+{
+    for (auto i = std::min ((int64_t) speakerLeft().size(), frame); i-- > 0;)
+        if (speakerLeft()[(size_t) i] != 0.0f)
+            return i;
+    return -1;
+}
+
+int MeasureRig::clickCount() const
+{
+    int clicks = 0;
+    int64_t last = -100000;
+    for (size_t i = 0; i < speakerLeft().size(); ++i)
+    {
+        if (speakerLeft()[i] == 0.0f)
+            continue;
+        if ((int64_t) i - last > 4800)
+            ++clicks;
+        last = (int64_t) i;
+    }
+    return clicks;
+}
+} // namespace qn::test

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "MeasureClock.h"
+#include "engine/MeasureEvaluation.h"
+#include "engine/SharedFiles.h"
+
+namespace
+{
+using namespace qn::test;
+using qn::MeasureTable;
+
+constexpr int32_t runId = 7;
+const std::array<int64_t, 5> sentAt { 1'000'000'000, 2'000'000'000, 3'000'000'000, 4'000'000'000, 5'000'000'000 };
+
+struct Detection
+{
+    int click;  // 1 to 5
+    double latencyMs;
+    float level = -20.0f;
+    int32_t id = runId;
+};
+
+void fill (MeasureTable& table, const std::vector<Detection>& detections)
+{
+    table.count = (int32_t) detections.size();
+    for (size_t e = 0; e < detections.size(); ++e)
+    {
+        const auto& d = detections[e];
+        auto& entry = table.entries[e];
+        entry.id = d.id;
+        entry.click = (uint32_t) d.click;
+        entry.time = sentAt[(size_t) d.click - 1] + (int64_t) std::llround (d.latencyMs * 1e6);
+        entry.level = d.level;
+    }
+}
+
+std::vector<Detection> oneEach (std::initializer_list<double> latencies)
+{
+    std::vector<Detection> detections;
+    int click = 1;
+    for (const auto ms : latencies)
+        detections.push_back ({ click++, ms });
+    return detections;
+}
+
+TEST (MeasureEvaluation, TurnsDetectionsIntoAResult)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Detection> detections;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "one stray click", oneEach ({ 10.2, 10.3, 10.4, 25.0, 10.1 }), "10.25 ms  (4/5)" },
+        { "upper median", oneEach ({ 12.0, 12.4, 13.0, 13.2 }), "12.65 ms  (4/5)" },
+        { "no agreement", oneEach ({ 5.0, 20.0, 40.0 }), "Unstable: retry" },
+        { "two clicks", oneEach ({ 10.0, 10.1 }), "No mic heard it" },
+        { "bounds excluded", oneEach ({ 0.3, 950.0, 10.0, 10.1 }), "No mic heard it" },
+        { "bounds just inside", oneEach ({ 0.31, 0.32, 0.33 }), "0.32 ms  (3/5)" },
+        { "800 accepted", oneEach ({ 800.0, 800.0, 800.0 }), "800.00 ms  (3/5)" },
+        { "over 800", oneEach ({ 800.01, 800.01, 800.01 }), "Over 800 ms" },
+        { "nothing", {}, "No mic heard it" },
+        // Another run's detections never count, even the loudest; nor do those more than 15 dB
+        // below their click's loudest. Within the window the earliest wins.
+        { "other run, quiet ones, earliest",
+          { { 1, 3.0, 0.0f, runId + 1 }, { 1, 20.0, -10.0f }, { 1, 15.0, -40.0f },
+            { 2, 20.2, -12.0f }, { 2, 18.0, -27.5f }, { 3, 20.4, -8.0f }, { 3, 19.9, -22.0f } },
+          "20.03 ms  (3/5)" },
+    };
+    for (const auto& c : cases)
+    {
+        auto table = std::make_unique<MeasureTable>();
+        fill (*table, c.detections);
+        EXPECT_EQ (qn::evaluateRun (table.get(), runId, sentAt).text(), c.text) << c.what;
+    }
+}
+
+TEST (MeasureEvaluation, NoTableMeansNoMicHeardIt)
+{
+    EXPECT_EQ (qn::evaluateRun (nullptr, runId, sentAt).text(), "No mic heard it");
+}
+
+TEST (MeasureEvaluation, HostileCountsAndEntriesStayInsideTheTable)
+{
+    // The table ends where an unreadable page begins: one entry read past the 64th would crash.
+    const auto page = (size_t) ::sysconf (_SC_PAGESIZE);
+    auto* region = static_cast<unsigned char*> (::mmap (nullptr, 2 * page, PROT_READ | PROT_WRITE,
+                                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE (region, MAP_FAILED);
+    ASSERT_EQ (::mprotect (region + page, page, PROT_NONE), 0);
+    auto* table = reinterpret_cast<MeasureTable*> (region + page - sizeof (MeasureTable) + 16);
+    // Keep the 8-byte alignment the layout needs; the tail of 16 bytes past the entries stays inside.
+    ASSERT_EQ (reinterpret_cast<uintptr_t> (table) % 8, 0u);
+
+    juce::Random random (99);
+    for (const int32_t count : { 1'000'000, 64, 65, -5, 0, std::numeric_limits<int32_t>::min() })
+    {
+        for (size_t i = 0; i < sizeof (MeasureTable) - 16; ++i)
+            reinterpret_cast<unsigned char*> (table)[i] = (unsigned char) random.nextInt (256);
+        table->count = count;
+        const auto result = qn::evaluateRun (table, runId, sentAt);
+        EXPECT_FALSE (result.text().isEmpty()) << count;
+    }
+
+    // Garbage that names our run: NaN and infinite levels, clicks outside 1 to 5, extreme times.
+    for (int e = 0; e < 64; ++e)
+    {
+        table->entries[e].id = runId;
+        table->entries[e].click = (uint32_t) (e % 8);
+        table->entries[e].level = e % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                             : (e % 3 == 1 ? std::numeric_limits<float>::infinity() : -20.0f);
+        table->entries[e].time = e % 2 == 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    }
+    table->count = 64;
+    EXPECT_EQ (qn::evaluateRun (table, runId, sentAt).text(), "No mic heard it");
+    ::munmap (region, 2 * page);
+}
+
+struct Applied
+{
+    const char* what;
+    std::vector<Detection> detections;
+    float delay, fine;
+    const char* text;
+};
+
+TEST (MeasureEvaluation, FinishingARunSetsTheDelayThroughHostGestures)
+{
+    const Applied cases[] = {
+        { "10.25", oneEach ({ 10.2, 10.3, 10.4, 25.0, 10.1 }), 10.0f, 0.25f, "10.25 ms  (4/5)" },
+        { "12.65", oneEach ({ 12.0, 12.4, 13.0, 13.2 }), 13.0f, -0.35f, "12.65 ms  (4/5)" },
+        { "12.5 rounds away from zero", oneEach ({ 12.5, 12.5, 12.5 }), 13.0f, -0.5f, "12.50 ms  (3/5)" },
+        { "800", oneEach ({ 800.0, 800.0, 800.0 }), 800.0f, 0.0f, "800.00 ms  (3/5)" },
+        { "over 800 leaves it", oneEach ({ 800.01, 800.01, 800.01 }), 55.0f, 1.5f, "Over 800 ms" },
+        { "unstable leaves it", oneEach ({ 5.0, 20.0, 40.0 }), 55.0f, 1.5f, "Unstable: retry" },
+    };
+
+    struct GestureLog : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            events.add ("set " + juce::String (index));
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            events.add ("begin " + juce::String (index));
+        }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            events.add ("end " + juce::String (index));
+        }
+        juce::StringArray events;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MeasureRig rig;
+        auto& p = rig.processor();
+        rig.setParameter ("delay", 55.0f);
+        rig.setParameter ("fine", 1.5f);
+        ASSERT_NE (p.measure, nullptr);
+        p.measureId = runId;
+        for (size_t i = 0; i < 5; ++i)
+            p.clickTimes[i] = sentAt[i];
+        fill (*p.measure, c.detections);
+        p.measureState = 2;
+
+        GestureLog log;
+        p.addListener (&log);
+        const auto text = qn::finishMeasurement (p);
+        p.removeListener (&log);
+
+        EXPECT_EQ (text, c.text);
+        EXPECT_EQ (p.measureState.load(), 0);
+        EXPECT_FLOAT_EQ (p.delayParam->load(), c.delay);
+        EXPECT_NEAR (p.fineParam->load(), c.fine, 1e-5f);
+        if (c.delay != 55.0f)
+        {
+            // delay is parameter 67 and fine 68: each set inside its own gesture.
+            EXPECT_EQ (log.events, (juce::StringArray { "begin 67", "set 67", "end 67", "begin 68", "set 68", "end 68" }));
+        }
+        else
+        {
+            EXPECT_TRUE (log.events.isEmpty());
+        }
+    }
+}
+
+TEST (MeasureEvaluation, WithoutATableTheRunEndsWithNoMicHeardIt)
+{
+    MeasureRig rig;
+    rig.processor().measure = nullptr;
+    rig.processor().measureState = 2;
+    EXPECT_EQ (qn::finishMeasurement (rig.processor()), "No mic heard it");
+    EXPECT_EQ (rig.processor().measureState.load(), 0);
+}
+
+TEST (MeasureEndToEnd, AListenerInAnotherProcessSetsTheDelayItHeard)
+{
+    // 37.5 ms between the Speaker output and the microphone: 1800 frames at 48 kHz.
+    constexpr int latencyFrames = 1800;
+    MeasureRig rig;
+    rig.requestAndRun (6 * 48000 + 4800);
+    ASSERT_EQ (rig.processor().measureState.load(), 2);
+
+    // What the microphone heard: the Speaker output, later by the room's latency.
+    TempFolder temp;
+    const auto recording = temp.file ("heard.raw");
+    {
+        juce::FileOutputStream out (recording);
+        ASSERT_TRUE (out.openedOk());
+        const std::vector<float> silence (latencyFrames, 0.0f);
+        out.write (silence.data(), silence.size() * sizeof (float));
+        out.write (rig.speakerLeft().data(), rig.speakerLeft().size() * sizeof (float));
+    }
+
+    juce::ChildProcess listener;
+    const auto table = qn::sharedDir().getChildFile ("measure_v1.bin").getFullPathName();
+    ASSERT_TRUE (listener.start (juce::StringArray { QN_LISTENER_STANDIN, table, recording.getFullPathName(), "48000",
+                                                     juce::String (rig.origin()) }));
+    EXPECT_EQ (listener.readAllProcessOutput().trim(), "5 clicks heard");
+
+    const auto text = qn::finishMeasurement (rig.processor());
+    const auto delay = rig.processor().delayParam->load() + rig.processor().fineParam->load();
+    EXPECT_NEAR (delay, 37.5f, 0.1f) << text;
+    EXPECT_EQ (text, "37.50 ms  (5/5)");
+}
+} // namespace

@@ -8,64 +8,83 @@ constexpr double minFadeSeconds = 0.005;
 
 using Voice = PadsProcessor::Voice;
 
-// Wraps a looping voice or ends a finished one; false when the voice stopped.
-inline bool keepInside (Voice& v, double length, bool loop) noexcept
+// The voice's state lives in locals during a block, so that the compiler keeps it in
+// registers instead of reloading it after every store to the mix.
+struct Cursor
 {
-    if (v.pos < length)
-        return true;
-    if (! loop)
-    {
-        v.playing = false;
-        return false;
-    }
-    while (v.pos >= length)
-        v.pos -= length;
-    return true;
-}
+    double pos;
+    bool playing = true;
 
-inline void addFrame (Voice& v, const float* left, const float* right, float& outLeft, float& outRight, float a) noexcept
-{
-    const auto i = (size_t) v.pos;
-    const auto f = (float) (v.pos - (double) i);
-    outLeft += a * (left[i] + (left[i + 1] - left[i]) * f);
-    outRight += a * (right[i] + (right[i + 1] - right[i]) * f);
-}
+    // Wraps a looping voice or ends a finished one; false when the voice stopped.
+    bool keepInside (double length, bool loop) noexcept
+    {
+        if (pos < length)
+            return true;
+        if (! loop)
+        {
+            playing = false;
+            return false;
+        }
+        while (pos >= length)
+            pos -= length;
+        return true;
+    }
+
+    void addFrame (const float* left, const float* right, float& outLeft, float& outRight, float a) const noexcept
+    {
+        const auto i = (int64_t) pos;
+        const auto f = (float) (pos - (double) i);
+        outLeft += a * (left[i] + (left[i + 1] - left[i]) * f);
+        outRight += a * (right[i] + (right[i + 1] - right[i]) * f);
+    }
+};
 
 void mixSteady (Voice& v, const float* left, const float* right, float* mixLeft, float* mixRight, int numFrames,
                 double ratio, double length, bool loop) noexcept
 {
     const auto a = v.gain * (v.fadeAll ? v.level * v.level : v.level);
+    Cursor c { v.pos };
     for (int k = 0; k < numFrames; ++k)
     {
-        if (! keepInside (v, length, loop))
-            return;
-        addFrame (v, left, right, mixLeft[k], mixRight[k], a);
-        v.pos += ratio;
+        if (! c.keepInside (length, loop))
+            break;
+        c.addFrame (left, right, mixLeft[k], mixRight[k], a);
+        c.pos += ratio;
     }
+    v.pos = c.pos;
+    v.playing = c.playing;
 }
 
 void mixChanging (Voice& v, const float* left, const float* right, float* mixLeft, float* mixRight, int numFrames,
                   double ratio, double length, bool loop, float target, float fadeOutStep) noexcept
 {
+    Cursor c { v.pos };
+    auto level = v.level;
+    auto gain = v.gain;
+    const auto step = v.fadeStep > 0.0f ? v.fadeStep : fadeOutStep;
     for (int k = 0; k < numFrames; ++k)
     {
-        if (! keepInside (v, length, loop))
-            return;
+        if (! c.keepInside (length, loop))
+            break;
 
         if (v.fading)
         {
-            v.level -= v.fadeStep > 0.0f ? v.fadeStep : fadeOutStep;
-            if (v.level <= 0.0f)
+            level -= step;
+            if (level <= 0.0f)
             {
-                v.playing = false;
-                return;
+                c.playing = false;
+                break;
             }
         }
 
-        v.gain += (target - v.gain) * gainFollow;
-        addFrame (v, left, right, mixLeft[k], mixRight[k], v.gain * (v.fadeAll ? v.level * v.level : v.level));
-        v.pos += ratio;
+        gain += (target - gain) * gainFollow;
+        c.addFrame (left, right, mixLeft[k], mixRight[k], gain * (v.fadeAll ? level * level : level));
+        c.pos += ratio;
     }
+    v.pos = c.pos;
+    v.playing = c.playing;
+    v.level = level;
+    v.gain = gain;
 }
 } // namespace
 

@@ -3,6 +3,13 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
+
+#if defined(__linux__)
+ #include <sys/mman.h>
+ #include <unistd.h>
+#endif
 
 namespace qn
 {
@@ -18,20 +25,71 @@ int64_t framesToKeep (const juce::AudioFormatReader& reader)
     return std::min (frames, (int64_t) std::numeric_limits<int>::max() - 2);
 }
 
-void readAllFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int frames)
+// Long samples fill hundreds of megabytes of fresh memory; in huge pages the kernel takes
+// one fault per 2 MB instead of one per 4 kB.
+void preferHugePages (juce::AudioBuffer<float>& buffer)
 {
-    for (int start = 0; start < frames; start += framesPerRead)
+   #if defined(__linux__)
+    const auto page = (uintptr_t) ::sysconf (_SC_PAGESIZE);
+    const auto first = (uintptr_t) buffer.getWritePointer (0);
+    const auto end = (uintptr_t) (buffer.getWritePointer (1) + buffer.getNumSamples());
+    const auto start = (first + page - 1) & ~(page - 1);
+    if (end > start + page)
+        ::madvise ((void*) start, (end - start) & ~(page - 1), MADV_HUGEPAGE);
+   #else
+    juce::ignoreUnused (buffer);
+   #endif
+}
+
+void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int from, int to)
+{
+    for (int start = from; start < to; start += framesPerRead)
     {
-        const auto count = std::min (framesPerRead, frames - start);
+        const auto count = std::min (framesPerRead, to - start);
         // A block that fails to decode stays silent and loading goes on.
         if (! reader.read (&buffer, start, count, start, true, true))
             buffer.clear (start, count);
     }
 }
+
+// Formats whose readers seek to the exact frame and decode from there the same samples as
+// from the start. The MP3 reader restarts its decoder at a seek and its output there differs
+// audibly, so MP3 files are decoded by one reader.
+bool seeksExactly (const juce::AudioFormatReader& reader)
+{
+    const auto name = reader.getFormatName();
+    return name == "WAV file" || name == "AIFF file" || name == "FLAC file" || name == "Ogg-Vorbis file";
+}
+
+// Long files decode in two halves at once, one per core, each with a reader of its own.
+void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, juce::AudioFormatReader& reader,
+                    juce::AudioBuffer<float>& buffer, int frames, int splitAtFrames)
+{
+    const auto half = frames / 2;
+    std::unique_ptr<juce::AudioFormatReader> second;
+    if (frames >= splitAtFrames && seeksExactly (reader))
+        second.reset (formats.createReaderFor (file));
+
+    if (second != nullptr && second->lengthInSamples == reader.lengthInSamples)
+    {
+        try
+        {
+            std::thread secondHalf ([&] { readFrames (*second, buffer, half, frames); });
+            readFrames (reader, buffer, 0, half);
+            secondHalf.join();
+            return;
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: one reader does it all.
+        }
+    }
+    readFrames (reader, buffer, 0, frames);
+}
 } // namespace
 
 bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                      juce::AudioBuffer<float>& out, double& sampleRate)
+                      juce::AudioBuffer<float>& out, double& sampleRate, int splitAtFrames)
 {
     // The manager only opens a file whose extension one of its formats lists.
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
@@ -53,8 +111,9 @@ bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
         return false;
     }
 
+    preferHugePages (buffer);
     buffer.clear ((int) frames, 2);
-    readAllFrames (*reader, buffer, (int) frames);
+    readAllFrames (formats, file, *reader, buffer, (int) frames, splitAtFrames);
 
     out = std::move (buffer);
     sampleRate = reader->sampleRate;

@@ -7,10 +7,13 @@ namespace qn
 // Files are cut to their first 20 minutes.
 constexpr double maxSampleSeconds = 1200.0;
 
+// Files at least this long are decoded on two threads (about 22 s at 48 kHz).
+constexpr int defaultSplitFrames = 1 << 20;
+
 // Decodes a whole file into two float channels at the file's own rate, followed by two
 // zero frames so that playback can interpolate past the last frame without a test.
 // Returns false and leaves `out` untouched when no registered format reads the file,
 // the file is empty, or the memory cannot be had.
 bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                      juce::AudioBuffer<float>& out, double& sampleRate);
+                      juce::AudioBuffer<float>& out, double& sampleRate, int splitAtFrames = defaultSplitFrames);
 } // namespace qn

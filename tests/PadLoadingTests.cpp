@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
+#include "engine/SampleDecoder.h"
 
 namespace
 {
@@ -70,6 +71,55 @@ TEST (PadLoading, DecodesMp3)
     EXPECT_NEAR (p.padSeconds[0], 0.5, 0.06);
     EXPECT_GT (sample.buffer.getMagnitude (0, 0, sample.buffer.getNumSamples()), 0.05f);
     EXPECT_EQ (p.padName[0], "tone-440hz-0.5s");
+}
+
+void expectSameInHalves (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    juce::AudioBuffer<float> whole, halves;
+    double rateWhole = 0.0, rateHalves = 0.0;
+    ASSERT_TRUE (qn::decodeWholeFile (formats, file, whole, rateWhole, std::numeric_limits<int>::max()));
+    ASSERT_TRUE (qn::decodeWholeFile (formats, file, halves, rateHalves, 1));
+    ASSERT_EQ (whole.getNumSamples(), halves.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        int firstDifferent = -1;
+        float largest = 0.0f;
+        for (int k = 0; k < whole.getNumSamples(); ++k)
+        {
+            const auto d = std::abs (whole.getSample (ch, k) - halves.getSample (ch, k));
+            if (d > 0.0f && firstDifferent < 0)
+                firstDifferent = k;
+            largest = std::max (largest, d);
+        }
+        EXPECT_EQ (firstDifferent, -1) << file.getFileName() << " channel " << ch << ": differs by up to "
+                                       << largest << " of " << whole.getNumSamples() << " frames";
+    }
+}
+
+TEST (PadLoading, DecodingInTwoHalvesGivesTheSameSamples)
+{
+    // Long files decode on two threads, the second reader starting in the middle; every
+    // frame must come out as one reader from the start would give it.
+    const FormatCase cases[] = {
+        { "wav", Codec::wav, ".wav", 0.0f },
+        { "aiff", Codec::aiff, ".aiff", 0.0f },
+        { "flac", Codec::flac, ".flac", 0.0f },
+        { "ogg", Codec::ogg, ".ogg", 0.0f },
+    };
+    TempFolder temp;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = writeAudio (temp.file (juce::String ("noise") + c.extension), c.codec, 48000.0, 2, 150001,
+                                      [] (int ch, int64_t f) { return (float) ((f * 7919 + ch * 31) % 2001 - 1000) / 1500.0f; });
+        expectSameInHalves (formats, file);
+    }
+    // MP3's decoder restarts at a seek, and a noisy file then differs audibly at the split:
+    // MP3 must stay with one reader.
+    expectSameInHalves (formats, fixture ("tone-440hz-0.5s.mp3"));
+    expectSameInHalves (formats, fixture ("pink-noise-1s.mp3"));
 }
 
 TEST (PadLoading, MapsSourceChannelsOntoTwo)

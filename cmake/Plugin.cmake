@@ -43,7 +43,9 @@ set(QN_ENGINE_SOURCES
     engine/Measurement.cpp
     engine/ClickWave.cpp
     engine/MeasureEvaluation.cpp
-    engine/SessionState.cpp)
+    engine/SessionState.cpp
+    engine/Presets.cpp
+    engine/AtomicFile.cpp)
 set(QN_EDITOR_SOURCES
     editor/CreateEditor.cpp)
 set(QN_PLUGIN_SOURCES

@@ -32,6 +32,12 @@ bool PadsProcessor::loadPad (int pad, const juce::File& file)
     return true;
 }
 
+bool PadsProcessor::loadPadFromPath (int pad, const juce::String& path)
+{
+    // Stored paths are absolute; anything else would be taken relative to the host's folder.
+    return juce::File::isAbsolutePath (path) && loadPad (pad, juce::File (path));
+}
+
 void PadsProcessor::clearPad (int pad)
 {
     std::shared_ptr<Sample> previous;

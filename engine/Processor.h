@@ -69,6 +69,18 @@ public:
     void markPadMissing (int pad, const juce::String& path);
     void swapPads (int a, int b);
 
+    // Presets of the pad set, shared by every instance; message thread.
+    enum class PresetSave { saved, emptyName, nothingLegal, failed };
+    juce::StringArray presetNames() const;
+    juce::File presetFile (const juce::String& name) const;
+    // Saves the pads under the typed name (trimmed). An empty name and a name of nothing but
+    // characters a file name cannot hold save nothing, and say which it was.
+    PresetSave savePreset (const juce::String& typedName);
+    // Loads the named preset; false, with nothing changed, when it cannot be read.
+    bool loadPreset (const juce::String& name);
+    // Deletes the named preset when it is one of presetNames(); true when it was deleted.
+    bool deletePreset (const juce::String& typedName);
+
     // Any thread: asks the audio thread to start or stop the pad at its next block.
     void triggerPad (int pad);
 
@@ -148,6 +160,8 @@ public:
 private:
     static BusesProperties buses();
     void cacheParameterPointers();
+    bool loadPadFromPath (int pad, const juce::String& path);
+    void setPadParameters (int pad, float gain, bool keep, bool loop, bool notrig);
 
     // audio thread
     void applyQueuedSwaps() noexcept;

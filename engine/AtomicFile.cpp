@@ -1,0 +1,47 @@
+#include "engine/AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qn
+{
+namespace
+{
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= (size_t) written;
+    }
+    return true;
+}
+} // namespace
+
+bool replaceFileAtomically (const juce::File& target, const juce::String& text)
+{
+    const auto temporary = target.getParentDirectory().getNonexistentChildFile ("." + target.getFileName(), ".tmp", false);
+    const auto temporaryPath = temporary.getFullPathName();
+
+    const int fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+
+    const auto utf8 = text.toUTF8();
+    const bool written = writeAll (fd, utf8.getAddress(), utf8.sizeInBytes() - 1) && ::fsync (fd) == 0;
+    const bool closed = ::close (fd) == 0;
+
+    if (written && closed && std::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+        return true;
+
+    ::unlink (temporaryPath.toRawUTF8());
+    return false;
+}
+} // namespace qn

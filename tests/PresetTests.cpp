@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Fixtures.h"
+
+namespace
+{
+using namespace qn::test;
+using Save = PadsProcessor::PresetSave;
+
+float value (PadsProcessor& p, const juce::String& id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+void set (PadsProcessor& p, const juce::String& id, float v)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
+}
+
+float dc (int, int64_t)
+{
+    return 0.5f;
+}
+
+// A processor whose preset folder is a temporary one.
+struct PresetRig
+{
+    PresetRig() { p.presetDir = temp.file ("Vorrel Presets"); }
+    void write (const juce::String& name, const juce::String& text)
+    {
+        p.presetDir.createDirectory();
+        p.presetFile (name).replaceWithText (text);
+    }
+    TempFolder temp;
+    PadsProcessor p;
+};
+
+TEST (Presets, SavedFileIsTheFrameworksXmlTextWithPadsInOrder)
+{
+    PresetRig rig;
+    rig.p.markPadMissing (2, "/music/intro.wav");
+    rig.p.markPadMissing (0, "/music/a very long folder name indeed/with a long file name.flac");
+    set (rig.p, "gain1", -6.0f);
+    set (rig.p, "keep1", 1.0f);
+    set (rig.p, "notrig3", 1.0f);
+    set (rig.p, "gain3", 2.5f);
+
+    ASSERT_EQ (rig.p.savePreset ("  Show 1 "), Save::saved);
+    EXPECT_EQ (rig.p.presetName, "Show 1");
+    const auto text = rig.p.presetFile ("Show 1").loadFileAsString();
+    EXPECT_EQ (text,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+               "\r\n"
+               "<QNVorrelPreset name=\"Show 1\">\r\n"
+               "  <Pad index=\"1\" file=\"/music/a very long folder name indeed/with a long file name.flac\"\r\n"
+               "       gain=\"-6.0\" keep=\"1\" loop=\"0\" notrig=\"0\"/>\r\n"
+               "  <Pad index=\"3\" file=\"/music/intro.wav\" gain=\"2.5\" keep=\"0\" loop=\"0\"\r\n"
+               "       notrig=\"1\"/>\r\n"
+               "</QNVorrelPreset>\r\n");
+}
+
+TEST (Presets, SaveRefusesEmptyAndUnwritableNames)
+{
+    struct Case
+    {
+        const char* typed;
+        Save result;
+    };
+    const Case cases[] = {
+        { "", Save::emptyName },
+        { "   ", Save::emptyName },
+        { "???", Save::nothingLegal },
+        { " :*| ", Save::nothingLegal },
+    };
+    for (const auto& c : cases)
+    {
+        PresetRig rig;
+        rig.p.presetName = "Before";
+        EXPECT_EQ (rig.p.savePreset (c.typed), c.result) << "'" << c.typed << "'";
+        EXPECT_FALSE (rig.p.presetDir.exists()) << "nothing is written";
+        EXPECT_EQ (rig.p.presetName, "Before");
+    }
+}
+
+TEST (Presets, SaveReplacesAndKeepsTheTypedName)
+{
+    PresetRig rig;
+    rig.p.markPadMissing (0, "/a.wav");
+    ASSERT_EQ (rig.p.savePreset ("A/B"), Save::saved);
+    EXPECT_TRUE (rig.p.presetDir.getChildFile ("AB.qnvorrel").existsAsFile());
+    EXPECT_EQ (rig.p.presetName, "A/B");
+
+    rig.p.clearPad (0);
+    ASSERT_EQ (rig.p.savePreset ("AB"), Save::saved);
+    EXPECT_FALSE (rig.p.presetFile ("AB").loadFileAsString().contains ("<Pad")) << "replaced without asking";
+    EXPECT_EQ (rig.p.presetDir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
+        << "no temporary file left behind";
+}
+
+TEST (Presets, AFailedWriteKeepsTheOldPreset)
+{
+    PresetRig rig;
+    rig.p.markPadMissing (0, "/old.wav");
+    ASSERT_EQ (rig.p.savePreset ("Kept"), Save::saved);
+    const auto old = rig.p.presetFile ("Kept").loadFileAsString();
+
+    // A folder where the preset file would go.
+    rig.p.presetFile ("Blocked").createDirectory();
+    EXPECT_EQ (rig.p.savePreset ("Blocked"), Save::failed);
+    EXPECT_EQ (rig.p.presetName, "Kept");
+
+    // A preset folder that cannot be created.
+    PresetRig blocked;
+    blocked.temp.file ("not a folder").replaceWithText ("x");
+    blocked.p.presetDir = blocked.temp.file ("not a folder").getChildFile ("Presets");
+    EXPECT_EQ (blocked.p.savePreset ("Any"), Save::failed);
+
+    // A full disk, in a child process whose files may not grow past 64 bytes.
+    for (int k = 0; k < 16; ++k)
+        rig.p.markPadMissing (k, "/new/file" + juce::String (k) + ".wav");
+    const auto child = fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit { 64, 64 };
+        setrlimit (RLIMIT_FSIZE, &limit);
+        _exit (rig.p.savePreset ("Kept") == Save::failed ? 0 : 1);
+    }
+    int status = 0;
+    waitpid (child, &status, 0);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "the failed write was reported as saved";
+    EXPECT_EQ (rig.p.presetFile ("Kept").loadFileAsString(), old);
+    EXPECT_EQ (rig.p.presetDir.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+TEST (Presets, LoadAppliesPadsAndParametersByTheReadingRules)
+{
+    PresetRig rig;
+    const auto a = writeAudio (rig.temp.file ("a.wav"), Codec::wav, 48000.0, 2, 480, dc);
+    const auto b = writeAudio (rig.temp.file ("b.wav"), Codec::wav, 48000.0, 2, 480, dc);
+    rig.write ("Rules", "<qnvorrelpreset name=\"ignored\">"
+                        "<pad index=\"3abc\" file=\"" + a.getFullPathName() + "\" gain=\"-3.5\" keep=\"yes\" loop=\" True\" notrig=\"1\"/>"
+                        "<Pad index=\"0\" file=\"" + b.getFullPathName() + "\"/>"
+                        "<Pad index=\"17\" file=\"" + b.getFullPathName() + "\"/>"
+                        "<Pad index=\"word\" file=\"" + b.getFullPathName() + "\"/>"
+                        "<Pad file=\"" + b.getFullPathName() + "\"/>"
+                        "<Pad index=\"5\" file=\"" + a.getFullPathName() + "\" keep=\"no\" loop=\"0\" gain=\"junk\"/>"
+                        "<Pad index=\"5\" file=\"" + b.getFullPathName() + "\" gain=\"1e1\" notrig=\"Y\"/>"
+                        "<Pad index=\" +6\"/>"
+                        "<Other index=\"7\" file=\"" + a.getFullPathName() + "\"/>"
+                        "</qnvorrelpreset>");
+
+    // Everything on the other pads goes: pads cleared, parameters back to 0 dB and off.
+    for (int k = 0; k < 16; ++k)
+    {
+        rig.p.markPadMissing (k, "/before/" + juce::String (k) + ".wav");
+        set (rig.p, pid ("gain", k), 6.0f);
+        set (rig.p, pid ("keep", k), 1.0f);
+    }
+
+    ASSERT_TRUE (rig.p.loadPreset ("Rules "));
+    EXPECT_EQ (rig.p.presetName, "Rules");
+
+    EXPECT_EQ (rig.p.padPath[2], a.getFullPathName()) << "3abc counts as 3";
+    EXPECT_FLOAT_EQ (value (rig.p, "gain3"), -3.5f);
+    EXPECT_EQ (value (rig.p, "keep3"), 1.0f);
+    EXPECT_EQ (value (rig.p, "loop3"), 1.0f);
+    EXPECT_EQ (value (rig.p, "notrig3"), 1.0f);
+
+    EXPECT_EQ (rig.p.padPath[4], b.getFullPathName()) << "the later of two elements wins";
+    EXPECT_FLOAT_EQ (value (rig.p, "gain5"), 10.0f);
+    EXPECT_EQ (value (rig.p, "keep5"), 0.0f);
+    EXPECT_EQ (value (rig.p, "notrig5"), 1.0f);
+
+    EXPECT_TRUE (rig.p.padPath[5].isEmpty()) << "a Pad without file empties its pad";
+    for (int k : { 0, 1, 3, 6, 15 })
+    {
+        EXPECT_TRUE (rig.p.padPath[(size_t) k].isEmpty()) << "pad " << k + 1;
+        EXPECT_EQ (value (rig.p, pid ("gain", k)), 0.0f);
+        EXPECT_EQ (value (rig.p, pid ("keep", k)), 0.0f);
+    }
+}
+
+TEST (Presets, LoadLeavesAPadWithTheSameFilePlaying)
+{
+    PresetRig rig;
+    Harness h;
+    h.processor.presetDir = rig.p.presetDir;
+    const auto a = writeAudio (rig.temp.file ("a.wav"), Codec::wav, 48000.0, 2, 96000, dc);
+    ASSERT_TRUE (h.processor.loadPad (0, a));
+    h.processor.triggerPad (0);
+    h.run (64);
+    const auto sample = h.processor.padSample[0];
+
+    rig.write ("Same", "<QNVorrelPreset><Pad index=\"1\" file=\"" + a.getFullPathName() + "\" gain=\"-6.0\"/></QNVorrelPreset>");
+    ASSERT_TRUE (h.processor.loadPreset ("Same"));
+    h.run (64);
+    EXPECT_EQ (h.processor.padSample[0], sample);
+    EXPECT_TRUE (h.processor.padPlaying[0].load()) << "the voice goes on";
+    EXPECT_FLOAT_EQ (value (h.processor, "gain1"), -6.0f) << "the parameters still apply";
+}
+
+TEST (Presets, AMissingFileIsTriedAgainOnEveryLoad)
+{
+    PresetRig rig;
+    const auto later = rig.temp.file ("later.wav");
+    rig.write ("Retry", "<QNVorrelPreset><Pad index=\"2\" file=\"" + later.getFullPathName() + "\"/></QNVorrelPreset>");
+
+    ASSERT_TRUE (rig.p.loadPreset ("Retry"));
+    EXPECT_TRUE (rig.p.padMissing[1]);
+    EXPECT_EQ (rig.p.padName[1], "later");
+
+    writeAudio (later, Codec::wav, 48000.0, 2, 480, dc);
+    ASSERT_TRUE (rig.p.loadPreset ("Retry"));
+    EXPECT_FALSE (rig.p.padMissing[1]);
+    EXPECT_TRUE (rig.p.padSample[1]);
+}
+
+TEST (Presets, UnreadablePresetsChangeNothing)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "no such preset", "Typed text", nullptr },
+        { "not XML", "Broken", "<QNVorrelPreset><Pad index=\"1\"" },
+        { "other root", "Other", "<SomethingElse><Pad index=\"1\"/></SomethingElse>" },
+        { "empty file", "Empty", "" },
+    };
+    for (const auto& c : cases)
+    {
+        PresetRig rig;
+        if (c.text != nullptr)
+            rig.write (c.name, c.text);
+        rig.p.markPadMissing (0, "/kept.wav");
+        set (rig.p, "gain1", 3.0f);
+        rig.p.presetName = "Before";
+        EXPECT_FALSE (rig.p.loadPreset (c.name)) << c.what;
+        EXPECT_EQ (rig.p.padPath[0], "/kept.wav") << c.what;
+        EXPECT_FLOAT_EQ (value (rig.p, "gain1"), 3.0f) << c.what;
+        EXPECT_EQ (rig.p.presetName, "Before") << c.what;
+    }
+}
+
+TEST (Presets, ExternalEntitiesAreNeverRead)
+{
+    PresetRig rig;
+    const auto secret = rig.temp.file ("secret.txt");
+    secret.replaceWithText ("/the/secret/content.wav");
+    // The parameter entity p would read the secret file; the entity e would then carry its
+    // text into the pad's file attribute.
+    rig.write ("Hostile", "<?xml version=\"1.0\"?>\n"
+                          "<!DOCTYPE QNVorrelPreset [<!ENTITY % p SYSTEM \"" + secret.getFullPathName() + "\"> "
+                          "<!ENTITY e %p; >]>\n"
+                          "<QNVorrelPreset><Pad index=\"1\" file=\"&e;\"/></QNVorrelPreset>");
+    rig.p.loadPreset ("Hostile");
+    for (int k = 0; k < 16; ++k)
+        EXPECT_FALSE (rig.p.padPath[(size_t) k].contains ("secret")) << "pad " << k + 1;
+}
+
+TEST (Presets, AnEmptyPresetEmptiesEveryPad)
+{
+    PresetRig rig;
+    ASSERT_EQ (rig.p.savePreset ("Blank"), Save::saved);
+    EXPECT_FALSE (rig.p.presetFile ("Blank").loadFileAsString().contains ("<Pad"));
+
+    for (int k = 0; k < 16; ++k)
+    {
+        rig.p.markPadMissing (k, "/x.wav");
+        set (rig.p, pid ("loop", k), 1.0f);
+        set (rig.p, pid ("gain", k), -20.0f);
+    }
+    ASSERT_TRUE (rig.p.loadPreset ("Blank"));
+    for (int k = 0; k < 16; ++k)
+    {
+        EXPECT_TRUE (rig.p.padPath[(size_t) k].isEmpty());
+        EXPECT_EQ (value (rig.p, pid ("loop", k)), 0.0f);
+        EXPECT_EQ (value (rig.p, pid ("gain", k)), 0.0f);
+    }
+}
+
+TEST (Presets, NamesAreListedNaturallyFromTheFolderOnly)
+{
+    PresetRig rig;
+    EXPECT_TRUE (rig.p.presetNames().isEmpty()) << "a missing folder lists nothing";
+    for (auto name : { "Show 10", "Show 2", "Beta", "alpha" })
+        rig.write (name, "<QNVorrelPreset/>");
+    rig.p.presetDir.getChildFile ("notes.txt").replaceWithText ("x");
+    rig.p.presetDir.getChildFile ("Sub").createDirectory();
+    rig.p.presetDir.getChildFile ("Sub/Hidden.qnvorrel").replaceWithText ("<QNVorrelPreset/>");
+    rig.p.presetDir.getChildFile ("Folder.qnvorrel").createDirectory();
+
+    EXPECT_EQ (rig.p.presetNames(), (juce::StringArray { "alpha", "Beta", "Show 2", "Show 10" }));
+}
+
+TEST (Presets, DeleteOnlyListedPresetsAndForgetTheCurrentOne)
+{
+    PresetRig rig;
+    rig.write ("Current", "<QNVorrelPreset/>");
+    rig.write ("Other", "<QNVorrelPreset/>");
+    rig.p.presetName = "Current";
+
+    EXPECT_FALSE (rig.p.deletePreset ("")) << "empty";
+    EXPECT_FALSE (rig.p.deletePreset ("current")) << "names compare exactly";
+    EXPECT_FALSE (rig.p.deletePreset ("Absent"));
+
+    EXPECT_TRUE (rig.p.deletePreset ("Other "));
+    EXPECT_EQ (rig.p.presetName, "Current");
+    EXPECT_TRUE (rig.p.deletePreset ("Current"));
+    EXPECT_TRUE (rig.p.presetName.isEmpty());
+    EXPECT_TRUE (rig.p.presetNames().isEmpty());
+}
+} // namespace

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+
+namespace
+{
+using namespace qn::test;
+
+juce::MemoryBlock save (PadsProcessor& p)
+{
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    return blob;
+}
+
+void restore (PadsProcessor& p, const juce::MemoryBlock& blob)
+{
+    p.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+juce::String xmlText (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+}
+
+// A blob in the plug-in's format around any XML text.
+juce::MemoryBlock blobOf (const juce::String& xml)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+float value (PadsProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+void set (PadsProcessor& p, const char* id, float v)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
+}
+
+TEST (SessionState, BlobLayoutByteForByte)
+{
+    PadsProcessor p;
+    const auto blob = save (p);
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (std::string ((const char*) bytes, 4), "VC2!");
+    const auto length = (uint32_t) bytes[4] | (uint32_t) bytes[5] << 8 | (uint32_t) bytes[6] << 16 | (uint32_t) bytes[7] << 24;
+    EXPECT_EQ (length, blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const auto text = xmlText (blob);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QNPads ")) << text;
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+
+    // file1 ... file16 then preset, each empty for a new instance.
+    int last = -1;
+    for (int k = 1; k <= 16; ++k)
+    {
+        const auto at = text.indexOf (" file" + juce::String (k) + "=\"\"");
+        EXPECT_GT (at, last) << "file" << k;
+        last = at;
+    }
+    EXPECT_GT (text.indexOf (" preset=\"\""), last);
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), 74);
+    const auto* first = xml->getChildElement (0);
+    EXPECT_EQ (first->getTagName(), "PARAM");
+    EXPECT_EQ (xml->getChildByAttribute ("id", "fadeall")->getStringAttribute ("value"), "5.0");
+}
+
+TEST (SessionState, RoundTripsParametersPadsAndPresetName)
+{
+    TempFolder temp;
+    const auto a = writeAudio (temp.file ("first.wav"), Codec::wav, 48000.0, 2, 4800, [] (int, int64_t) { return 0.25f; });
+    PadsProcessor source;
+    ASSERT_TRUE (source.loadPad (0, a));
+    source.markPadMissing (4, temp.file ("gone.wav").getFullPathName());
+    set (source, "gain1", -12.5f);
+    set (source, "loop1", 1.0f);
+    set (source, "delay", 250.0f);
+    set (source, "group", 3.0f);
+    source.presetName = "Sunday";
+    const auto blob = save (source);
+
+    PadsProcessor target;
+    restore (target, blob);
+    EXPECT_EQ (target.padPath[0], a.getFullPathName());
+    EXPECT_TRUE (target.padSample[0]);
+    EXPECT_EQ (target.padPath[4], temp.file ("gone.wav").getFullPathName());
+    EXPECT_EQ (target.padName[4], "gone");
+    EXPECT_TRUE (target.padMissing[4]);
+    EXPECT_FLOAT_EQ (value (target, "gain1"), -12.5f);
+    EXPECT_FLOAT_EQ (value (target, "loop1"), 1.0f);
+    EXPECT_FLOAT_EQ (value (target, "delay"), 250.0f);
+    EXPECT_FLOAT_EQ (value (target, "group"), 3.0f);
+    EXPECT_EQ (target.presetName, "Sunday");
+
+    // Saving again writes the missing pad's path once more.
+    EXPECT_TRUE (xmlText (save (target)).contains ("file5=\"" + temp.file ("gone.wav").getFullPathName() + "\""));
+}
+
+TEST (SessionState, RejectedBlobsChangeNothing)
+{
+    PadsProcessor reference;
+    set (reference, "delay", 300.0f);
+    reference.presetName = "Other";
+    const auto good = save (reference);
+
+    auto withBytes = [&] (std::function<void (juce::MemoryBlock&)> change) {
+        auto b = good;
+        change (b);
+        return b;
+    };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock blob;
+    };
+    const Case cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "eight bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "other magic", withBytes ([] (juce::MemoryBlock& b) { b[3] = '?'; }) },
+        { "zero length", withBytes ([] (juce::MemoryBlock& b) { b[4] = b[5] = b[6] = b[7] = 0; }) },
+        { "negative length", withBytes ([] (juce::MemoryBlock& b) { b[7] = (char) 0x80; }) },
+        { "not XML", blobOf ("this is not xml <<<") },
+        { "other root", blobOf ("<OtherPlugin file1=\"/x.wav\" preset=\"X\"/>") },
+        { "cut short", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+    };
+
+    TempFolder temp;
+    const auto a = writeAudio (temp.file ("kept.wav"), Codec::wav, 48000.0, 2, 480, [] (int, int64_t) { return 0.1f; });
+    for (const auto& c : cases)
+    {
+        PadsProcessor p;
+        ASSERT_TRUE (p.loadPad (2, a));
+        set (p, "delay", 42.0f);
+        p.presetName = "Mine";
+        const auto sample = p.padSample[2];
+
+        p.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
+        EXPECT_EQ (p.padSample[2], sample) << c.what;
+        EXPECT_EQ (p.padPath[2], a.getFullPathName()) << c.what;
+        EXPECT_FLOAT_EQ (value (p, "delay"), 42.0f) << c.what;
+        EXPECT_EQ (p.presetName, "Mine") << c.what;
+    }
+}
+
+TEST (SessionState, ReadingRulesOfTheTree)
+{
+    TempFolder temp;
+    const auto a = writeAudio (temp.file ("a.wav"), Codec::wav, 48000.0, 2, 480, [] (int, int64_t) { return 0.1f; });
+
+    // Root tag in other letter case, no file5, no preset, a relative path on pad 7.
+    PadsProcessor p;
+    ASSERT_TRUE (p.loadPad (4, a));
+    p.presetName = "Before";
+    restore (p, blobOf ("<qnpads file1=\"" + a.getFullPathName() + "\" file7=\"relative/b.wav\">"
+                        "<PARAM id=\"fade\" value=\"1200.0\"/></qnpads>"));
+    EXPECT_EQ (p.padPath[0], a.getFullPathName());
+    EXPECT_TRUE (p.padSample[0]);
+    EXPECT_TRUE (p.padPath[4].isEmpty()) << "no file5 empties pad 5";
+    EXPECT_FALSE (p.padSample[4]);
+    EXPECT_TRUE (p.padMissing[6]) << "a relative path is never opened";
+    EXPECT_EQ (p.padPath[6], "relative/b.wav");
+    EXPECT_TRUE (p.presetName.isEmpty());
+    EXPECT_FLOAT_EQ (value (p, "fade"), 1200.0f);
+}
+
+TEST (SessionState, ABlobCannotPullInOtherFiles)
+{
+    TempFolder temp;
+    const auto secret = temp.file ("secret.txt");
+    secret.replaceWithText ("/the/secret/content.wav");
+    PadsProcessor p;
+    restore (p, blobOf ("<!DOCTYPE QNPads [<!ENTITY % s SYSTEM \"" + secret.getFullPathName() + "\"> <!ENTITY e %s; >]>"
+                        "<QNPads file1=\"&e;\"/>"));
+    EXPECT_FALSE (p.padPath[0].contains ("secret"));
+}
+
+TEST (SessionState, TheSamePathIsLeftAloneEvenWhenMissing)
+{
+    TempFolder temp;
+    const auto later = temp.file ("appears-later.wav");
+    PadsProcessor p;
+    p.markPadMissing (2, later.getFullPathName());
+    const auto blob = save (p);
+
+    // The file turns up, but restoring the same path does not try it again.
+    writeAudio (later, Codec::wav, 48000.0, 2, 480, [] (int, int64_t) { return 0.1f; });
+    restore (p, blob);
+    EXPECT_TRUE (p.padMissing[2]);
+    EXPECT_FALSE (p.padSample[2]);
+
+    // A fresh processor (the session reopened) does.
+    PadsProcessor reopened;
+    restore (reopened, blob);
+    EXPECT_FALSE (reopened.padMissing[2]);
+    EXPECT_TRUE (reopened.padSample[2]);
+}
+
+TEST (SessionState, UnknownAttributesAndChildrenAreWrittenBack)
+{
+    PadsProcessor p;
+    restore (p, blobOf ("<QNPads future=\"kept\" preset=\"P\"><PARAM id=\"delay\" value=\"12.0\"/>"
+                        "<Extra note=\"from a later version\"/></QNPads>"));
+    const auto text = xmlText (save (p));
+    EXPECT_TRUE (text.contains ("future=\"kept\"")) << text;
+    EXPECT_TRUE (text.contains ("<Extra note=\"from a later version\"/>")) << text;
+    EXPECT_FLOAT_EQ (value (p, "delay"), 12.0f);
+    EXPECT_EQ (p.presetName, "P");
+
+    // The attribute order stays that of the restored tree.
+    EXPECT_LT (text.indexOf ("future="), text.indexOf ("preset="));
+    EXPECT_LT (text.indexOf ("preset="), text.indexOf ("file1="));
+}
+} // namespace

@@ -122,6 +122,157 @@ TEST_P (BuiltPlugin, ProcessesBlocksOfSilence)
     plugin->releaseResources();
 }
 
+// Our own state blob: the XML in the plug-in's binary wrapping.
+juce::MemoryBlock pluginBlob (const juce::String& xml)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.write ("VC2!", 4);
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return blob;
+}
+
+// What JUCE's VST3 host hands a plug-in: our blob base64-encoded as the IComponent state.
+juce::MemoryBlock vst3State (const juce::MemoryBlock& blob)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (state, result);
+    return result;
+}
+
+struct Render
+{
+    std::vector<float> mainLeft, speakerLeft;
+};
+
+// Note 36 at the start, then enough blocks of 512 frames for `frames` frames.
+Render playPadOne (juce::AudioPluginInstance& plugin, int frames)
+{
+    plugin.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), 512);
+    Render render;
+    for (int done = 0; done < frames; done += 512)
+    {
+        juce::MidiBuffer midi;
+        if (done == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        render.mainLeft.insert (render.mainLeft.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        render.speakerLeft.insert (render.speakerLeft.end(), buffer.getReadPointer (2), buffer.getReadPointer (2) + 512);
+    }
+    plugin.releaseResources();
+    return render;
+}
+
+// A ramp, so that every frame tells where it came from: a 32-bit float WAV, written by hand
+// so that this host program needs no codecs of its own.
+juce::File writeRamp (const juce::File& file)
+{
+    constexpr int frames = 4800;
+    juce::MemoryOutputStream out;
+    const auto dataBytes = frames * 2 * 4;
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (3);  // IEEE float
+    out.writeShort (2);
+    out.writeInt (48000);
+    out.writeInt (48000 * 8);
+    out.writeShort (8);
+    out.writeShort (32);
+    out.write ("data", 4);
+    out.writeInt (dataBytes);
+    for (int k = 0; k < frames; ++k)
+        for (int c = 0; c < 2; ++c)
+            out.writeFloat ((float) (k + 1) / 8192.0f);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+void expectPadOneWithMainLate (const Render& r, int lateBy)
+{
+    ASSERT_GE (r.speakerLeft.size(), (size_t) (lateBy + 4800));
+    for (int k : { 0, 1, 100, 4799 })
+    {
+        EXPECT_FLOAT_EQ (r.speakerLeft[(size_t) k], (float) (k + 1) / 8192.0f) << "Speaker frame " << k;
+        EXPECT_FLOAT_EQ (r.mainLeft[(size_t) (k + lateBy)], (float) (k + 1) / 8192.0f) << "Main frame " << k + lateBy;
+    }
+    for (int k = 0; k < lateBy; ++k)
+        ASSERT_EQ (r.mainLeft[(size_t) k], 0.0f) << "Main before its delay, frame " << k;
+}
+
+TEST (BuiltVst3, RestoresAStateAndPlaysItsPadThroughBothOutputs)
+{
+    const auto folder = juce::File::createTempFile ("qn-host");
+    folder.createDirectory();
+    const auto ramp = writeRamp (folder.getChildFile ("ramp.wav"));
+
+    auto plugin = load (formats[0]);
+    ASSERT_NE (plugin, nullptr);
+    const auto blob = pluginBlob ("<QNPads file1=\"" + ramp.getFullPathName() + "\">"
+                                  "<PARAM id=\"delay\" value=\"20.0\"/></QNPads>");
+    const auto state = vst3State (blob);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+    // 20 ms at 48 kHz: Main is 960 frames behind Speaker.
+    expectPadOneWithMainLate (playPadOne (*plugin, 8192), 960);
+
+    // The hosted plug-in's own saved state brings a fresh instance to the same place.
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    auto fresh = load (formats[0]);
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+    expectPadOneWithMainLate (playPadOne (*fresh, 8192), 960);
+    folder.deleteRecursively();
+}
+
+// JUCE's LV2 host keeps a lilv state in Turtle, with our blob in JUCE's own base64 form as
+// the plug-in's "StateString". Puts another blob in its place.
+juce::MemoryBlock lv2StateWith (const juce::MemoryBlock& hostState, const juce::MemoryBlock& blob)
+{
+    const auto text = hostState.toString();
+    const auto key = juce::String (QN_LV2_URI) + ":StateString> \"";
+    const auto start = text.indexOf (key);
+    const auto end = start < 0 ? -1 : text.indexOfChar (start + key.length(), '"');
+    if (end < 0)
+        return {};
+    const auto replaced = text.substring (0, start + key.length()) + blob.toBase64Encoding() + text.substring (end);
+    return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
+}
+
+TEST (BuiltLv2, RestoresAStateAndPlaysItsPadThroughBothOutputs)
+{
+    const auto folder = juce::File::createTempFile ("qn-host");
+    folder.createDirectory();
+    const auto ramp = writeRamp (folder.getChildFile ("ramp.wav"));
+
+    auto plugin = load (formats[1]);
+    ASSERT_NE (plugin, nullptr);
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation (hostState);
+    const auto state = lv2StateWith (hostState, pluginBlob ("<QNPads file1=\"" + ramp.getFullPathName() + "\">"
+                                                            "<PARAM id=\"delay\" value=\"20.0\"/></QNPads>"));
+    ASSERT_GT (state.getSize(), 0u) << hostState.toString();
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    expectPadOneWithMainLate (playPadOne (*plugin, 8192), 960);
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    auto fresh = load (formats[1]);
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+    expectPadOneWithMainLate (playPadOne (*fresh, 8192), 960);
+    folder.deleteRecursively();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, testing::ValuesIn (formats),
                           [] (const auto& test) { return std::string (test.param.name); });
 } // namespace

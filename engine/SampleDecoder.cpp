@@ -17,12 +17,36 @@ namespace
 {
 constexpr int framesPerRead = 1 << 16;
 
-int64_t framesToKeep (const juce::AudioFormatReader& reader)
+// Headers are not trusted: no audio file holds more frames per byte than its format can
+// pack, so a tiny file claiming hours (or billions of frames) gets no more memory than its
+// bytes could fill. Uncompressed formats are bounded exactly; the compressed bounds are
+// above the densest real files (FLAC silence packs about 6,500 frames into a byte, Vorbis
+// about 2,000, MP3 at most 44).
+int64_t mostFramesIn (const juce::AudioFormatReader& reader, int64_t fileBytes)
+{
+    const auto name = reader.getFormatName();
+    if (name == "WAV file" || name == "AIFF file")
+        return fileBytes * 8 / ((int64_t) reader.numChannels * std::max (8, (int) reader.bitsPerSample));
+    if (name == "MP3 file")
+        return fileBytes * 128;
+    return fileBytes * 8192;
+}
+
+int64_t framesToKeep (const juce::AudioFormatReader& reader, int64_t fileBytes)
 {
     const auto limit = (int64_t) (maxSampleSeconds * reader.sampleRate);
-    const auto frames = std::min ((int64_t) reader.lengthInSamples, limit);
+    auto frames = std::min ({ (int64_t) reader.lengthInSamples, limit, mostFramesIn (reader, fileBytes) });
     // The buffer counts frames in an int, with two spare frames.
     return std::min (frames, (int64_t) std::numeric_limits<int>::max() - 2);
+}
+
+// A rate outside 1 Hz to 4 MHz is a broken or hostile header: played back, it would stall
+// the voice or step it past the end of its sample. Channel counts beyond 64 are refused
+// too: some readers cannot step through frames that wide and never finish.
+bool plausible (const juce::AudioFormatReader& reader)
+{
+    return std::isfinite (reader.sampleRate) && reader.sampleRate >= minSampleRate
+           && reader.sampleRate <= maxSampleRate && reader.numChannels >= 1 && reader.numChannels <= maxChannels;
 }
 
 // Long samples fill hundreds of megabytes of fresh memory; in huge pages the kernel takes
@@ -93,10 +117,10 @@ bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
 {
     // The manager only opens a file whose extension one of its formats lists.
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || ! std::isfinite (reader->sampleRate) || reader->sampleRate <= 0.0)
+    if (reader == nullptr || ! plausible (*reader))
         return false;
 
-    const auto frames = framesToKeep (*reader);
+    const auto frames = framesToKeep (*reader, file.getSize());
     if (frames <= 0)
         return false;
 

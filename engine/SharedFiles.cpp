@@ -1,5 +1,6 @@
 #include "engine/SharedFiles.h"
 
+#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -30,10 +31,28 @@ bool ownedByUs (const struct stat& st)
     return st.st_uid == ::geteuid();
 }
 
-// Gives the file exactly `size` zero bytes, in place.
-bool zeroFill (int fd, size_t size)
+// Puts a new file of `size` zero bytes in place of `name`. Written beside it and renamed over
+// it: another process may have the old file mapped, and shrinking a mapped file in place
+// would kill that process with SIGBUS the next time it touched the lost bytes.
+bool replaceWithZeros (int dir, const char* name, size_t size)
 {
-    return ::ftruncate (fd, 0) == 0 && ::ftruncate (fd, (off_t) size) == 0;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto temporary = "." + juce::String (name) + "." + juce::String ((int) ::getpid()) + "-"
+                               + juce::String (attempt) + ".tmp";
+        const int fd = ::openat (dir, temporary.toRawUTF8(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return false;
+        const bool sized = ::ftruncate (fd, (off_t) size) == 0;
+        ::close (fd);
+        if (sized && ::renameat (dir, temporary.toRawUTF8(), dir, name) == 0)
+            return true;
+        ::unlinkat (dir, temporary.toRawUTF8(), 0);
+        return false;
+    }
+    return false;
 }
 } // namespace
 
@@ -55,16 +74,25 @@ void* mapSharedFile (const juce::File& folder, const char* name, size_t size)
         return nullptr;
 
     // Non-blocking, so that a FIFO planted under the name cannot hang the open.
-    const Descriptor file (::openat (dir.fd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    auto openFile = [&] { return ::openat (dir.fd, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600); };
+    auto usable = [&] (int fd, struct stat& status) {
+        return fd >= 0 && ::fstat (fd, &status) == 0 && S_ISREG (status.st_mode) && ownedByUs (status);
+    };
+
+    Descriptor file (openFile());
     struct stat status {};
-    if (file.fd < 0 || ::fstat (file.fd, &status) != 0 || ! S_ISREG (status.st_mode) || ! ownedByUs (status))
+    if (! usable (file.fd, status))
         return nullptr;
 
-    if ((size_t) status.st_size != size && ! zeroFill (file.fd, size))
-        return nullptr;
-
-    if (::fstat (file.fd, &status) != 0 || (size_t) status.st_size < size)
-        return nullptr;
+    if ((size_t) status.st_size != size)
+    {
+        if (! replaceWithZeros (dir.fd, name, size))
+            return nullptr;
+        ::close (file.fd);
+        file.fd = openFile();
+        if (! usable (file.fd, status) || (size_t) status.st_size < size)
+            return nullptr;
+    }
 
     void* address = ::mmap (nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, file.fd, 0);
     return address == MAP_FAILED ? nullptr : address;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -202,60 +204,166 @@ TEST (PadLoading, RefusesWithoutChangingThePad)
     }
 }
 
+// Runs only when FailedAllocationLeavesThePadUnchanged starts this program again for it: a
+// fresh process, whose heap holds nothing freed by earlier tests, with its address space
+// capped just above what it uses, so that a file of eight million frames (64 MB decoded)
+// cannot be allocated.
+TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
+{
+    const auto* big = std::getenv ("QN_CHILD_BIG_FILE");
+    const auto* small = std::getenv ("QN_CHILD_SMALL_FILE");
+    if (big == nullptr || small == nullptr)
+        GTEST_SKIP() << "started by FailedAllocationLeavesThePadUnchanged";
+
+    PadsProcessor p;
+    ASSERT_TRUE (p.loadPad (0, juce::File (small)));
+    const auto before = p.padSample[0];
+
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose (statm);
+    }
+    ASSERT_GT (pages, 0u);
+    const auto room = pages * (unsigned long) sysconf (_SC_PAGESIZE) + (4ul << 20);
+    rlimit limit { room, room };
+    ASSERT_EQ (setrlimit (RLIMIT_AS, &limit), 0);
+
+    EXPECT_FALSE (p.loadPad (0, juce::File (big)));
+    EXPECT_EQ (p.padSample[0], before);
+    EXPECT_EQ (p.padPath[0], juce::String (small));
+}
+
 TEST (PadLoading, FailedAllocationLeavesThePadUnchanged)
 {
-    // In a child process whose address space is capped, a 20-minute 48 kHz file (460 MB
-    // decoded) cannot be allocated; the header alone claims that length.
     TempFolder temp;
-    const auto file = temp.file ("claims-twenty-minutes.wav");
-    {
-        juce::MemoryOutputStream header;
-        const uint32_t dataBytes = 1200u * 48000u * 4u;
-        header.write ("RIFF", 4);
-        header.writeInt ((int) (dataBytes + 36));
-        header.write ("WAVEfmt ", 8);
-        header.writeInt (16);
-        header.writeShort (1);
-        header.writeShort (2);
-        header.writeInt (48000);
-        header.writeInt (48000 * 4);
-        header.writeShort (4);
-        header.writeShort (16);
-        header.write ("data", 4);
-        header.writeInt ((int) dataBytes);
-        for (int i = 0; i < 4800; ++i)
-            header.writeShort (1000);
-        file.replaceWithData (header.getData(), header.getDataSize());
-    }
+    const auto big = writeAudio (temp.file ("big.wav"), Codec::wav, 48000.0, 2, 8'000'000,
+                                 [] (int, int64_t f) { return (float) (f % 100) / 100.0f; }, 16);
     const auto small = writeAudio (temp.file ("small.wav"), Codec::wav, 48000.0, 2, 480, channelMark);
 
-    const auto child = fork();
-    ASSERT_GE (child, 0);
-    if (child == 0)
-    {
-        PadsProcessor p;
-        const bool loadedSmall = p.loadPad (0, small);
-        const auto before = p.padSample[0];
-        rlimit limit { 300u << 20, 300u << 20 };
-        rlimit current {};
-        getrlimit (RLIMIT_AS, &current);
-        // Room for what is mapped already, not for the big sample.
-        std::FILE* statm = std::fopen ("/proc/self/statm", "r");
-        unsigned long pages = 0;
-        if (statm != nullptr && std::fscanf (statm, "%lu", &pages) == 1)
-            limit.rlim_cur = limit.rlim_max = pages * (unsigned long) sysconf (_SC_PAGESIZE) + (300ul << 20);
-        if (statm != nullptr)
-            std::fclose (statm);
-        setrlimit (RLIMIT_AS, &limit);
+    ::setenv ("QN_CHILD_BIG_FILE", big.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("QN_CHILD_SMALL_FILE", small.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess child;
+    const bool started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                          "--gtest_filter=PadLoadingChild.*" });
+    ::unsetenv ("QN_CHILD_BIG_FILE");
+    ::unsetenv ("QN_CHILD_SMALL_FILE");
+    ASSERT_TRUE (started);
+    const auto output = child.readAllProcessOutput();
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    EXPECT_EQ (child.getExitCode(), 0u) << "the child died instead of refusing the file";
+}
 
-        const bool loadedBig = p.loadPad (0, file);
-        const bool unchanged = p.padSample[0] == before && p.padPath[0] == small.getFullPathName();
-        _exit (loadedSmall && ! loadedBig && unchanged ? 0 : 1);
+// A 16-bit PCM WAV written by hand, so that its header can say what it likes.
+juce::File rawWav (const juce::File& file, int channels, uint32_t rate, uint32_t claimedDataBytes, int framesPresent)
+{
+    juce::MemoryOutputStream out;
+    const auto blockAlign = channels * 2;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (claimedDataBytes + 36));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1);
+    out.writeShort ((short) channels);
+    out.writeInt ((int) rate);
+    out.writeInt ((int) (rate * (uint32_t) blockAlign));
+    out.writeShort ((short) blockAlign);
+    out.writeShort (16);
+    out.write ("data", 4);
+    out.writeInt ((int) claimedDataBytes);
+    for (int i = 0; i < framesPresent * channels; ++i)
+        out.writeShort (8000);
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+// An AIFF whose sample rate is given as the 80-bit extended bytes of its header.
+juce::File rawAiff (const juce::File& file, const std::array<uint8_t, 10>& rate, int frames)
+{
+    juce::MemoryOutputStream body;
+    body.write ("AIFF", 4);
+    body.write ("COMM", 4);
+    body.writeIntBigEndian (18);
+    body.writeShortBigEndian (2);
+    body.writeIntBigEndian (frames);
+    body.writeShortBigEndian (16);
+    body.write (rate.data(), rate.size());
+    body.write ("SSND", 4);
+    body.writeIntBigEndian (8 + frames * 4);
+    body.writeIntBigEndian (0);
+    body.writeIntBigEndian (0);
+    for (int i = 0; i < frames * 2; ++i)
+        body.writeShortBigEndian (8000);
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian ((int) body.getDataSize());
+    out << body.getMemoryBlock();
+    file.replaceWithData (out.getData(), out.getDataSize());
+    return file;
+}
+
+// The 80-bit extended form of a positive finite rate.
+std::array<uint8_t, 10> extended (double value)
+{
+    int exponent = 0;
+    const auto mantissa = std::frexp (value, &exponent);  // value = mantissa * 2^exponent, mantissa in [0.5, 1)
+    const auto bits = (uint64_t) std::ldexp (mantissa, 64);
+    const auto biased = (uint16_t) (exponent - 1 + 16383);
+    std::array<uint8_t, 10> bytes {};
+    bytes[0] = (uint8_t) (biased >> 8);
+    bytes[1] = (uint8_t) biased;
+    for (int i = 0; i < 8; ++i)
+        bytes[(size_t) (2 + i)] = (uint8_t) (bits >> (56 - 8 * i));
+    return bytes;
+}
+
+TEST (PadLoading, HostileHeadersAreRefusedOrBoundedByTheFile)
+{
+    TempFolder temp;
+    const std::array<uint8_t, 10> zeroRate {};
+    const std::array<uint8_t, 10> infiniteRate { 0x7f, 0xff, 0x80, 0, 0, 0, 0, 0, 0, 0 };
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        int framesLoaded;  // -1: refused
+    };
+    const Case cases[] = {
+        { "two billion bytes claimed, 4800 frames present", rawWav (temp.file ("claims.wav"), 2, 48000, 0x7ffff000u, 4800), 4800 },
+        { "2000 channels", rawWav (temp.file ("wide.wav"), 2000, 48000, 2000 * 2 * 10, 10), -1 },
+        { "rate 0 Hz", rawWav (temp.file ("rate0.wav"), 2, 0, 400, 100), -1 },
+        { "AIFF at 48 kHz", rawAiff (temp.file ("fine.aiff"), extended (48000.0), 100), 100 },
+        { "AIFF rate 0", rawAiff (temp.file ("zero.aiff"), zeroRate, 100), -1 },
+        { "AIFF rate infinite", rawAiff (temp.file ("inf.aiff"), infiniteRate, 100), -1 },
+        { "AIFF rate 0.001 Hz", rawAiff (temp.file ("slow.aiff"), extended (0.001), 100), -1 },
+        { "AIFF rate 1 GHz", rawAiff (temp.file ("fast.aiff"), extended (1e9), 100), -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        for (const bool loop : { false, true })
+        {
+            Harness h (512);
+            h.setParameter ("loop1", loop ? 1.0f : 0.0f);
+            const bool loaded = h.processor.loadPad (0, c.file);
+            ASSERT_EQ (loaded, c.framesLoaded >= 0);
+            if (loaded)
+            {
+                // At most the frames the file's bytes could hold, header included.
+                const auto frames = h.processor.padSample[0]->buffer.getNumSamples() - 2;
+                EXPECT_GE (frames, c.framesLoaded);
+                EXPECT_LE (frames, c.framesLoaded + 16);
+            }
+            // Whatever was accepted plays and ends (or loops) without hanging the audio thread.
+            h.processor.triggerPad (0);
+            h.run (48000);
+            EXPECT_EQ (h.processor.padPlaying[0].load(), loaded && loop);
+        }
     }
-    int status = 0;
-    waitpid (child, &status, 0);
-    ASSERT_TRUE (WIFEXITED (status)) << "the child died instead of refusing the file";
-    EXPECT_EQ (WEXITSTATUS (status), 0);
 }
 
 TEST (PadLoading, ClearMarkMissingAndSwapKeepTheThreePadStates)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +63,28 @@ TEST (SharedFiles, ReplacesAFileOfTheWrongSizeAndKeepsOneOfTheRightSize)
     auto* mapped = static_cast<const char*> (qn::mapSharedFile (temp.folder, "kept.bin", size));
     ASSERT_NE (mapped, nullptr);
     EXPECT_EQ (std::string (mapped, size), "0123456789abcdef0123456789abcdef");
+}
+
+TEST (SharedFiles, AReplacedFileLeavesOtherMappingsOfTheOldOneIntact)
+{
+    // Another program maps a two-page stale file and touches its second page. Had the file
+    // been shrunk in place, that touch would kill the program with SIGBUS.
+    TempFolder temp;
+    const auto stale = temp.file ("stale.bin");
+    juce::MemoryBlock twoPages (8192, true);
+    twoPages[5000] = 7;
+    stale.replaceWithData (twoPages.getData(), twoPages.getSize());
+    const int fd = ::open (stale.getFullPathName().toRawUTF8(), O_RDWR);
+    ASSERT_GE (fd, 0);
+    auto* peer = static_cast<volatile unsigned char*> (::mmap (nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ::close (fd);
+    ASSERT_NE ((void*) peer, MAP_FAILED);
+
+    ASSERT_NE (qn::mapSharedFile (temp.folder, "stale.bin", size), nullptr);
+    EXPECT_EQ (stale.getSize(), (juce::int64) size);
+    EXPECT_EQ (peer[5000], 7);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "no temporary file left";
+    ::munmap ((void*) peer, 8192);
 }
 
 TEST (SharedFiles, RefusesLinksForeignOwnersAndOddFiles)

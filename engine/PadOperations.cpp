@@ -69,6 +69,10 @@ void PadsProcessor::swapPads (int a, int b)
     {
         const juce::SpinLock::ScopedLockType sl (padLock);
         std::swap (padSample[(size_t) a], padSample[(size_t) b]);
+        // A change not yet seen by the audio thread travels with the content it concerns.
+        const bool changedA = padChanged[(size_t) a].load();
+        padChanged[(size_t) a] = padChanged[(size_t) b].load();
+        padChanged[(size_t) b] = changedA;
         // With the queue full the pads still change places; their voices do not.
         if (swapCount < (int32_t) swapQueue.size())
             swapQueue[(size_t) swapCount++] = { a, b };

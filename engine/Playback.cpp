@@ -51,7 +51,7 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         mix.setSize (2, numFrames);
     mix.clear (0, numFrames);
 
-    applyQueuedSwaps();
+    syncVoicesWithPads();
     takeMidi (midi);
     takeRequests();
     updateTrigger (mixVoices (numFrames));
@@ -59,7 +59,7 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     runMeasurement (buffer, numFrames);
 }
 
-void PadsProcessor::applyQueuedSwaps() noexcept
+void PadsProcessor::syncVoicesWithPads() noexcept
 {
     const juce::SpinLock::ScopedTryLockType tryLock (padLock);
     if (! tryLock.isLocked())
@@ -68,6 +68,21 @@ void PadsProcessor::applyQueuedSwaps() noexcept
     for (int32_t k = 0; k < swapCount; ++k)
         std::swap (voices[(size_t) swapQueue[(size_t) k].first], voices[(size_t) swapQueue[(size_t) k].second]);
     swapCount = 0;
+
+    // A changed pad's voice goes on only if it still plays the sample the pad publishes now.
+    // Taken under the lock, after the exchanges, against one consistent view of the pads: a
+    // change racing with an exchange can neither leave a removed sample playing nor stop a
+    // voice that was not changed. While the lock is busy, all of this waits a block.
+    for (size_t i = 0; i < (size_t) numPads; ++i)
+    {
+        auto& v = voices[i];
+        if (padChanged[i].exchange (false) && v.sample != nullptr && v.sample != padSample[i])
+        {
+            v.playing = false;
+            v.fading = false;
+            v.sample.reset();
+        }
+    }
 }
 
 void PadsProcessor::takeMidi (juce::MidiBuffer& midi) noexcept
@@ -94,13 +109,6 @@ void PadsProcessor::takeRequests() noexcept
     for (int i = 0; i < numPads; ++i)
     {
         auto& v = voices[(size_t) i];
-
-        if (padChanged[(size_t) i].exchange (false))
-        {
-            v.playing = false;
-            v.fading = false;
-            v.sample.reset();
-        }
 
         if (stop && v.playing)
         {

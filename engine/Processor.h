@@ -164,7 +164,7 @@ private:
     void setPadParameters (int pad, float gain, bool keep, bool loop, bool notrig);
 
     // audio thread
-    void applyQueuedSwaps() noexcept;
+    void syncVoicesWithPads() noexcept;
     void takeMidi (juce::MidiBuffer& midi) noexcept;
     void takeRequests() noexcept;
     void startVoice (int pad) noexcept;

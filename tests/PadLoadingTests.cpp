@@ -382,6 +382,7 @@ TEST (PadLoading, ClearMarkMissingAndSwapKeepTheThreePadStates)
 
     const auto sampleA = p.padSample[0];
     p.padChanged[0] = false;
+    p.padChanged[1] = false;
     p.swapPads (0, 1);
     EXPECT_EQ (p.padSample[1], sampleA);
     EXPECT_FALSE (p.padSample[0]);
@@ -390,7 +391,8 @@ TEST (PadLoading, ClearMarkMissingAndSwapKeepTheThreePadStates)
     EXPECT_EQ (p.padName[1], "alpha");
     EXPECT_FALSE (p.padMissing[1]);
     EXPECT_DOUBLE_EQ (p.padSeconds[1], 0.1);
-    EXPECT_FALSE (p.padChanged[0].load());
+    EXPECT_FALSE (p.padChanged[0].load()) << "an exchange is not a change";
+    EXPECT_FALSE (p.padChanged[1].load());
 
     p.padChanged[1] = false;
     p.clearPad (1);

@@ -388,6 +388,28 @@ TEST (Playback, SwapsMoveSoundingVoicesUpToEightPerBlock)
     EXPECT_FALSE (h.processor.padPlaying[2].load());
 }
 
+TEST (Playback, AClearedSampleStopsEvenWhenItsPadIsExchangedBeforeTheNextBlock)
+{
+    // Pad 1 is cleared, then exchanged with pad 2, before the audio thread looks: the
+    // cleared sample's voice moves to pad 2 and must stop; pad 2's voice moves to pad 1
+    // and plays on.
+    Harness h;
+    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    ASSERT_TRUE (h.load (1, 48000.0, 96000, [] (int, int64_t) { return 0.25f; }));
+    h.setParameter ("keep1", 1.0f);
+    h.processor.triggerPad (0);
+    h.processor.triggerPad (1);
+    h.run (64);
+    ASSERT_TRUE (h.processor.padPlaying[0].load() && h.processor.padPlaying[1].load());
+
+    h.processor.clearPad (0);
+    h.processor.swapPads (0, 1);
+    h.run (64);
+    EXPECT_TRUE (h.processor.padPlaying[0].load());
+    EXPECT_FALSE (h.processor.padPlaying[1].load()) << "the cleared sample plays on";
+    EXPECT_EQ (h.speakerLeft.back(), 0.25f);
+}
+
 TEST (Playback, StartWaitsWhileThePadLockIsHeld)
 {
     Harness h;

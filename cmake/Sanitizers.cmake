@@ -1,0 +1,19 @@
+# A sanitizer applies to every target, JUCE's own code included, so that it sees both
+# sides of every call.
+if(QN_SANITIZER STREQUAL "address")
+    set(QN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(QN_SANITIZER STREQUAL "thread")
+    set(QN_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+elseif(QN_SANITIZER STREQUAL "realtime")
+    # clang only: checks at run time that functions marked [[clang::nonblocking]] never
+    # allocate, free, lock or make blocking calls.
+    set(QN_SANITIZER_FLAGS -fsanitize=realtime -fno-omit-frame-pointer)
+elseif(NOT QN_SANITIZER STREQUAL "")
+    message(FATAL_ERROR "QN_SANITIZER must be address, thread or realtime, not ${QN_SANITIZER}")
+endif()
+
+if(QN_SANITIZER_FLAGS)
+    add_compile_options(${QN_SANITIZER_FLAGS})
+    add_link_options(${QN_SANITIZER_FLAGS})
+    add_compile_definitions(QN_SANITIZED=1)
+endif()

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "Fixtures.h"
+
+namespace
+{
+using namespace qn::test;
+
+constexpr int blockSize = 64;
+
+float noise (int channel, int64_t frame)
+{
+    return (float) ((frame * 7919 + channel * 104729) % 2001 - 1000) / 4000.0f;
+}
+
+void set (PadsProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// The audio thread: blocks with MIDI notes, automation between them, as a host drives it.
+struct Host
+{
+    explicit Host (PadsProcessor& p) : processor (p) {}
+
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (4, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (256);
+        std::minstd_rand random (3);
+        while (running)
+        {
+            if (random() % 3 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (int) (random() % 16), (juce::uint8) 90), 0);
+            if (random() % 40 == 0)
+                set (processor, pid ("gain", (int) (random() % 16)), (float) (random() % 40) - 30.0f);
+            if (random() % 90 == 0)
+                set (processor, "delay", (float) (random() % 800));
+            processor.processBlock (buffer, midi);
+            ++blocks;
+        }
+    }
+
+    // Waits until the audio thread has finished `count` whole blocks from now.
+    void waitForBlocks (int count) const
+    {
+        const auto target = blocks.load() + count + 1;
+        while (blocks.load() < target && running)
+            std::this_thread::yield();
+    }
+
+    PadsProcessor& processor;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+};
+
+TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
+{
+    TempFolder temp;
+    std::vector<juce::File> files;
+    for (int i = 0; i < 4; ++i)
+        files.push_back (writeAudio (temp.file ("f" + juce::String (i) + ".wav"), Codec::wav, 44100.0 + 1000.0 * i, 2,
+                                     3000 + 500 * i, noise, 16));
+
+    PadsProcessor p;
+    p.presetDir = temp.file ("presets");
+    p.setRateAndBufferSizeDetails (48000.0, blockSize);
+    p.prepareToPlay (48000.0, blockSize);
+    for (int pad = 0; pad < 16; ++pad)
+    {
+        ASSERT_TRUE (p.loadPad (pad, files[(size_t) pad % files.size()]));
+        set (p, pid ("loop", pad), pad % 2 == 0 ? 1.0f : 0.0f);
+        set (p, pid ("keep", pad), pad % 3 == 0 ? 0.0f : 1.0f);
+    }
+    ASSERT_EQ (p.savePreset ("Full"), PadsProcessor::PresetSave::saved);
+    juce::MemoryBlock fullState;
+    p.getStateInformation (fullState);
+    for (int pad = 8; pad < 16; ++pad)
+        p.clearPad (pad);
+    ASSERT_EQ (p.savePreset ("Half"), PadsProcessor::PresetSave::saved);
+    juce::MemoryBlock halfState;
+    p.getStateInformation (halfState);
+
+    Host host (p);
+    std::thread audio ([&] { host.run(); });
+
+    std::minstd_rand random (5);
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 2500.0;
+    int clearedAndSilent = 0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        const auto pad = (int) (random() % 16);
+        switch (random() % 9)
+        {
+            case 0: p.loadPad (pad, files[random() % files.size()]); break;
+            case 1: p.clearPad (pad); break;
+            case 2: p.markPadMissing (pad, "/gone/missing.wav"); break;
+            case 3: p.swapPads (pad, (int) (random() % 16)); break;
+            case 4: p.setStateInformation (fullState.getData(), (int) fullState.getSize()); break;
+            case 5: p.loadPreset (random() % 2 == 0 ? "Full" : "Half"); break;
+            case 6: p.measureRequest = true; break;
+            case 7: p.fadeAllRequest = true; break;
+            default: p.triggerPad (pad); break;
+        }
+
+        // A cleared pad is silent once the audio thread has run a whole block after it:
+        // nothing of its old sample plays on, whatever the MIDI asks.
+        if (random() % 8 == 0)
+        {
+            p.clearPad (pad);
+            host.waitForBlocks (1);
+            EXPECT_FALSE (p.padPlaying[(size_t) pad].load()) << "pad " << pad + 1 << " played after it was cleared";
+            ++clearedAndSilent;
+        }
+    }
+
+    host.running = false;
+    audio.join();
+    EXPECT_GT (host.blocks.load(), 1000);
+    EXPECT_GT (clearedAndSilent, 10);
+
+    // Nothing is kept alive once every pad is empty and the voices have let go.
+    for (int pad = 0; pad < 16; ++pad)
+        p.clearPad (pad);
+    juce::AudioBuffer<float> buffer (4, blockSize);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    p.releasePool.releaseUnused();
+    EXPECT_EQ (p.releasePool.size(), 0u);
+}
+} // namespace

@@ -1,7 +1,10 @@
 # A sanitizer applies to every target, JUCE's own code included, so that it sees both
 # sides of every call.
 if(QN_SANITIZER STREQUAL "address")
-    set(QN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # JUCE's FLAC reader shifts negative samples left, which C++20 and GCC define; the check
+    # would stop every FLAC test inside JUCE's code.
+    set(QN_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined
+        -fno-omit-frame-pointer)
 elseif(QN_SANITIZER STREQUAL "thread")
     set(QN_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(QN_SANITIZER STREQUAL "realtime")

@@ -28,7 +28,7 @@ void PadsProcessor::prepareMeasurement()
     measureState = 0;
 }
 
-void PadsProcessor::runMeasurement (juce::AudioBuffer<float>& buffer, int numFrames) noexcept
+void PadsProcessor::runMeasurement (juce::AudioBuffer<float>& buffer, int numFrames) noexcept QN_NONBLOCKING
 {
     // The earliest (least delayed) block start fixes how frames map to clock time.
     const auto candidate = (double) clockNanos() * 1e-9 - (double) samplePos / sampleRate;
@@ -91,7 +91,7 @@ void PadsProcessor::runMeasurement (juce::AudioBuffer<float>& buffer, int numFra
     }
 }
 
-void PadsProcessor::startMeasureRun() noexcept
+void PadsProcessor::startMeasureRun() noexcept QN_NONBLOCKING
 {
     // Wraps like the 32-bit field it lives in; 0 never names a run.
     auto id = (int32_t) ((uint32_t) measure->run.load() + 1u);

@@ -12,7 +12,7 @@ void setRampTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear
 }
 } // namespace
 
-PadsProcessor::StereoOut PadsProcessor::busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept
+PadsProcessor::StereoOut PadsProcessor::busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING
 {
     StereoOut out;
     const auto count = getChannelCountOfBus (false, bus);
@@ -25,14 +25,14 @@ PadsProcessor::StereoOut PadsProcessor::busChannels (juce::AudioBuffer<float>& b
 }
 
 // Present only when the host gives the processor its second bus with channels.
-PadsProcessor::StereoOut PadsProcessor::speakerChannels (juce::AudioBuffer<float>& buffer) noexcept
+PadsProcessor::StereoOut PadsProcessor::speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING
 {
     if (getBusCount (false) < 2 || getChannelCountOfBus (false, 1) < 1)
         return {};
     return busChannels (buffer, 1);
 }
 
-void PadsProcessor::writeOutputs (juce::AudioBuffer<float>& buffer, int numFrames) noexcept
+void PadsProcessor::writeOutputs (juce::AudioBuffer<float>& buffer, int numFrames) noexcept QN_NONBLOCKING
 {
     const auto main = busChannels (buffer, 0);
     const auto speaker = speakerChannels (buffer);

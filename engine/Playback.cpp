@@ -33,7 +33,7 @@ void PadsProcessor::prepareToPlay (double rate, int maxBlock)
     prepareMeasurement();
 }
 
-void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) QN_NONBLOCKING
 {
     const juce::ScopedNoDenormals noDenormals;
     const auto numFrames = buffer.getNumSamples();
@@ -48,7 +48,10 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     // The one allocation the audio thread may make: a block longer than announced.
     if (mix.getNumSamples() < numFrames)
+    {
+        QN_REALTIME_EXCEPTION;
         mix.setSize (2, numFrames);
+    }
     mix.clear (0, numFrames);
 
     syncVoicesWithPads();
@@ -59,7 +62,7 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     runMeasurement (buffer, numFrames);
 }
 
-void PadsProcessor::syncVoicesWithPads() noexcept
+void PadsProcessor::syncVoicesWithPads() noexcept QN_NONBLOCKING
 {
     const juce::SpinLock::ScopedTryLockType tryLock (padLock);
     if (! tryLock.isLocked())
@@ -85,7 +88,7 @@ void PadsProcessor::syncVoicesWithPads() noexcept
     }
 }
 
-void PadsProcessor::takeMidi (juce::MidiBuffer& midi) noexcept
+void PadsProcessor::takeMidi (juce::MidiBuffer& midi) noexcept QN_NONBLOCKING
 {
     // Raw bytes rather than MidiMessage objects: a long SysEx would make one allocate.
     for (const auto event : midi)
@@ -100,7 +103,7 @@ void PadsProcessor::takeMidi (juce::MidiBuffer& midi) noexcept
     midi.clear();
 }
 
-void PadsProcessor::takeRequests() noexcept
+void PadsProcessor::takeRequests() noexcept QN_NONBLOCKING
 {
     const auto stop = stopAllRequest.exchange (false);
     const auto fade = fadeAllRequest.exchange (false);
@@ -137,7 +140,7 @@ void PadsProcessor::takeRequests() noexcept
     }
 }
 
-void PadsProcessor::startVoice (int pad) noexcept
+void PadsProcessor::startVoice (int pad) noexcept QN_NONBLOCKING
 {
     std::shared_ptr<Sample> sample;
     {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "engine/Realtime.h"
 #include "engine/SampleReleasePool.h"
 #include "engine/SharedLayouts.h"
 
@@ -45,7 +46,7 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double rate, int maxBlock) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) QN_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -164,24 +165,24 @@ private:
     void setPadParameters (int pad, float gain, bool keep, bool loop, bool notrig);
 
     // audio thread
-    void syncVoicesWithPads() noexcept;
-    void takeMidi (juce::MidiBuffer& midi) noexcept;
-    void takeRequests() noexcept;
-    void startVoice (int pad) noexcept;
-    bool mixVoices (int numFrames) noexcept;
-    void updateTrigger (bool anyTrigger) noexcept;
-    void writeOutputs (juce::AudioBuffer<float>& buffer, int numFrames) noexcept;
+    void syncVoicesWithPads() noexcept QN_NONBLOCKING;
+    void takeMidi (juce::MidiBuffer& midi) noexcept QN_NONBLOCKING;
+    void takeRequests() noexcept QN_NONBLOCKING;
+    void startVoice (int pad) noexcept QN_NONBLOCKING;
+    bool mixVoices (int numFrames) noexcept QN_NONBLOCKING;
+    void updateTrigger (bool anyTrigger) noexcept QN_NONBLOCKING;
+    void writeOutputs (juce::AudioBuffer<float>& buffer, int numFrames) noexcept QN_NONBLOCKING;
     void prepareMeasurement();
-    void runMeasurement (juce::AudioBuffer<float>& buffer, int numFrames) noexcept;
-    void startMeasureRun() noexcept;
+    void runMeasurement (juce::AudioBuffer<float>& buffer, int numFrames) noexcept QN_NONBLOCKING;
+    void startMeasureRun() noexcept QN_NONBLOCKING;
 
     struct StereoOut
     {
         float* left = nullptr;
         float* right = nullptr;
     };
-    StereoOut busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept;
-    StereoOut speakerChannels (juce::AudioBuffer<float>& buffer) noexcept;
+    StereoOut busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING;
+    StereoOut speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsProcessor)
 };

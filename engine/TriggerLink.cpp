@@ -4,7 +4,7 @@
 
 // Holds this instance's automixer slot while a pad that may trigger sounds; the stamp
 // written with every block tells readers that the holder is alive.
-void PadsProcessor::updateTrigger (bool anyTrigger) noexcept
+void PadsProcessor::updateTrigger (bool anyTrigger) noexcept QN_NONBLOCKING
 {
     if (trigger == nullptr)
         return;

@@ -88,7 +88,7 @@ void mixChanging (Voice& v, const float* left, const float* right, float* mixLef
 }
 } // namespace
 
-bool PadsProcessor::mixVoices (int numFrames) noexcept
+bool PadsProcessor::mixVoices (int numFrames) noexcept QN_NONBLOCKING
 {
     const auto fadeFrames = std::max ((double) fadeParam->load() * 0.001, minFadeSeconds) * sampleRate;
     const auto fadeOutStep = (float) (1.0 / fadeFrames);

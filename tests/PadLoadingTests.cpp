@@ -238,6 +238,9 @@ TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
 
 TEST (PadLoading, FailedAllocationLeavesThePadUnchanged)
 {
+#if QN_SANITIZED
+    GTEST_SKIP() << "sanitizers reserve terabytes of address space and stop on a failed allocation";
+#endif
     TempFolder temp;
     const auto big = writeAudio (temp.file ("big.wav"), Codec::wav, 48000.0, 2, 8'000'000,
                                  [] (int, int64_t f) { return (float) (f % 100) / 100.0f; }, 16);

@@ -11,6 +11,11 @@ elseif(QN_SANITIZER STREQUAL "realtime")
     # clang only: checks at run time that functions marked [[clang::nonblocking]] never
     # allocate, free, lock or make blocking calls.
     set(QN_SANITIZER_FLAGS -fsanitize=realtime -fno-omit-frame-pointer)
+elseif(QN_SANITIZER STREQUAL "fuzzer")
+    # clang only: coverage for libFuzzer everywhere, with AddressSanitizer; the fuzz
+    # targets add the fuzzer's own main.
+    set(QN_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=shift-base
+        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 elseif(NOT QN_SANITIZER STREQUAL "")
     message(FATAL_ERROR "QN_SANITIZER must be address, thread or realtime, not ${QN_SANITIZER}")
 endif()

@@ -1,0 +1,41 @@
+// Any bytes as an audio file, under each extension a format is registered for. The first
+// byte picks the extension; the rest is the file.
+#include <juce_events/juce_events.h>
+
+#include "engine/Processor.h"
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static const juce::ScopedJuceInitialiser_GUI juce;
+    static PadsProcessor processor;
+    static const auto folder = [] {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qn-fuzz-audio");
+        f.createDirectory();
+        return f;
+    }();
+    static const char* const extensions[] = { ".wav", ".aiff", ".aif", ".flac", ".ogg", ".mp3" };
+    if (size < 1)
+        return 0;
+
+    const auto file = folder.getChildFile (juce::String ("input") + extensions[data[0] % 6]);
+    file.replaceWithData (data + 1, size - 1);
+    if (processor.loadPad (0, file))
+    {
+        // What loaded must also play: a few blocks with the pad looping.
+        static bool prepared = false;
+        if (! prepared)
+        {
+            processor.prepareToPlay (48000.0, 256);
+            processor.apvts.getParameter ("loop1")->setValueNotifyingHost (1.0f);
+            prepared = true;
+        }
+        juce::AudioBuffer<float> buffer (4, 256);
+        juce::MidiBuffer midi;
+        processor.triggerPad (0);
+        for (int block = 0; block < 4; ++block)
+            processor.processBlock (buffer, midi);
+    }
+    processor.clearPad (0);
+    file.deleteFile();
+    return 0;
+}

@@ -98,8 +98,12 @@ void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, j
     {
         try
         {
-            std::thread secondHalf ([&] { readFrames (*second, buffer, half, frames); });
-            readFrames (reader, buffer, 0, half);
+            // Each thread writes through a view of its own: the buffer object keeps a flag that
+            // every write access sets, so sharing it would be a data race.
+            juce::AudioBuffer<float> firstView (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
+            juce::AudioBuffer<float> secondView (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
+            std::thread secondHalf ([&] { readFrames (*second, secondView, half, frames); });
+            readFrames (reader, firstView, 0, half);
             secondHalf.join();
             return;
         }

@@ -9,8 +9,9 @@ elseif(QN_SANITIZER STREQUAL "thread")
     set(QN_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 elseif(QN_SANITIZER STREQUAL "realtime")
     # clang only: checks at run time that functions marked [[clang::nonblocking]] never
-    # allocate, free, lock or make blocking calls.
-    set(QN_SANITIZER_FLAGS -fsanitize=realtime -fno-omit-frame-pointer)
+    # allocate, free, lock or make blocking calls. Newer clang rejects a constructor template
+    # in JUCE 7.0.5's AudioPluginInstance unless template bodies are parsed when used.
+    set(QN_SANITIZER_FLAGS -fsanitize=realtime -fno-omit-frame-pointer -fdelayed-template-parsing)
 elseif(QN_SANITIZER STREQUAL "fuzzer")
     # clang only: coverage for libFuzzer everywhere, with AddressSanitizer; the fuzz
     # targets add the fuzzer's own main.

@@ -45,7 +45,8 @@ set(QN_ENGINE_SOURCES
     engine/MeasureEvaluation.cpp
     engine/SessionState.cpp
     engine/Presets.cpp
-    engine/AtomicFile.cpp)
+    engine/AtomicFile.cpp
+    engine/XmlText.cpp)
 set(QN_EDITOR_SOURCES
     editor/CreateEditor.cpp)
 set(QN_PLUGIN_SOURCES

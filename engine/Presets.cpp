@@ -1,6 +1,7 @@
 #include "engine/AtomicFile.h"
 #include "engine/Levels.h"
 #include "engine/Processor.h"
+#include "engine/XmlText.h"
 
 #include <cmath>
 
@@ -72,9 +73,9 @@ PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedNa
 
 bool PadsProcessor::loadPreset (const juce::String& name)
 {
-    // Parsed from its text with no way to open other files: a shared preset cannot pull
-    // another file's contents in through an external entity.
-    const auto xml = juce::XmlDocument (presetFile (name).loadFileAsString()).getDocumentElement();
+    juce::MemoryBlock bytes;
+    presetFile (name).loadFileAsData (bytes);
+    const auto xml = qn::parseXmlText (bytes.getData(), bytes.getSize());
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return false;
 

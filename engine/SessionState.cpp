@@ -1,8 +1,22 @@
 #include "engine/Processor.h"
+#include "engine/XmlText.h"
 
 namespace
 {
 const juce::Identifier presetProperty ("preset");
+
+// The XML of a blob in the framework's binary wrapping: "VC2!", the text's length in bytes,
+// the text. Read as the framework's own reader does, but refusing text that is not UTF-8.
+std::unique_ptr<juce::XmlElement> xmlFromBlob (const void* data, int size)
+{
+    constexpr uint32_t magic = 0x21324356;
+    if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return {};
+    return qn::parseXmlText (juce::addBytesToPointer (data, 8), (size_t) std::min (size - 8, length));
+}
 
 juce::Identifier fileProperty (int pad)
 {
@@ -23,8 +37,7 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Parsed from text, never from a file: nothing in a blob can pull in another file.
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = xmlFromBlob (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 

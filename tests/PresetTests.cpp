@@ -253,6 +253,19 @@ TEST (Presets, UnreadablePresetsChangeNothing)
     }
 }
 
+TEST (Presets, TextThatIsNotUtf8IsRefused)
+{
+    // Bytes that made JUCE's XML parser read past its text, as a state blob found by fuzzing.
+    PresetRig rig;
+    juce::MemoryBlock bytes;
+    fixture ("state-invalid-utf8.bin").loadFileAsData (bytes);
+    rig.p.presetDir.createDirectory();
+    rig.p.presetFile ("Broken").replaceWithData (bytes.begin() + 8, bytes.getSize() - 8);
+    rig.p.markPadMissing (0, "/kept.wav");
+    EXPECT_FALSE (rig.p.loadPreset ("Broken"));
+    EXPECT_EQ (rig.p.padPath[0], "/kept.wav");
+}
+
 TEST (Presets, ExternalEntitiesAreNeverRead)
 {
     PresetRig rig;

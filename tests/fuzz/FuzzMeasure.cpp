@@ -5,6 +5,8 @@
 
 #include "engine/MeasureEvaluation.h"
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     constexpr size_t head = sizeof (int32_t) + 5 * sizeof (int64_t);

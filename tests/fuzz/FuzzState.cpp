@@ -4,10 +4,14 @@
 
 #include "engine/Processor.h"
 
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const juce::ScopedJuceInitialiser_GUI juce;
-    static PadsProcessor processor;
+    // Never destroyed: the fuzzer ends the process with exit(), and tearing JUCE down from
+    // there frees some of its singletons twice.
+    [[maybe_unused]] static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto& processor = *new PadsProcessor();
     processor.setStateInformation (data, (int) size);
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);

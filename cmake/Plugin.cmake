@@ -46,7 +46,9 @@ set(QN_ENGINE_SOURCES
     engine/SessionState.cpp
     engine/Presets.cpp
     engine/AtomicFile.cpp
-    engine/XmlText.cpp)
+    engine/XmlText.cpp
+    engine/AudioFormats.cpp
+    engine/Mp3Format.cpp)
 set(QN_EDITOR_SOURCES
     editor/CreateEditor.cpp)
 set(QN_PLUGIN_SOURCES
@@ -68,7 +70,8 @@ target_compile_definitions(QNVorrel
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
-        JUCE_USE_MP3AUDIOFORMAT=1
+        # MP3 comes from libmpg123 (engine/Mp3Format), not from JUCE's own decoder.
+        JUCE_USE_MP3AUDIOFORMAT=0
         JUCE_USE_FLAC=1
         JUCE_USE_OGGVORBIS=1
         JUCE_MODAL_LOOPS_PERMITTED=0
@@ -81,13 +84,14 @@ target_link_libraries(QNVorrel
         juce::juce_audio_processors
         juce::juce_gui_extra
         PkgConfig::QN_CODECS
+        PkgConfig::QN_MPG123
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
 # Tests and benchmarks link the shared-code library and see what its sources see.
 add_library(qn_plugin_code INTERFACE)
-target_link_libraries(qn_plugin_code INTERFACE QNVorrel PkgConfig::QN_CODECS)
+target_link_libraries(qn_plugin_code INTERFACE QNVorrel PkgConfig::QN_CODECS PkgConfig::QN_MPG123)
 target_include_directories(qn_plugin_code INTERFACE
     $<TARGET_PROPERTY:QNVorrel,INCLUDE_DIRECTORIES>)
 target_compile_definitions(qn_plugin_code INTERFACE

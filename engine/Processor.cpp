@@ -1,3 +1,4 @@
+#include "engine/AudioFormats.h"
 #include "engine/Processor.h"
 #include "engine/SharedFiles.h"
 
@@ -13,9 +14,7 @@ PadsProcessor::PadsProcessor()
       apvts (*this, nullptr, "QNPads", layout()),
       clockNanos (qn::steadyClockNanos)
 {
-    // WAV (the default), AIFF, FLAC, Ogg Vorbis, the platform's own decoders where the
-    // framework has them, then MP3: the order decides which format gets a file first.
-    formats.registerBasicFormats();
+    qn::registerAudioFormats (formats);
 
     cacheParameterPointers();
 

@@ -77,12 +77,12 @@ void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buff
 }
 
 // Formats whose readers seek to the exact frame and decode from there the same samples as
-// from the start. The MP3 reader restarts its decoder at a seek and its output there differs
-// audibly, so MP3 files are decoded by one reader.
+// from the start (checked by the tests, bit for bit). A platform decoder added later is not
+// assumed to.
 bool seeksExactly (const juce::AudioFormatReader& reader)
 {
     const auto name = reader.getFormatName();
-    return name == "WAV file" || name == "AIFF file" || name == "FLAC file" || name == "Ogg-Vorbis file";
+    return name == "WAV file" || name == "AIFF file" || name == "FLAC file" || name == "Ogg-Vorbis file" || name == "MP3 file";
 }
 
 // Long files decode in two halves at once, one per core, each with a reader of its own.

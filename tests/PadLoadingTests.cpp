@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
+#include "engine/AudioFormats.h"
 #include "engine/SampleDecoder.h"
 
 namespace
@@ -110,7 +111,7 @@ TEST (PadLoading, DecodingInTwoHalvesGivesTheSameSamples)
     };
     TempFolder temp;
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    qn::registerAudioFormats (formats);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -118,8 +119,8 @@ TEST (PadLoading, DecodingInTwoHalvesGivesTheSameSamples)
                                       [] (int ch, int64_t f) { return (float) ((f * 7919 + ch * 31) % 2001 - 1000) / 1500.0f; });
         expectSameInHalves (formats, file);
     }
-    // MP3's decoder restarts at a seek, and a noisy file then differs audibly at the split:
-    // MP3 must stay with one reader.
+    // A decoder that restarts at a seek (JUCE's own MP3 decoder did) would differ audibly at
+    // the split of a noisy file.
     expectSameInHalves (formats, fixture ("tone-440hz-0.5s.mp3"));
     expectSameInHalves (formats, fixture ("pink-noise-1s.mp3"));
 }

@@ -125,6 +125,21 @@ TEST (PadLoading, DecodingInTwoHalvesGivesTheSameSamples)
     expectSameInHalves (formats, fixture ("pink-noise-1s.mp3"));
 }
 
+TEST (PadLoading, ACraftedMp3LoadsSafely)
+{
+    // Found by fuzzing: this file made JUCE's own MP3 decoder index past its arrays. Whatever
+    // the decoder makes of it, loading and playing it must stay inside its memory (the
+    // sanitizer builds run this too).
+    Harness h (512);
+    h.setParameter ("loop1", 1.0f);
+    if (h.processor.loadPad (0, fixture ("crafted-layer3.mp3")))
+    {
+        h.processor.triggerPad (0);
+        h.run (4096);
+    }
+    SUCCEED();
+}
+
 TEST (PadLoading, MapsSourceChannelsOntoTwo)
 {
     struct ChannelCase

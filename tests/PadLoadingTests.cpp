@@ -132,12 +132,11 @@ TEST (PadLoading, ACraftedMp3LoadsSafely)
     // sanitizer builds run this too).
     Harness h (512);
     h.setParameter ("loop1", 1.0f);
-    if (h.processor.loadPad (0, fixture ("crafted-layer3.mp3")))
-    {
-        h.processor.triggerPad (0);
-        h.run (4096);
-    }
-    SUCCEED();
+    const bool loaded = h.processor.loadPad (0, fixture ("crafted-layer3.mp3"));
+    EXPECT_EQ (loaded, h.processor.padSample[0] != nullptr);
+    h.processor.triggerPad (0);
+    h.run (4096);
+    EXPECT_EQ (h.processor.padPlaying[0].load(), loaded);
 }
 
 TEST (PadLoading, MapsSourceChannelsOntoTwo)

@@ -237,6 +237,8 @@ TEST (Presets, UnreadablePresetsChangeNothing)
         { "not XML", "Broken", "<QNVorrelPreset><Pad index=\"1\"" },
         { "other root", "Other", "<SomethingElse><Pad index=\"1\"/></SomethingElse>" },
         { "empty file", "Empty", "" },
+        // Found by fuzzing: JUCE's XML parser never finished on this.
+        { "processing instruction in an element", "Looping", "<?xml version=\"1.0\"?>\r\n<QNVorrelPreset><?xml ?>x</QNVorrelPreset>" },
     };
     for (const auto& c : cases)
     {

@@ -138,7 +138,9 @@ TEST (SessionState, RejectedBlobsChangeNothing)
         { "not XML", blobOf ("this is not xml <<<") },
         { "other root", blobOf ("<OtherPlugin file1=\"/x.wav\" preset=\"X\"/>") },
         { "cut short", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
-        // Found by fuzzing: JUCE's XML parser read past the text on these bytes.
+        // Found by fuzzing: JUCE's XML parser never finished on this one...
+        { "processing instruction in an element", blobOf ("<QNPads file1=\"\"><?x?>text</QNPads>") },
+        // ... and read past the text on these bytes.
         { "invalid UTF-8", [] { juce::MemoryBlock b; fixture ("state-invalid-utf8.bin").loadFileAsData (b); return b; }() },
     };
 

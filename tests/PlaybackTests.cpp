@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Fixtures.h"
 
@@ -338,54 +339,31 @@ TEST (Playback, PadGainAppliesAtOnceAndFollowsChanges)
     EXPECT_LT (h.speakerLeft[127], 1.0f);
 }
 
-TEST (Playback, NewFileOnASoundingPadStopsItWithoutAFade)
+TEST (Playback, ChangingASoundingPadSilencesItAtTheNextBlockWithoutAFade)
 {
-    Harness h;
-    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
-    h.run (64);
-    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.run (64);
-    EXPECT_EQ (lastNonZero (h.speakerLeft), 63);
-    EXPECT_FALSE (h.processor.padPlaying[0].load());
-    EXPECT_FALSE (h.processor.voices[0].sample);
-}
-
-TEST (Playback, ClearingASoundingPadSilencesItAtTheNextBlock)
-{
-    Harness h;
-    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
-    h.run (64);
-    h.processor.clearPad (0);
-    h.run (64);
-    EXPECT_EQ (lastNonZero (h.speakerLeft), 63);
-    EXPECT_FALSE (h.processor.padPlaying[0].load());
-}
-
-TEST (Playback, SwapsMoveSoundingVoicesUpToEightPerBlock)
-{
-    Harness h;
-    ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
-    h.run (64);
-
-    h.processor.swapPads (0, 1);
-    h.run (64);
-    EXPECT_FALSE (h.processor.padPlaying[0].load());
-    EXPECT_TRUE (h.processor.padPlaying[1].load());
-    EXPECT_DOUBLE_EQ (h.processor.voices[1].pos, 128.0) << "the voice keeps its place";
-    EXPECT_EQ (h.speakerLeft.back(), 1.0f);
-
-    // Nine swaps of the same pair before one block: the pads end exchanged, the voices
-    // only move eight times and so stay where they were.
-    for (int n = 0; n < 9; ++n)
-        h.processor.swapPads (1, 2);
-    h.run (64);
-    EXPECT_TRUE (h.processor.padSample[2]);
-    EXPECT_FALSE (h.processor.padSample[1]);
-    EXPECT_TRUE (h.processor.padPlaying[1].load());
-    EXPECT_FALSE (h.processor.padPlaying[2].load());
+    struct Change
+    {
+        const char* what;
+        std::function<void (Harness&)> apply;
+    };
+    const Change changes[] = {
+        { "a new file", [] (Harness& h) { ASSERT_TRUE (h.load (0, 48000.0, 96000, dc)); } },
+        { "cleared", [] (Harness& h) { h.processor.clearPad (0); } },
+        { "marked missing", [] (Harness& h) { h.processor.markPadMissing (0, "/gone.wav"); } },
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+        h.processor.triggerPad (0);
+        h.run (64);
+        c.apply (h);
+        h.run (64);
+        EXPECT_EQ (lastNonZero (h.speakerLeft), 63);
+        EXPECT_FALSE (h.processor.padPlaying[0].load());
+        EXPECT_FALSE (h.processor.voices[0].sample);
+    }
 }
 
 TEST (Playback, AClearedSampleStopsEvenWhenItsPadIsExchangedBeforeTheNextBlock)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "StateBlob.h"
 
 namespace
 {
@@ -21,19 +22,6 @@ void restore (PadsProcessor& p, const juce::MemoryBlock& blob)
 juce::String xmlText (const juce::MemoryBlock& blob)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
-}
-
-// A blob in the plug-in's format around any XML text.
-juce::MemoryBlock blobOf (const juce::String& xml)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return blob;
 }
 
 float value (PadsProcessor& p, const char* id)
@@ -135,11 +123,11 @@ TEST (SessionState, RejectedBlobsChangeNothing)
         { "other magic", withBytes ([] (juce::MemoryBlock& b) { b[3] = '?'; }) },
         { "zero length", withBytes ([] (juce::MemoryBlock& b) { b[4] = b[5] = b[6] = b[7] = 0; }) },
         { "negative length", withBytes ([] (juce::MemoryBlock& b) { b[7] = (char) 0x80; }) },
-        { "not XML", blobOf ("this is not xml <<<") },
-        { "other root", blobOf ("<OtherPlugin file1=\"/x.wav\" preset=\"X\"/>") },
+        { "not XML", stateBlob ("this is not xml <<<") },
+        { "other root", stateBlob ("<OtherPlugin file1=\"/x.wav\" preset=\"X\"/>") },
         { "cut short", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
         // Found by fuzzing: JUCE's XML parser never finished on this one...
-        { "processing instruction in an element", blobOf ("<QNPads file1=\"\"><?x?>text</QNPads>") },
+        { "processing instruction in an element", stateBlob ("<QNPads file1=\"\"><?x?>text</QNPads>") },
         // ... and read past the text on these bytes.
         { "invalid UTF-8", [] { juce::MemoryBlock b; fixture ("state-invalid-utf8.bin").loadFileAsData (b); return b; }() },
     };
@@ -171,7 +159,7 @@ TEST (SessionState, ReadingRulesOfTheTree)
     PadsProcessor p;
     ASSERT_TRUE (p.loadPad (4, a));
     p.presetName = "Before";
-    restore (p, blobOf ("<qnpads file1=\"" + a.getFullPathName() + "\" file7=\"relative/b.wav\">"
+    restore (p, stateBlob ("<qnpads file1=\"" + a.getFullPathName() + "\" file7=\"relative/b.wav\">"
                         "<PARAM id=\"fade\" value=\"1200.0\"/></qnpads>"));
     EXPECT_EQ (p.padPath[0], a.getFullPathName());
     EXPECT_TRUE (p.padSample[0]);
@@ -189,7 +177,7 @@ TEST (SessionState, ABlobCannotPullInOtherFiles)
     const auto secret = temp.file ("secret.txt");
     secret.replaceWithText ("/the/secret/content.wav");
     PadsProcessor p;
-    restore (p, blobOf ("<!DOCTYPE QNPads [<!ENTITY % s SYSTEM \"" + secret.getFullPathName() + "\"> <!ENTITY e %s; >]>"
+    restore (p, stateBlob ("<!DOCTYPE QNPads [<!ENTITY % s SYSTEM \"" + secret.getFullPathName() + "\"> <!ENTITY e %s; >]>"
                         "<QNPads file1=\"&e;\"/>"));
     EXPECT_FALSE (p.padPath[0].contains ("secret"));
 }
@@ -218,7 +206,7 @@ TEST (SessionState, TheSamePathIsLeftAloneEvenWhenMissing)
 TEST (SessionState, UnknownAttributesAndChildrenAreWrittenBack)
 {
     PadsProcessor p;
-    restore (p, blobOf ("<QNPads future=\"kept\" preset=\"P\"><PARAM id=\"delay\" value=\"12.0\"/>"
+    restore (p, stateBlob ("<QNPads future=\"kept\" preset=\"P\"><PARAM id=\"delay\" value=\"12.0\"/>"
                         "<Extra note=\"from a later version\"/></QNPads>"));
     const auto text = xmlText (save (p));
     EXPECT_TRUE (text.contains ("future=\"kept\"")) << text;

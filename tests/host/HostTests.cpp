@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../StateBlob.h"
+
 namespace
 {
 struct Format
@@ -122,19 +124,6 @@ TEST_P (BuiltPlugin, ProcessesBlocksOfSilence)
     plugin->releaseResources();
 }
 
-// Our own state blob: the XML in the plug-in's binary wrapping.
-juce::MemoryBlock pluginBlob (const juce::String& xml)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.write ("VC2!", 4);
-    out.writeInt ((int) xml.getNumBytesAsUTF8());
-    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return blob;
-}
-
 // What JUCE's VST3 host hands a plug-in: our blob base64-encoded as the IComponent state.
 juce::MemoryBlock vst3State (const juce::MemoryBlock& blob)
 {
@@ -216,7 +205,7 @@ TEST (BuiltVst3, RestoresAStateAndPlaysItsPadThroughBothOutputs)
 
     auto plugin = load (formats[0]);
     ASSERT_NE (plugin, nullptr);
-    const auto blob = pluginBlob ("<QNPads file1=\"" + ramp.getFullPathName() + "\">"
+    const auto blob = qn::test::stateBlob ("<QNPads file1=\"" + ramp.getFullPathName() + "\">"
                                   "<PARAM id=\"delay\" value=\"20.0\"/></QNPads>");
     const auto state = vst3State (blob);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
@@ -258,7 +247,7 @@ TEST (BuiltLv2, RestoresAStateAndPlaysItsPadThroughBothOutputs)
     ASSERT_NE (plugin, nullptr);
     juce::MemoryBlock hostState;
     plugin->getStateInformation (hostState);
-    const auto state = lv2StateWith (hostState, pluginBlob ("<QNPads file1=\"" + ramp.getFullPathName() + "\">"
+    const auto state = lv2StateWith (hostState, qn::test::stateBlob ("<QNPads file1=\"" + ramp.getFullPathName() + "\">"
                                                             "<PARAM id=\"delay\" value=\"20.0\"/></QNPads>"));
     ASSERT_GT (state.getSize(), 0u) << hostState.toString();
     plugin->setStateInformation (state.getData(), (int) state.getSize());

@@ -1,22 +1,11 @@
 // Any bytes as an audio file, under each extension a format is registered for. The first
 // byte picks the extension; the rest is the file.
-#include <juce_events/juce_events.h>
-
-#include "engine/Processor.h"
-
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    // Never destroyed: the fuzzer ends the process with exit(), and tearing JUCE down from
-    // there frees some of its singletons twice.
-    [[maybe_unused]] static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    static auto& processor = *new PadsProcessor();
-    static const auto folder = [] {
-        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qn-fuzz-audio");
-        f.createDirectory();
-        return f;
-    }();
+    static auto& processor = qn::fuzz::processor();
+    static const auto folder = qn::fuzz::folder ("qn-fuzz-audio");
     static const char* const extensions[] = { ".wav", ".aiff", ".aif", ".flac", ".ogg", ".mp3" };
     if (size < 1)
         return 0;

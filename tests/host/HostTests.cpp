@@ -11,6 +11,8 @@ struct Format
     bool keepsParameterOrder;
     std::function<std::unique_ptr<juce::AudioPluginFormat>()> make;
     std::function<juce::String (juce::AudioPluginFormat&)> identifier;
+    // The state a host of this format hands the plug-in, carrying our own blob.
+    std::function<juce::MemoryBlock (juce::AudioPluginInstance&, const juce::MemoryBlock&)> hostState;
 };
 
 juce::String vst3Identifier (juce::AudioPluginFormat&)
@@ -27,10 +29,36 @@ juce::String lv2Identifier (juce::AudioPluginFormat& format)
     return found.contains (QN_LV2_URI) ? juce::String (QN_LV2_URI) : juce::String();
 }
 
+// What JUCE's VST3 host hands a plug-in: our blob base64-encoded as the IComponent state.
+juce::MemoryBlock vst3State (juce::AudioPluginInstance&, const juce::MemoryBlock& blob)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (state, result);
+    return result;
+}
+
+// JUCE's LV2 host keeps a lilv state in Turtle, with our blob in JUCE's own base64 form as
+// the plug-in's "StateString". Takes the plug-in's own and puts our blob in its place.
+juce::MemoryBlock lv2State (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
+{
+    juce::MemoryBlock current;
+    plugin.getStateInformation (current);
+    const auto text = current.toString();
+    const auto key = juce::String (QN_LV2_URI) + ":StateString> \"";
+    const auto start = text.indexOf (key);
+    const auto end = start < 0 ? -1 : text.indexOfChar (start + key.length(), '"');
+    if (end < 0)
+        return {};
+    const auto replaced = text.substring (0, start + key.length()) + blob.toBase64Encoding() + text.substring (end);
+    return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
+}
+
 const Format formats[] = {
-    { "VST3", true, [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Identifier },
+    { "VST3", true, [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Identifier, vst3State },
     // JUCE's LV2 host lists parameters in an order of its own; the bundle's Turtle keeps ours.
-    { "LV2", false, [] { return std::make_unique<juce::LV2PluginFormat>(); }, lv2Identifier },
+    { "LV2", false, [] { return std::make_unique<juce::LV2PluginFormat>(); }, lv2Identifier, lv2State },
 };
 
 std::unique_ptr<juce::AudioPluginInstance> load (const Format& f)
@@ -124,16 +152,6 @@ TEST_P (BuiltPlugin, ProcessesBlocksOfSilence)
     plugin->releaseResources();
 }
 
-// What JUCE's VST3 host hands a plug-in: our blob base64-encoded as the IComponent state.
-juce::MemoryBlock vst3State (const juce::MemoryBlock& blob)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (state, result);
-    return result;
-}
-
 struct Render
 {
     std::vector<float> mainLeft, speakerLeft;
@@ -197,17 +215,18 @@ void expectPadOneWithMainLate (const Render& r, int lateBy)
         ASSERT_EQ (r.mainLeft[(size_t) k], 0.0f) << "Main before its delay, frame " << k;
 }
 
-TEST (BuiltVst3, RestoresAStateAndPlaysItsPadThroughBothOutputs)
+TEST_P (BuiltPlugin, RestoresAStateAndPlaysItsPadThroughBothOutputs)
 {
     const auto folder = juce::File::createTempFile ("qn-host");
     folder.createDirectory();
     const auto ramp = writeRamp (folder.getChildFile ("ramp.wav"));
 
-    auto plugin = load (formats[0]);
+    auto plugin = load (GetParam());
     ASSERT_NE (plugin, nullptr);
     const auto blob = qn::test::stateBlob ("<QNPads file1=\"" + ramp.getFullPathName() + "\">"
-                                  "<PARAM id=\"delay\" value=\"20.0\"/></QNPads>");
-    const auto state = vst3State (blob);
+                                           "<PARAM id=\"delay\" value=\"20.0\"/></QNPads>");
+    const auto state = GetParam().hostState (*plugin, blob);
+    ASSERT_GT (state.getSize(), 0u);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
 
     // 20 ms at 48 kHz: Main is 960 frames behind Speaker.
@@ -216,46 +235,7 @@ TEST (BuiltVst3, RestoresAStateAndPlaysItsPadThroughBothOutputs)
     // The hosted plug-in's own saved state brings a fresh instance to the same place.
     juce::MemoryBlock saved;
     plugin->getStateInformation (saved);
-    auto fresh = load (formats[0]);
-    ASSERT_NE (fresh, nullptr);
-    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
-    expectPadOneWithMainLate (playPadOne (*fresh, 8192), 960);
-    folder.deleteRecursively();
-}
-
-// JUCE's LV2 host keeps a lilv state in Turtle, with our blob in JUCE's own base64 form as
-// the plug-in's "StateString". Puts another blob in its place.
-juce::MemoryBlock lv2StateWith (const juce::MemoryBlock& hostState, const juce::MemoryBlock& blob)
-{
-    const auto text = hostState.toString();
-    const auto key = juce::String (QN_LV2_URI) + ":StateString> \"";
-    const auto start = text.indexOf (key);
-    const auto end = start < 0 ? -1 : text.indexOfChar (start + key.length(), '"');
-    if (end < 0)
-        return {};
-    const auto replaced = text.substring (0, start + key.length()) + blob.toBase64Encoding() + text.substring (end);
-    return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
-}
-
-TEST (BuiltLv2, RestoresAStateAndPlaysItsPadThroughBothOutputs)
-{
-    const auto folder = juce::File::createTempFile ("qn-host");
-    folder.createDirectory();
-    const auto ramp = writeRamp (folder.getChildFile ("ramp.wav"));
-
-    auto plugin = load (formats[1]);
-    ASSERT_NE (plugin, nullptr);
-    juce::MemoryBlock hostState;
-    plugin->getStateInformation (hostState);
-    const auto state = lv2StateWith (hostState, qn::test::stateBlob ("<QNPads file1=\"" + ramp.getFullPathName() + "\">"
-                                                            "<PARAM id=\"delay\" value=\"20.0\"/></QNPads>"));
-    ASSERT_GT (state.getSize(), 0u) << hostState.toString();
-    plugin->setStateInformation (state.getData(), (int) state.getSize());
-    expectPadOneWithMainLate (playPadOne (*plugin, 8192), 960);
-
-    juce::MemoryBlock saved;
-    plugin->getStateInformation (saved);
-    auto fresh = load (formats[1]);
+    auto fresh = load (GetParam());
     ASSERT_NE (fresh, nullptr);
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
     expectPadOneWithMainLate (playPadOne (*fresh, 8192), 960);

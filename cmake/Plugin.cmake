@@ -50,7 +50,16 @@ set(QN_ENGINE_SOURCES
     engine/AudioFormats.cpp
     engine/Mp3Format.cpp)
 set(QN_EDITOR_SOURCES
-    editor/CreateEditor.cpp)
+    editor/CreateEditor.cpp
+    editor/Look.cpp
+    editor/PadsEditor.cpp
+    editor/EditorPresets.cpp
+    editor/EditorLayout.cpp
+    editor/EditorPainting.cpp
+    editor/EditorTimer.cpp
+    editor/PadGrid.cpp
+    editor/TimeLabel.cpp
+    editor/ScaledEditor.cpp)
 set(QN_PLUGIN_SOURCES
     plugin/Entry.cpp)
 set(QN_SOURCES ${QN_ENGINE_SOURCES} ${QN_EDITOR_SOURCES} ${QN_PLUGIN_SOURCES})
@@ -77,8 +86,13 @@ target_compile_definitions(QNVorrel
         JUCE_MODAL_LOOPS_PERMITTED=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1)
 
+# The logo, compiled in as BinaryData::logo_png.
+juce_add_binary_data(QNVorrelResources SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/resources/logo.png")
+set_target_properties(QNVorrelResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
 target_link_libraries(QNVorrel
     PRIVATE
+        QNVorrelResources
         juce::juce_audio_utils
         juce::juce_audio_formats
         juce::juce_audio_processors
@@ -91,7 +105,7 @@ target_link_libraries(QNVorrel
 
 # Tests and benchmarks link the shared-code library and see what its sources see.
 add_library(qn_plugin_code INTERFACE)
-target_link_libraries(qn_plugin_code INTERFACE QNVorrel PkgConfig::QN_CODECS PkgConfig::QN_MPG123)
+target_link_libraries(qn_plugin_code INTERFACE QNVorrel QNVorrelResources PkgConfig::QN_CODECS PkgConfig::QN_MPG123)
 target_include_directories(qn_plugin_code INTERFACE
     $<TARGET_PROPERTY:QNVorrel,INCLUDE_DIRECTORIES>)
 target_compile_definitions(qn_plugin_code INTERFACE

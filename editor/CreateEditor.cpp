@@ -1,7 +1,7 @@
-#include "engine/Processor.h"
+#include "editor/PadsEditor.h"
+#include "editor/ScaledEditor.h"
 
-// The host's window for now: the framework's generic editor lists every parameter.
 juce::AudioProcessorEditor* PadsProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new qn::ScaledEditor (*this, new PadsEditor (*this));
 }

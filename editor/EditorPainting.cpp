@@ -1,0 +1,192 @@
+#include "editor/PadGeometry.h"
+#include "editor/PadsEditor.h"
+#include "editor/Palette.h"
+#include "editor/TimeLabel.h"
+
+namespace
+{
+const juce::Colour warningOrange (0xffff9f43);
+
+juce::Colour alpha (juce::Colour colour, int alphaByte)
+{
+    return colour.withAlpha ((juce::uint8) alphaByte);
+}
+
+juce::Font plain (float height)
+{
+    return juce::Font (height);
+}
+
+juce::Font bold (float height)
+{
+    return juce::Font (height, juce::Font::bold);
+}
+} // namespace
+
+void PadsEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (qn::kBg);
+
+    if (logo.isValid())
+        g.drawImage (logo, juce::Rectangle<float> (12.0f, 12.0f, 166.0f, (float) std::max (0, getHeight() - 24)),
+                     juce::RectanglePlacement::centred);
+
+    g.setColour (qn::kCyan);
+    g.setFont (bold (22.0f));
+    g.drawText ("Vorrel", 198, 0, 300, 44, juce::Justification::centredLeft, true);
+
+    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+        paintTile (g, pad);
+
+    paintDragGhost (g);
+    paintRightPanel (g);
+
+    g.setColour (alpha (qn::kCyan, 0x59));
+    g.fillRect (198, 598, 776, 1);
+
+    g.setColour (alpha (qn::kCream, 0x8c));
+    g.setFont (plain (11.5f));
+    g.drawText ("MAIN = delayed (monitors, recording)   -   SPEAKER = direct (room speaker)", 198, 600, 560, 16,
+                juce::Justification::centredLeft, true);
+
+    if (proc.triggerActive.load())
+    {
+        g.setColour (qn::kCyan);
+        g.fillEllipse (952.0f, 628.0f, 9.0f, 9.0f);
+    }
+}
+
+void PadsEditor::paintTile (juce::Graphics& g, int pad)
+{
+    const auto i = (size_t) pad;
+    const auto playing = proc.padPlaying[i].load();
+    const auto& name = proc.padName[i];
+    const auto missing = proc.padMissing[i];
+    const auto tile = qn::tiles::tile (pad);
+    const auto tileF = tile.toFloat();
+    const auto x = tileF.getX();
+    const auto y = tileF.getY();
+
+    g.setColour (playing ? alpha (qn::kCyan, 0x29) : qn::kPanel);
+    g.fillRoundedRectangle (tileF, 8.0f);
+
+    const auto progress = playing ? proc.padProgress[i].load() : 0.0f;
+    if (playing)
+    {
+        g.setColour (alpha (qn::kCyan, 0x8c));
+        g.fillRoundedRectangle (x, y + 122.0f, 132.0f * juce::jlimit (0.0f, 1.0f, progress), 6.0f, 3.0f);
+    }
+
+    const auto selected = pad == selectedPad;
+    if (selected)
+        g.setColour (qn::kCream);
+    else if (playing)
+        g.setColour (qn::kCyan);
+    else
+        g.setColour (alpha (qn::kCyan, name.isNotEmpty() ? 0x80 : 0x2e));
+    g.drawRoundedRectangle (qn::tiles::outline (pad), 8.0f, selected ? 2.5f : 1.5f);
+
+    g.setColour (alpha (qn::kCream, 0x8c));
+    g.setFont (plain (12.0f));
+    g.drawText (juce::String (pad + 1), tile.getX() + 9, tile.getY() + 6, 114, 116, juce::Justification::topLeft, true);
+
+    const juce::Rectangle<int> nameBox (tile.getX() + 8, tile.getY() + 22, 116, 84);
+    if (name.isNotEmpty() || missing)
+    {
+        const auto gripBright = pad == hoverHandlePad || pad == dragFromPad;
+        g.setColour (alpha (qn::kCream, gripBright ? 0xf2 : 0x66));
+        for (const auto dx : { 26.0f, 31.0f })
+            for (const auto dy : { 8.0f, 12.5f, 17.0f })
+                g.fillEllipse (x + dx, y + dy, 2.4f, 2.4f);
+
+        if (missing)
+        {
+            g.setColour (warningOrange);
+            g.setFont (plain (12.5f));
+            g.drawFittedText ("File not found:\n" + name, nameBox, juce::Justification::centred, 3);
+        }
+        else
+        {
+            g.setColour (qn::kCream);
+            g.setFont (plain (14.5f));
+            g.drawFittedText (name, nameBox, juce::Justification::centred, 3);
+
+            auto info = qn::timeLabel (proc.padSeconds[i], playing, progress);
+            if (flag ("keep", pad))
+                info << "   KEEP";
+            if (flag ("loop", pad))
+                info << "   LOOP";
+            if (flag ("notrig", pad))
+                info << "   NO TRIG";
+            g.setColour (alpha (qn::kCream, 0x99));
+            g.setFont (plain (11.5f));
+            g.drawText (info, tile.getX() + 9, tile.getY() + 9, 114, 110, juce::Justification::bottomLeft, true);
+        }
+
+        g.setColour (qn::kCream.withAlpha (pad == hoverClearPad ? 1.0f : 0.45f));
+        g.drawLine (x + 112.5f, y + 9.5f, x + 122.5f, y + 19.5f, 1.8f);
+        g.drawLine (x + 122.5f, y + 9.5f, x + 112.5f, y + 19.5f, 1.8f);
+    }
+    else
+    {
+        g.setColour (alpha (qn::kCream, 0x47));
+        g.setFont (plain (12.5f));
+        g.drawFittedText (pad == dropHoverPad ? "Drop here" : "Drop audio\nor click", nameBox,
+                          juce::Justification::centred, 2);
+    }
+
+    if (pad == dropHoverPad)
+    {
+        g.setColour (qn::kCyan);
+        g.drawRoundedRectangle (qn::tiles::outline (pad), 8.0f, 3.0f);
+    }
+
+    if (! dragging)
+        return;
+    if (pad == dragFromPad)
+    {
+        g.setColour (alpha (qn::kBg, 0x8c));
+        g.fillRoundedRectangle (tileF, 8.0f);
+    }
+    else if (pad == dragOverPad)
+    {
+        g.setColour (alpha (qn::kCyan, 0x2e));
+        g.fillRoundedRectangle (tileF, 8.0f);
+        g.setColour (qn::kCyan);
+        g.drawRoundedRectangle (qn::tiles::outline (pad), 8.0f, 3.0f);
+        g.setFont (bold (12.5f));
+        g.drawText (name.isNotEmpty() || missing ? "SWAP" : "MOVE HERE", tile.getX() + 8, tile.getY() + 8, 116, 112,
+                    juce::Justification::centredBottom, true);
+    }
+}
+
+void PadsEditor::paintDragGhost (juce::Graphics& g)
+{
+    if (! dragging || dragFromPad < 0)
+        return;
+    const juce::Rectangle<float> box ((float) dragPos.x + 10.0f, (float) dragPos.y + 6.0f, 150.0f, 24.0f);
+    g.setColour (qn::kPanel);
+    g.fillRoundedRectangle (box, 6.0f);
+    g.setColour (qn::kCyan);
+    g.drawRoundedRectangle (box, 6.0f, 1.5f);
+    g.setColour (qn::kCream);
+    g.setFont (plain (12.5f));
+    g.drawText (proc.padName[(size_t) dragFromPad], dragPos.x + 18, dragPos.y + 6, 134, 24,
+                juce::Justification::centredLeft, true);
+}
+
+void PadsEditor::paintRightPanel (juce::Graphics& g)
+{
+    g.setColour (alpha (qn::kPanel, 0x99));
+    g.fillRoundedRectangle (772.0f, 48.0f, 202.0f, 542.0f, 8.0f);
+
+    g.setColour (qn::kCyan);
+    g.setFont (bold (15.0f));
+    g.drawText ("PAD " + juce::String (selectedPad + 1), 784, 56, 178, 22, juce::Justification::centredLeft, true);
+
+    const auto& name = proc.padName[(size_t) selectedPad];
+    g.setColour (qn::kCream);
+    g.setFont (plain (12.5f));
+    g.drawFittedText (name.isNotEmpty() ? name : juce::String ("(empty)"), 784, 78, 178, 34,
+                      juce::Justification::topLeft, 2);
+}

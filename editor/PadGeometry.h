@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Where a pad's tile and its parts lie in the window, at 982 x 742.
+namespace qn::tiles
+{
+inline juce::Rectangle<int> tile (int pad)
+{
+    return { 198 + 142 * (pad % 4), 48 + 138 * (pad / 4), 132, 128 };
+}
+
+inline juce::Rectangle<int> clearBox (int pad)
+{
+    const auto t = tile (pad);
+    return { t.getX() + 106, t.getY() + 3, 23, 23 };
+}
+
+inline juce::Rectangle<int> handleBox (int pad)
+{
+    const auto t = tile (pad);
+    return { t.getX(), t.getY(), 44, 28 };
+}
+
+inline juce::Rectangle<float> outline (int pad)
+{
+    return tile (pad).reduced (1).toFloat();
+}
+} // namespace qn::tiles

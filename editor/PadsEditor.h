@@ -1,0 +1,115 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+#include "editor/Look.h"
+#include "engine/Processor.h"
+
+// The plug-in window's content: the pad grid, the selected pad's controls, the global
+// controls, the presets and the measurement status, at 982 x 742.
+class PadsEditor : public juce::AudioProcessorEditor,
+                   public juce::FileDragAndDropTarget,
+                   public juce::Timer
+{
+public:
+    explicit PadsEditor (PadsProcessor& p);
+    ~PadsEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    // Every 50 ms: mutes, measurement status, preset box, repaint.
+    void timerCallback() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    // Makes `pad` the selected pad and binds the per-pad controls to it.
+    void select (int pad);
+    // The mute buttons show "MUTE" or their output's level; a muted output's knob is dimmed.
+    void muteText();
+    // True when the parameter `prefix` + (pad + 1) is on.
+    bool flag (const char* prefix, int pad) const;
+    // Refills the preset box from the preset folder and shows the current preset; never loads.
+    void refreshPresets();
+    // Opens the file chooser for `pad`; the chosen files arrive later.
+    void browse (int pad);
+    // The pad whose tile holds p, or -1.
+    int padAt (juce::Point<int> p) const;
+
+    // How the window asks the platform for files and for a yes or no. Tests put their own
+    // in place; the chooser's results reach the editor only while that chooser is current.
+    using FilesChosen = std::function<void (const juce::Array<juce::URL>&)>;
+    std::function<void (juce::FileChooser&, const juce::String& title, FilesChosen)> openChooser;
+    std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)> askUser;
+
+private:
+    friend struct EditorProbe;
+
+    void setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption);
+    void setupToggle (juce::TextButton& button, const juce::String& text, bool blueWhenOn);
+    void measureClicked();
+    void clearClicked();
+    void loadChosenFiles (int pad, const juce::Array<juce::URL>& results);
+    void loadFiles (int firstPad, const juce::Array<juce::File>& files);
+    void exchangePadParameters (int from, int to);
+    void presetChosen();
+    void saveClicked();
+    void deleteClicked();
+    void paintTile (juce::Graphics& g, int pad);
+    void paintDragGhost (juce::Graphics& g);
+    void paintRightPanel (juce::Graphics& g);
+    bool hasContent (int pad) const;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    PadsProcessor& proc;
+    qn::Look look;
+    juce::Image logo;
+    int selectedPad = 0;
+    int dropHoverPad = -1;
+    int hoverClearPad = -1;
+    int hoverHandlePad = -1;
+    int dragFromPad = -1;
+    int dragOverPad = -1;
+    bool dragging = false;
+    juce::Point<int> dragPos;
+    juce::ComboBox presetBox;
+    juce::TextButton saveButton, deleteButton;
+    juce::String shownPresetName;
+    juce::Slider gainSlider, fadeSlider, mainSlider, delaySlider, fineSlider, speakerSlider, fadeAllSlider;
+    juce::Label gainLabel, fadeLabel, mainLabel, delayLabel, fineLabel, speakerLabel, groupLabel, fadeAllLabel;
+    juce::TextButton measureButton;
+    juce::Label measureLabel;
+    juce::String measureNote;
+    juce::TextButton fadeAllButton;
+    std::unique_ptr<SliderAttachment> fadeAllAttachment;
+    juce::TextButton duckButton;
+    juce::ComboBox groupBox;
+    juce::TextButton keepButton, loopButton, notrigButton;
+    juce::TextButton loadButton, clearButton, stopAllButton;
+    juce::TextButton mainMuteButton, speakerMuteButton;
+    std::unique_ptr<SliderAttachment> gainAttachment, fadeAttachment, mainAttachment, delayAttachment, fineAttachment,
+        speakerAttachment;
+    std::unique_ptr<ButtonAttachment> duckAttachment;
+    std::unique_ptr<ComboBoxAttachment> groupAttachment;
+    std::unique_ptr<ButtonAttachment> keepAttachment, loopAttachment, notrigAttachment, mainMuteAttachment,
+        speakerMuteAttachment;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsEditor)
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+struct FrameProbe;
+
+namespace qn
+{
+// The remembered window scale: "window-size.txt" in the user's application data.
+juce::File uiScaleFile();
+
+// The scale a stored percentage stands for: 85 and 75 are kept, anything else is 100 %.
+float scaleFromText (const juce::String& text);
+
+// The window the host shows: a 26 px header with a scale button over the pad editor,
+// which keeps its own coordinates and is drawn at 100 %, 85 % or 75 %.
+class ScaledEditor : public juce::AudioProcessorEditor
+{
+public:
+    ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEditor* innerEditor);
+    ~ScaledEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+
+    // Lays the frame out for the current scale.
+    void apply();
+
+    static constexpr int headerHeight = 26;
+
+private:
+    friend struct ::FrameProbe;
+
+    void stepScale();
+
+    std::unique_ptr<juce::AudioProcessorEditor> inner;
+    juce::TextButton scaleButton;
+    float scale = 1.0f;
+    bool applying = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledEditor)
+};
+} // namespace qn

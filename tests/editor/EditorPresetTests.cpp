@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "EditorRig.h"
+
+namespace
+{
+using namespace qn::test;
+
+TEST (EditorPresets, BoxListsPresetsInNaturalOrderAndShowsTheCurrentOne)
+{
+    EditorRig rig;
+    rig.loadPad (0, "intro");
+    for (const auto* name : { "Show 10", "Show 2", "alpha" })
+        ASSERT_EQ (rig.proc.savePreset (name), PadsProcessor::PresetSave::saved);
+    rig.proc.presetName = "Show 2";
+    rig.editor->refreshPresets();
+
+    auto& box = rig.probe->presetBox();
+    ASSERT_EQ (box.getNumItems(), 3);
+    EXPECT_EQ (box.getItemText (0), "alpha");
+    EXPECT_EQ (box.getItemText (1), "Show 2");
+    EXPECT_EQ (box.getItemText (2), "Show 10");
+    EXPECT_EQ (box.getSelectedId(), 2);
+    EXPECT_EQ (rig.probe->shownPresetName(), "Show 2");
+
+    // A current name that is no file shows as free text; nothing is loaded by refreshing.
+    rig.proc.presetName = "A/B";
+    rig.editor->refreshPresets();
+    EXPECT_EQ (box.getSelectedId(), 0);
+    EXPECT_EQ (box.getText(), "A/B");
+    EXPECT_EQ (rig.proc.padName[0], "intro");
+}
+
+TEST (EditorPresets, ChoosingAPresetLoadsItAndTypedTextDoesNot)
+{
+    EditorRig rig;
+    rig.loadPad (3, "four");
+    rig.harness.setParameter ("gain4", -4.0f);
+    ASSERT_EQ (rig.proc.savePreset ("Four"), PadsProcessor::PresetSave::saved);
+    rig.proc.clearPad (3);
+    rig.harness.setParameter ("gain4", 0.0f);
+    rig.editor->refreshPresets();
+    rig.editor->select (3);
+
+    auto& box = rig.probe->presetBox();
+    box.setText ("Nothing like it", juce::sendNotificationSync);
+    EXPECT_TRUE (rig.proc.padName[3].isEmpty());
+
+    box.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (rig.proc.padName[3], "four");
+    EXPECT_EQ (rig.proc.presetName, "Four");
+    // The per-pad controls show the loaded values.
+    EXPECT_DOUBLE_EQ (rig.probe->gainSlider().getValue(), -4.0);
+}
+
+TEST (EditorPresets, SaveWithAnEmptyOrUnusableName)
+{
+    struct Case
+    {
+        const char* typed;
+        bool opensEditor;
+    };
+    for (const auto& c : { Case { "", true }, Case { "   ", true }, Case { "???", false } })
+    {
+        EditorRig rig;
+        rig.loadPad (0, "intro");
+        rig.probe->presetBox().setText (c.typed, juce::dontSendNotification);
+        click (rig.probe->saveButton());
+        EXPECT_EQ (rig.proc.presetDir.exists(), false) << c.typed;
+        EXPECT_EQ (rig.proc.presetName, "") << c.typed;
+        // The box's text editor is open for typing only when the name was empty.
+        const auto* label = dynamic_cast<juce::Label*> (rig.probe->presetBox().getChildComponent (0));
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->isBeingEdited(), c.opensEditor) << c.typed;
+    }
+}
+
+TEST (EditorPresets, SaveWritesTheTypedNameAndShowsIt)
+{
+    EditorRig rig;
+    rig.loadPad (0, "intro");
+    rig.probe->presetBox().setText ("  Evening  ", juce::dontSendNotification);
+    click (rig.probe->saveButton());
+    EXPECT_TRUE (rig.proc.presetFile ("Evening").existsAsFile());
+    EXPECT_EQ (rig.proc.presetName, "Evening");
+    EXPECT_EQ (rig.probe->presetBox().getSelectedId(), 1);
+    EXPECT_EQ (rig.probe->shownPresetName(), "Evening");
+}
+
+TEST (EditorPresets, DeleteAsksFirstAndOnlyDeleteDeletes)
+{
+    struct Case
+    {
+        const char* current;
+        int answer;
+        bool deleted;
+        const char* nameAfter;
+    };
+    const Case cases[] = {
+        { "Old", 0, false, "Old" },   // Cancel changes nothing
+        { "Old", 1, true, "" },       // deleting the current preset empties the name
+        { "Other", 1, true, "Other" } // deleting another keeps it
+    };
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        rig.loadPad (0, "intro");
+        ASSERT_EQ (rig.proc.savePreset ("Other"), PadsProcessor::PresetSave::saved);
+        ASSERT_EQ (rig.proc.savePreset ("Old"), PadsProcessor::PresetSave::saved);
+        rig.proc.presetName = c.current;
+        rig.editor->refreshPresets();
+        rig.probe->presetBox().setText ("Old", juce::dontSendNotification);
+
+        click (rig.probe->deleteButton());
+        ASSERT_EQ (rig.questions.size(), 1u);
+        const auto& question = rig.questions[0];
+        EXPECT_EQ (question.getTitle(), "Delete preset");
+        EXPECT_EQ (question.getMessage(), "Delete the preset \"Old\"? The audio files are not deleted.");
+        EXPECT_EQ (question.getIconType(), juce::MessageBoxIconType::QuestionIcon);
+        ASSERT_EQ (question.getNumButtons(), 2);
+        EXPECT_EQ (question.getButtonText (0), "Delete");
+        EXPECT_EQ (question.getButtonText (1), "Cancel");
+        EXPECT_TRUE (rig.proc.presetFile ("Old").existsAsFile());
+
+        rig.answers[0] (c.answer);
+        EXPECT_EQ (! rig.proc.presetFile ("Old").existsAsFile(), c.deleted);
+        EXPECT_EQ (rig.proc.presetName, c.nameAfter);
+        EXPECT_EQ (rig.probe->presetBox().getNumItems(), c.deleted ? 1 : 2);
+        EXPECT_TRUE (rig.proc.presetFile ("Other").existsAsFile());
+    }
+}
+
+TEST (EditorPresets, DeleteAsksNothingForAnUnknownNameAndAnswersReachNoClosedWindow)
+{
+    EditorRig rig;
+    rig.loadPad (0, "intro");
+    ASSERT_EQ (rig.proc.savePreset ("Kept"), PadsProcessor::PresetSave::saved);
+    rig.editor->refreshPresets();
+
+    for (const auto* typed : { "", "kept", "Nope" })
+    {
+        rig.probe->presetBox().setText (typed, juce::dontSendNotification);
+        click (rig.probe->deleteButton());
+    }
+    EXPECT_TRUE (rig.questions.empty());
+
+    rig.probe->presetBox().setText ("Kept", juce::dontSendNotification);
+    click (rig.probe->deleteButton());
+    ASSERT_EQ (rig.questions.size(), 1u);
+    auto answer = rig.answers[0];
+    rig.editor.reset();
+    answer (1);
+    EXPECT_TRUE (rig.proc.presetFile ("Kept").existsAsFile());
+}
+} // namespace

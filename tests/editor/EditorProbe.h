@@ -1,0 +1,53 @@
+#pragma once
+
+#include "editor/PadsEditor.h"
+#include "editor/ScaledEditor.h"
+
+// The window's inner state, for tests to read and to set up states to draw.
+struct EditorProbe
+{
+    explicit EditorProbe (PadsEditor& e) : editor (e) {}
+
+    int& selectedPad() { return editor.selectedPad; }
+    int& dropHoverPad() { return editor.dropHoverPad; }
+    int& hoverClearPad() { return editor.hoverClearPad; }
+    int& hoverHandlePad() { return editor.hoverHandlePad; }
+    int& dragFromPad() { return editor.dragFromPad; }
+    int& dragOverPad() { return editor.dragOverPad; }
+    bool& dragging() { return editor.dragging; }
+    juce::Point<int>& dragPos() { return editor.dragPos; }
+    const juce::String& measureNote() { return editor.measureNote; }
+    const juce::String& shownPresetName() { return editor.shownPresetName; }
+    juce::FileChooser* chooser() { return editor.chooser.get(); }
+
+    juce::ComboBox& presetBox() { return editor.presetBox; }
+    juce::ComboBox& groupBox() { return editor.groupBox; }
+    juce::TextButton& saveButton() { return editor.saveButton; }
+    juce::TextButton& deleteButton() { return editor.deleteButton; }
+    juce::TextButton& measureButton() { return editor.measureButton; }
+    juce::Label& measureLabel() { return editor.measureLabel; }
+    juce::TextButton& clearButton() { return editor.clearButton; }
+    juce::TextButton& loadButton() { return editor.loadButton; }
+    juce::TextButton& fadeAllButton() { return editor.fadeAllButton; }
+    juce::TextButton& stopAllButton() { return editor.stopAllButton; }
+    juce::TextButton& keepButton() { return editor.keepButton; }
+    juce::TextButton& loopButton() { return editor.loopButton; }
+    juce::TextButton& notrigButton() { return editor.notrigButton; }
+    juce::TextButton& duckButton() { return editor.duckButton; }
+    juce::TextButton& mainMuteButton() { return editor.mainMuteButton; }
+    juce::TextButton& speakerMuteButton() { return editor.speakerMuteButton; }
+    juce::Slider& gainSlider() { return editor.gainSlider; }
+    juce::Slider& mainSlider() { return editor.mainSlider; }
+    juce::Slider& speakerSlider() { return editor.speakerSlider; }
+
+    PadsEditor& editor;
+};
+
+struct FrameProbe
+{
+    explicit FrameProbe (qn::ScaledEditor& f) : frame (f) {}
+    juce::TextButton& scaleButton() { return frame.scaleButton; }
+    juce::AudioProcessorEditor& inner() { return *frame.inner; }
+    float scale() const { return frame.scale; }
+    qn::ScaledEditor& frame;
+};

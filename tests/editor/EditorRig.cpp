@@ -1,0 +1,117 @@
+#include "EditorRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace juce
+{
+// The framework's own step of its message loop, which this build cannot run modally.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace qn::test
+{
+void pumpMessages()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+void click (juce::Button& button)
+{
+    button.triggerClick();
+    pumpMessages();
+}
+
+juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<int> pos, juce::ModifierKeys mods,
+                             std::optional<juce::Point<int>> down)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const auto pressed = down.value_or (pos);
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos.toFloat(), mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
+                             pressed.toFloat(), now, 1, pressed != pos);
+}
+
+void keepRender (const juce::Image& image, const juce::String& name)
+{
+    const auto folder = juce::File (QN_RENDER_DIR);
+    folder.createDirectory();
+    const auto file = folder.getChildFile (name + ".png");
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                       std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
+}
+
+EditorRig::EditorRig() : proc (harness.processor)
+{
+    proc.presetDir = harness.temp.file ("Vorrel Presets");
+    open();
+}
+
+EditorRig::~EditorRig() = default;
+
+void EditorRig::open()
+{
+    probe.reset();
+    editor.reset();
+    editor = std::make_unique<PadsEditor> (proc);
+    probe = std::make_unique<EditorProbe> (*editor);
+    editor->openChooser = [this] (juce::FileChooser&, const juce::String& title, PadsEditor::FilesChosen chosen)
+    {
+        chooserTitles.push_back (title);
+        chooserCallbacks.push_back (std::move (chosen));
+    };
+    editor->askUser = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> answered)
+    {
+        questions.push_back (options);
+        answers.push_back (std::move (answered));
+    };
+}
+
+void EditorRig::reopen()
+{
+    open();
+}
+
+juce::File EditorRig::audioFile (const juce::String& name, double seconds)
+{
+    return writeAudio (harness.temp.file (name + ".wav"), Codec::wav, 48000.0, 2, (int64_t) std::llround (seconds * 48000.0),
+                       [] (int, int64_t) { return 0.25f; }, 16);
+}
+
+juce::File EditorRig::loadPad (int pad, const juce::String& name, double seconds)
+{
+    const auto file = audioFile (name, seconds);
+    EXPECT_TRUE (proc.loadPad (pad, file));
+    return file;
+}
+
+juce::Image EditorRig::render()
+{
+    return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+}
+
+void EditorRig::press (juce::Point<int> pos, juce::ModifierKeys mods)
+{
+    editor->mouseDown (mouseEvent (*editor, pos, mods));
+}
+
+void EditorRig::dragTo (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods)
+{
+    editor->mouseDrag (mouseEvent (*editor, to, mods, from));
+}
+
+void EditorRig::release (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods)
+{
+    editor->mouseUp (mouseEvent (*editor, to, mods, from));
+}
+} // namespace qn::test

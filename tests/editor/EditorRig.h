@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "../Fixtures.h"
+#include "EditorProbe.h"
+
+namespace qn::test
+{
+// A mouse event on `c` at `pos`, pressed at `down`.
+juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<int> pos, juce::ModifierKeys mods = {},
+                             std::optional<juce::Point<int>> down = {});
+
+// Runs the messages the framework posted, such as a button's click.
+void pumpMessages();
+// Clicks the button the way the framework does, and runs the click.
+void click (juce::Button& button);
+
+// Writes the image into the build folder's "renders", for a person to look at.
+void keepRender (const juce::Image& image, const juce::String& name);
+
+// A colour's distance from another, the largest difference of its four channels.
+int colourDistance (juce::Colour a, juce::Colour b);
+
+// A prepared processor with its preset folder in a temporary folder, and a window on it
+// whose file chooser and question box are the test's.
+struct EditorRig
+{
+    EditorRig();
+    ~EditorRig();
+
+    // Opens a new window, as the host does when the user opens the plug-in again.
+    void reopen();
+    // A short audio file of `seconds` on `pad`, named `name`.wav.
+    juce::File loadPad (int pad, const juce::String& name, double seconds = 1.0);
+    juce::File audioFile (const juce::String& name, double seconds = 1.0);
+    juce::Image render();
+    juce::Colour pixel (const juce::Image& image, int x, int y) const { return image.getPixelAt (x, y); }
+
+    void press (juce::Point<int> pos, juce::ModifierKeys mods = {});
+    void dragTo (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods = {});
+    void release (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods = {});
+    void tick() { editor->timerCallback(); }
+
+    Harness harness;
+    PadsProcessor& proc;
+    std::unique_ptr<PadsEditor> editor;
+    std::unique_ptr<EditorProbe> probe;
+
+    // What the window asked the platform for.
+    std::vector<juce::String> chooserTitles;
+    std::vector<PadsEditor::FilesChosen> chooserCallbacks;
+    std::vector<juce::MessageBoxOptions> questions;
+    std::vector<std::function<void (int)>> answers;
+
+private:
+    void open();
+};
+} // namespace qn::test

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/SharedFiles.h"
+
 namespace qn::test
 {
 namespace
@@ -78,5 +80,26 @@ int MeasureRig::clickCount() const
         last = (int64_t) i;
     }
     return clicks;
+}
+juce::String MeasureRig::hearWithListener (const juce::String& listenerProgram, int latencyFrames)
+{
+    // What the microphone heard: the Speaker output, later by the room's latency.
+    TempFolder temp;
+    const auto recording = temp.file ("heard.raw");
+    {
+        juce::FileOutputStream out (recording);
+        if (! out.openedOk())
+            return "cannot write the recording";
+        const std::vector<float> silence ((size_t) latencyFrames, 0.0f);
+        out.write (silence.data(), silence.size() * sizeof (float));
+        out.write (speakerLeft().data(), speakerLeft().size() * sizeof (float));
+    }
+
+    juce::ChildProcess listener;
+    const auto table = qn::sharedDir().getChildFile ("measure_v1.bin").getFullPathName();
+    if (! listener.start (juce::StringArray { listenerProgram, table, recording.getFullPathName(),
+                                              juce::String (rate), juce::String (origin()) }))
+        return "cannot start the listener";
+    return listener.readAllProcessOutput().trim();
 }
 } // namespace qn::test

@@ -30,6 +30,10 @@ public:
     int64_t lastSpeakerFrameBefore (int64_t frame) const;
     int clickCount() const;
 
+    // Plays what the Speaker output gave, `latencyFrames` later, to the listener program,
+    // which writes its detections into the shared table. Returns what the listener said.
+    juce::String hearWithListener (const juce::String& listenerProgram, int latencyFrames);
+
     int64_t requestFrame = -1;
 
 private:

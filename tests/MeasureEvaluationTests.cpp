@@ -209,22 +209,7 @@ TEST (MeasureEndToEnd, AListenerInAnotherProcessSetsTheDelayItHeard)
     rig.requestAndRun (6 * 48000 + 4800);
     ASSERT_EQ (rig.processor().measureState.load(), 2);
 
-    // What the microphone heard: the Speaker output, later by the room's latency.
-    TempFolder temp;
-    const auto recording = temp.file ("heard.raw");
-    {
-        juce::FileOutputStream out (recording);
-        ASSERT_TRUE (out.openedOk());
-        const std::vector<float> silence (latencyFrames, 0.0f);
-        out.write (silence.data(), silence.size() * sizeof (float));
-        out.write (rig.speakerLeft().data(), rig.speakerLeft().size() * sizeof (float));
-    }
-
-    juce::ChildProcess listener;
-    const auto table = qn::sharedDir().getChildFile ("measure_v1.bin").getFullPathName();
-    ASSERT_TRUE (listener.start (juce::StringArray { QN_LISTENER_STANDIN, table, recording.getFullPathName(), "48000",
-                                                     juce::String (rig.origin()) }));
-    EXPECT_EQ (listener.readAllProcessOutput().trim(), "5 clicks heard");
+    EXPECT_EQ (rig.hearWithListener (QN_LISTENER_STANDIN, latencyFrames), "5 clicks heard");
 
     const auto text = qn::finishMeasurement (rig.processor());
     const auto delay = rig.processor().delayParam->load() + rig.processor().fineParam->load();

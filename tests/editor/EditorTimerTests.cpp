@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include "../MeasureClock.h"
+#include "EditorRig.h"
+
+namespace
+{
+using namespace qn::test;
+
+// A window on a processor whose clicks are timed by the test's clock.
+struct MeasuredWindow
+{
+    MeasuredWindow() : editor (std::make_unique<PadsEditor> (rig.processor())), probe (*editor) {}
+    void tick() { editor->timerCallback(); }
+    juce::String status() { return probe.measureLabel().getText(); }
+
+    MeasureRig rig;
+    std::unique_ptr<PadsEditor> editor;
+    EditorProbe probe;
+};
+
+TEST (EditorTimer, StatusFollowsAWholeMeasurementRunToItsResult)
+{
+    constexpr int latencyFrames = 1800;  // 37.5 ms at 48 kHz
+    MeasuredWindow window;
+    auto& p = window.rig.processor();
+
+    click (window.probe.measureButton());
+    ASSERT_TRUE (p.measureRequest.load());
+    window.tick();
+    EXPECT_EQ (window.status(), "Listening...");
+    EXPECT_TRUE (window.probe.measureButton().isEnabled());
+
+    // Tick after every 50 ms of audio until the run has finished.
+    juce::StringArray seen;
+    while (p.measureState.load() != 2 && seen.size() < 1000)
+    {
+        window.rig.runFrames (2400);
+        if (p.measureState.load() == 2)
+            break;
+        window.tick();
+        seen.addIfNotAlreadyThere (window.status());
+        EXPECT_EQ (window.probe.measureButton().isEnabled(), p.measureState.load() != 1) << window.status();
+    }
+    EXPECT_EQ (seen, juce::StringArray ({ "Click 1 / 5", "Click 2 / 5", "Click 3 / 5", "Click 4 / 5", "Click 5 / 5" }));
+    EXPECT_FALSE (window.probe.measureButton().isEnabled());
+
+    ASSERT_EQ (window.rig.hearWithListener (QN_LISTENER_STANDIN, latencyFrames), "5 clicks heard");
+    window.tick();
+    EXPECT_EQ (window.status(), "37.50 ms  (5/5)");
+    EXPECT_EQ (p.measureState.load(), 0);
+    EXPECT_TRUE (window.probe.measureButton().isEnabled());
+    EXPECT_FLOAT_EQ (p.delayParam->load(), 38.0f);
+    EXPECT_NEAR (p.fineParam->load(), -0.5f, 0.01f);
+
+    // The result stays until the next MEASURE.
+    window.tick();
+    EXPECT_EQ (window.status(), "37.50 ms  (5/5)");
+}
+
+TEST (EditorTimer, AFailedRunShowsWhyAndLeavesTheDelay)
+{
+    MeasuredWindow window;
+    auto& p = window.rig.processor();
+    window.rig.setParameter ("delay", 120.0f);
+    window.rig.requestAndRun (6 * 48000 + 4800);
+    ASSERT_EQ (p.measureState.load(), 2);
+    window.tick();
+    EXPECT_EQ (window.status(), "No mic heard it");
+    EXPECT_FLOAT_EQ (p.delayParam->load(), 120.0f);
+    EXPECT_TRUE (window.probe.measureButton().isEnabled());
+}
+
+TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
+{
+    MeasuredWindow window;
+    auto& p = window.rig.processor();
+    window.editor.reset();
+    window.rig.requestAndRun (6 * 48000 + 4800);
+    ASSERT_EQ (p.measureState.load(), 2);
+    ASSERT_EQ (window.rig.hearWithListener (QN_LISTENER_STANDIN, 960), "5 clicks heard");
+
+    PadsEditor reopened (p);
+    EditorProbe probe (reopened);
+    EXPECT_EQ (probe.measureLabel().getText(), "");
+    reopened.timerCallback();
+    EXPECT_EQ (probe.measureLabel().getText(), "20.00 ms  (5/5)");
+    EXPECT_EQ (p.measureState.load(), 0);
+    EXPECT_FLOAT_EQ (p.delayParam->load(), 20.0f);
+}
+
+TEST (EditorTimer, PresetBoxFollowsARestoredPresetName)
+{
+    EditorRig rig;
+    rig.loadPad (0, "intro");
+    ASSERT_EQ (rig.proc.savePreset ("Restored"), PadsProcessor::PresetSave::saved);
+    rig.proc.presetName = "";
+    rig.editor->refreshPresets();
+
+    // What a session restore does: the name changes behind the window's back.
+    rig.proc.presetName = "Restored";
+    EXPECT_EQ (rig.probe->presetBox().getText(), "");
+    rig.tick();
+    EXPECT_EQ (rig.probe->presetBox().getText(), "Restored");
+    EXPECT_EQ (rig.probe->presetBox().getSelectedId(), 1);
+    EXPECT_EQ (rig.probe->shownPresetName(), "Restored");
+}
+} // namespace

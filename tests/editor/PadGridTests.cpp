@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include "EditorRig.h"
+#include "editor/PadGeometry.h"
+
+namespace
+{
+using namespace qn::test;
+
+float value (PadsProcessor& p, const juce::String& id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+juce::Point<int> body (int pad)
+{
+    return qn::tiles::tile (pad).getCentre();
+}
+
+juce::Point<int> clearBoxOf (int pad)
+{
+    return qn::tiles::clearBox (pad).getCentre();
+}
+
+juce::Point<int> handleOf (int pad)
+{
+    return qn::tiles::handleBox (pad).getCentre();
+}
+
+const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
+const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::leftButtonModifier);
+// Ctrl with the left button is the popup click only where the platform says so (macOS).
+#if JUCE_MAC
+constexpr bool ctrlClickIsPopup = true;
+#else
+constexpr bool ctrlClickIsPopup = false;
+#endif
+const juce::ModifierKeys altLeft (juce::ModifierKeys::altModifier | juce::ModifierKeys::leftButtonModifier);
+
+// Counts the host gestures of each parameter.
+struct GestureCounter : juce::AudioProcessorListener
+{
+    explicit GestureCounter (PadsProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureCounter() override { processor.removeListener (this); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
+    PadsProcessor& processor;
+    int begun = 0, ended = 0;
+};
+
+TEST (PadGrid, PadAtUsesHalfOpenTilesAndGapsAreNoPad)
+{
+    const EditorRig rig;
+    struct Case
+    {
+        juce::Point<int> p;
+        int pad;
+    };
+    const Case cases[] = {
+        { { 198, 48 }, 0 },   { { 329, 175 }, 0 }, { { 330, 100 }, -1 }, { { 335, 100 }, -1 }, { { 339, 100 }, -1 },
+        { { 340, 100 }, 1 },  { { 250, 176 }, -1 }, { { 250, 185 }, -1 }, { { 250, 186 }, 4 },  { { 755, 589 }, 15 },
+        { { 756, 589 }, -1 }, { { 755, 590 }, -1 }, { { 197, 48 }, -1 },  { { 198, 47 }, -1 },  { { 0, 0 }, -1 },
+        { { 624, 462 }, 15 }, { { 482, 324 }, 10 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (rig.editor->padAt (c.p), c.pad) << c.p.toString();
+}
+
+TEST (PadGrid, PressInTheGapChangesNothing)
+{
+    EditorRig rig;
+    rig.loadPad (0, "a");
+    rig.editor->select (3);
+    rig.press ({ 335, 100 });
+    rig.release ({ 335, 100 }, { 335, 100 });
+    EXPECT_EQ (rig.probe->selectedPad(), 3);
+    EXPECT_TRUE (rig.chooserTitles.empty());
+    EXPECT_EQ (rig.proc.triggerCount[0].load(), 0);
+}
+
+TEST (PadGrid, PressOnEachPartOfATile)
+{
+    struct Case
+    {
+        const char* what;
+        int pad;
+        juce::Point<int> at;
+        juce::ModifierKeys mods;
+        bool opensChooser;
+        bool triggers;
+        bool armsDrag;
+        bool clears;
+    };
+    // Pad 2 is loaded, pad 3 missing, pad 4 empty.
+    const Case cases[] = {
+        { "loaded body", 1, body (1), {}, false, true, false, false },
+        { "loaded body with shift", 1, body (1), juce::ModifierKeys::shiftModifier, false, true, false, false },
+        { "loaded, right click", 1, body (1), rightButton, false, false, true, false },
+        { "loaded, ctrl click", 1, body (1), ctrlLeft, false, ! ctrlClickIsPopup, ctrlClickIsPopup, false },
+        { "loaded, alt press", 1, body (1), altLeft, false, false, true, false },
+        { "loaded handle", 1, handleOf (1), {}, false, false, true, false },
+        { "loaded clear box", 1, clearBoxOf (1), {}, false, false, false, true },
+        { "missing body", 2, body (2), {}, true, false, false, false },
+        { "missing handle", 2, handleOf (2), {}, false, false, true, false },
+        { "missing clear box", 2, clearBoxOf (2), {}, false, false, false, true },
+        { "empty body", 3, body (3), {}, true, false, false, false },
+        { "empty handle corner", 3, handleOf (3), {}, true, false, false, false },
+        { "empty clear corner", 3, clearBoxOf (3), {}, true, false, false, false },
+        { "empty, right click", 3, body (3), rightButton, false, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        rig.loadPad (1, "loaded");
+        rig.proc.markPadMissing (2, "/gone/missing.wav");
+        rig.press (c.at, c.mods);
+
+        EXPECT_EQ (rig.probe->selectedPad(), c.pad) << c.what;
+        EXPECT_EQ (rig.chooserTitles.size(), c.opensChooser ? 1u : 0u) << c.what;
+        if (c.opensChooser && ! rig.chooserTitles.empty())
+        {
+            EXPECT_EQ (rig.chooserTitles[0], "Choose an audio file for pad " + juce::String (c.pad + 1)) << c.what;
+        }
+        EXPECT_EQ (rig.proc.triggerCount[(size_t) c.pad].load(), c.triggers ? 1 : 0) << c.what;
+        EXPECT_EQ (rig.probe->dragFromPad(), c.armsDrag ? c.pad : -1) << c.what;
+        EXPECT_EQ (rig.proc.padName[(size_t) c.pad].isEmpty() && ! rig.proc.padMissing[(size_t) c.pad],
+                   c.clears || c.pad == 3)
+            << c.what;
+        rig.release (c.at, c.at, c.mods);
+        EXPECT_EQ (rig.probe->dragFromPad(), -1) << c.what;
+    }
+}
+
+TEST (PadGrid, PressFiresAndFadesALoadedPad)
+{
+    EditorRig rig;
+    rig.loadPad (1, "long", 5.0);
+    rig.press (body (1));
+    rig.harness.run (64);
+    EXPECT_TRUE (rig.proc.padPlaying[1].load());
+    rig.press (body (1));
+    rig.harness.run (48000);
+    EXPECT_FALSE (rig.proc.padPlaying[1].load());
+}
+
+TEST (PadGrid, ClearBoxOfAPlayingPadSilencesItAndKeepsItsParameters)
+{
+    EditorRig rig;
+    rig.loadPad (4, "long", 5.0);
+    rig.harness.setParameter ("gain5", -7.0f);
+    rig.harness.setParameter ("keep5", 1.0f);
+    rig.harness.setParameter ("loop5", 1.0f);
+    rig.harness.setParameter ("notrig5", 1.0f);
+    rig.proc.triggerPad (4);
+    rig.harness.run (128);
+    ASSERT_TRUE (rig.proc.padPlaying[4].load());
+
+    rig.press (clearBoxOf (4));
+    EXPECT_TRUE (rig.proc.padName[4].isEmpty());
+    rig.harness.speakerLeft.clear();
+    rig.harness.run (64);
+    EXPECT_FALSE (rig.proc.padPlaying[4].load());
+    for (const auto s : rig.harness.speakerLeft)
+        ASSERT_EQ (s, 0.0f);
+    EXPECT_FLOAT_EQ (value (rig.proc, "gain5"), -7.0f);
+    for (const auto* id : { "keep5", "loop5", "notrig5" })
+        EXPECT_FLOAT_EQ (value (rig.proc, id), 1.0f) << id;
+}
+
+TEST (PadGrid, DragStartsAtSevenPixelsRounded)
+{
+    struct Case
+    {
+        juce::Point<int> offset;
+        bool starts;
+    };
+    const Case cases[] = { { { 6, 0 }, false }, { { 5, 4 }, false }, { { 7, 0 }, true }, { { 0, -7 }, true }, { { 5, 5 }, true } };
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        rig.loadPad (2, "three");
+        const auto from = handleOf (2);
+        rig.press (from);
+        rig.dragTo (from, from + c.offset);
+        EXPECT_EQ (rig.probe->dragging(), c.starts) << c.offset.toString();
+        rig.release (from, from + c.offset);
+        EXPECT_FALSE (rig.probe->dragging());
+        EXPECT_EQ (rig.proc.padName[2], "three");
+    }
+}
+
+TEST (PadGrid, DraggingOnePadOntoAnotherSwapsContentVoicesAndParameters)
+{
+    struct Case
+    {
+        const char* what;
+        bool targetLoaded;
+    };
+    for (const auto& c : { Case { "swap", true }, Case { "move", false } })
+    {
+        EditorRig rig;
+        rig.loadPad (2, "three", 5.0);
+        if (c.targetLoaded)
+            rig.loadPad (8, "nine", 5.0);
+        rig.harness.setParameter ("gain3", -3.0f);
+        rig.harness.setParameter ("keep3", 1.0f);
+        rig.harness.setParameter ("gain9", -9.0f);
+        rig.harness.setParameter ("loop9", 1.0f);
+        rig.harness.setParameter ("notrig9", 1.0f);
+        rig.proc.triggerPad (2);
+        rig.harness.run (64);
+        ASSERT_TRUE (rig.proc.padPlaying[2].load());
+
+        GestureCounter gestures (rig.proc);
+        const auto from = handleOf (2);
+        const auto to = body (8);
+        rig.press (from);
+        rig.dragTo (from, to);
+        EXPECT_EQ (rig.probe->dragOverPad(), 8);
+        rig.release (from, to);
+
+        EXPECT_EQ (rig.proc.padName[8], "three") << c.what;
+        EXPECT_EQ (rig.proc.padName[2], c.targetLoaded ? "nine" : "") << c.what;
+        EXPECT_FLOAT_EQ (value (rig.proc, "gain9"), -3.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, "keep9"), 1.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, "loop9"), 0.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, "gain3"), -9.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, "loop3"), 1.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, "notrig3"), 1.0f);
+        EXPECT_EQ (gestures.begun, 8);
+        EXPECT_EQ (gestures.ended, 8);
+        EXPECT_EQ (rig.probe->selectedPad(), 8);
+        EXPECT_EQ (rig.probe->dragFromPad(), -1);
+        EXPECT_EQ (rig.probe->dragOverPad(), -1);
+
+        // The sounding voice went with its pad.
+        rig.harness.run (64);
+        EXPECT_TRUE (rig.proc.padPlaying[8].load()) << c.what;
+        EXPECT_FALSE (rig.proc.padPlaying[2].load()) << c.what;
+    }
+}
+
+TEST (PadGrid, ReleasingADragWhereThereIsNoOtherPadChangesNothing)
+{
+    for (const auto& end : { body (2), juce::Point<int> { 335, 100 }, juce::Point<int> { 900, 700 } })
+    {
+        EditorRig rig;
+        rig.loadPad (2, "three");
+        GestureCounter gestures (rig.proc);
+        const auto from = handleOf (2);
+        rig.press (from);
+        rig.dragTo (from, from + juce::Point<int> (0, 20));
+        rig.dragTo (from, end);
+        rig.release (from, end);
+        EXPECT_EQ (rig.proc.padName[2], "three") << end.toString();
+        EXPECT_EQ (gestures.begun, 0);
+        EXPECT_FALSE (rig.probe->dragging());
+        EXPECT_EQ (rig.probe->dragFromPad(), -1);
+    }
+}
+
+TEST (PadGrid, HoverOverClearAndHandleBoxesOfPadsWithContent)
+{
+    EditorRig rig;
+    rig.loadPad (5, "six");
+    struct Case
+    {
+        juce::Point<int> at;
+        int clear, handle;
+    };
+    const Case cases[] = { { clearBoxOf (5), 5, -1 }, { handleOf (5), -1, 5 }, { body (5), -1, -1 },
+                           { clearBoxOf (6), -1, -1 }, { handleOf (6), -1, -1 } };
+    for (const auto& c : cases)
+    {
+        rig.editor->mouseMove (mouseEvent (*rig.editor, c.at));
+        EXPECT_EQ (rig.probe->hoverClearPad(), c.clear) << c.at.toString();
+        EXPECT_EQ (rig.probe->hoverHandlePad(), c.handle) << c.at.toString();
+    }
+    rig.editor->mouseMove (mouseEvent (*rig.editor, clearBoxOf (5)));
+    rig.editor->mouseExit (mouseEvent (*rig.editor, { 990, 0 }));
+    EXPECT_EQ (rig.probe->hoverClearPad(), -1);
+}
+
+TEST (PadGrid, FileDragInterestGoesByExtensionWhateverTheCase)
+{
+    EditorRig rig;
+    struct Case
+    {
+        juce::StringArray files;
+        bool interested;
+    };
+    const Case cases[] = {
+        { {}, false },
+        { { "/a/notes.txt" }, false },
+        { { "/a/noextension" }, false },
+        { { "/a/take.WAV" }, true },
+        { { "/a/take.Mp3" }, true },
+        { { "/a/notes.txt", "/a/loop.flac" }, true },
+        { { "/a/x.aif", "/a/y.aiff", "/a/z.m4a" }, true },
+        { { "/a/x.ogg" }, true },
+        { { "/a/x.caf" }, true },
+        { { "/a/x.wav.txt" }, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (rig.editor->isInterestedInFileDrag (c.files), c.interested) << c.files.joinIntoString (",");
+}
+
+TEST (PadGrid, FileDragHighlightFollowsThePointerAndLeaves)
+{
+    EditorRig rig;
+    const juce::StringArray files { "/a/take.wav" };
+    rig.editor->fileDragMove (files, body (6).x, body (6).y);
+    EXPECT_EQ (rig.probe->dropHoverPad(), 6);
+    rig.editor->fileDragMove (files, 335, 100);
+    EXPECT_EQ (rig.probe->dropHoverPad(), -1);
+    rig.editor->fileDragMove (files, body (7).x, body (7).y);
+    rig.editor->fileDragExit (files);
+    EXPECT_EQ (rig.probe->dropHoverPad(), -1);
+}
+
+TEST (PadGrid, DroppedFilesFillPadsFromTheOneUnderThePointer)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::String> files;  // "-" is a text file
+        int dropPad;
+        std::vector<std::pair<int, juce::String>> loaded;
+        int selected;
+    };
+    const Case cases[] = {
+        { "three onto pad 15", { "a", "b", "c" }, 14, { { 14, "a" }, { 15, "b" } }, 15 },
+        { "a text file and an audio file", { "-", "a" }, 5, { { 5, "a" } }, 5 },
+        { "outside the grid", { "a" }, -1, {}, 0 },
+        { "into the gap", { "a" }, -2, {}, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        juce::StringArray paths;
+        for (const auto& name : c.files)
+        {
+            if (name == "-")
+            {
+                const auto text = rig.harness.temp.file ("notes.txt");
+                text.replaceWithText ("not audio");
+                paths.add (text.getFullPathName());
+            }
+            else
+            {
+                paths.add (rig.audioFile (name).getFullPathName());
+            }
+        }
+        const auto at = c.dropPad >= 0 ? body (c.dropPad) : (c.dropPad == -1 ? juce::Point<int> { 100, 700 } : juce::Point<int> { 335, 100 });
+        rig.probe->dropHoverPad() = 3;
+        rig.editor->filesDropped (paths, at.x, at.y);
+
+        EXPECT_EQ (rig.probe->dropHoverPad(), -1) << c.what;
+        int filled = 0;
+        for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+            filled += rig.proc.padName[(size_t) pad].isNotEmpty() ? 1 : 0;
+        EXPECT_EQ (filled, (int) c.loaded.size()) << c.what;
+        for (const auto& [pad, name] : c.loaded)
+            EXPECT_EQ (rig.proc.padName[(size_t) pad], name) << c.what;
+        EXPECT_EQ (rig.probe->selectedPad(), c.selected) << c.what;
+    }
+}
+
+TEST (PadGrid, ChosenFilesFillPadsFromTheChoosersPad)
+{
+    EditorRig rig;
+    rig.press (body (13));
+    ASSERT_EQ (rig.chooserCallbacks.size(), 1u);
+    EXPECT_EQ (rig.chooserTitles[0], "Choose an audio file for pad 14");
+
+    juce::Array<juce::URL> chosen;
+    chosen.add (juce::URL ("https://example.invalid/remote.wav"));
+    chosen.add (juce::URL (rig.harness.temp.file ("absent.wav")));
+    for (const auto* name : { "a", "b", "c", "d", "e" })
+        chosen.add (juce::URL (rig.audioFile (name)));
+    rig.chooserCallbacks[0] (chosen);
+
+    EXPECT_EQ (rig.proc.padName[13], "a");
+    EXPECT_EQ (rig.proc.padName[14], "b");
+    EXPECT_EQ (rig.proc.padName[15], "c");
+    EXPECT_EQ (rig.probe->selectedPad(), 15);
+}
+
+TEST (PadGrid, OnlyTheLatestChooserDeliversAndCancellingDoesNothing)
+{
+    EditorRig rig;
+    rig.press (body (0));
+    rig.press (body (1));
+    ASSERT_EQ (rig.chooserCallbacks.size(), 2u);
+    const juce::Array<juce::URL> one { juce::URL (rig.audioFile ("late")) };
+
+    rig.chooserCallbacks[0] (one);
+    EXPECT_TRUE (rig.proc.padName[0].isEmpty());
+    rig.chooserCallbacks[1] ({});
+    EXPECT_TRUE (rig.proc.padName[1].isEmpty());
+    rig.chooserCallbacks[1] (one);
+    EXPECT_EQ (rig.proc.padName[1], "late");
+
+    // A closed window takes nothing.
+    rig.press (body (2));
+    auto callback = rig.chooserCallbacks.back();
+    rig.editor.reset();
+    callback (one);
+    EXPECT_TRUE (rig.proc.padName[2].isEmpty());
+}
+} // namespace

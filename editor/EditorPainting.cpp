@@ -23,7 +23,7 @@ juce::Font bold (float height)
 }
 } // namespace
 
-void PadsEditor::paint (juce::Graphics& g)
+void PadsEditor::paintBackdrop (juce::Graphics& g)
 {
     g.fillAll (qn::kBg);
 
@@ -34,6 +34,23 @@ void PadsEditor::paint (juce::Graphics& g)
     g.setColour (qn::kCyan);
     g.setFont (bold (22.0f));
     g.drawText ("Vorrel", 198, 0, 300, 44, juce::Justification::centredLeft, true);
+}
+
+void PadsEditor::paint (juce::Graphics& g)
+{
+    // The tick repaints the whole window 20 times a second: the part that never changes
+    // is drawn once, at the scale the window is shown at.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto size = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+    if (backdrop.getBounds() != size)
+    {
+        backdrop = juce::Image (juce::Image::RGB, std::max (1, size.getWidth()), std::max (1, size.getHeight()), false);
+        juce::Graphics cached (backdrop);
+        cached.addTransform (juce::AffineTransform::scale (scale));
+        paintBackdrop (cached);
+    }
+    g.drawImageTransformed (backdrop, juce::AffineTransform::scale ((float) getWidth() / (float) backdrop.getWidth(),
+                                                                    (float) getHeight() / (float) backdrop.getHeight()));
 
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
         paintTile (g, pad);

@@ -109,6 +109,11 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     saveButton.onClick = [this] { saveClicked(); };
     deleteButton.onClick = [this] { deleteClicked(); };
 
+    // Every control keeps its last drawing: the tick's full repaint then only redraws
+    // the pad grid, and each control draws itself again when it changes.
+    for (auto* child : getChildren())
+        child->setBufferedToImage (true);
+
     select (0);
     muteText();
     setSize (982, 742);
@@ -117,6 +122,9 @@ PadsEditor::PadsEditor (PadsProcessor& p)
 
 PadsEditor::~PadsEditor()
 {
+    // Stopped before anything it reads goes; a host may close the window from a thread
+    // other than the one the timer runs on.
+    stopTimer();
     setLookAndFeel (nullptr);
 }
 

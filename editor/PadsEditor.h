@@ -68,6 +68,7 @@ private:
     void presetChosen();
     void saveClicked();
     void deleteClicked();
+    void paintBackdrop (juce::Graphics& g);
     void paintTile (juce::Graphics& g, int pad);
     void paintDragGhost (juce::Graphics& g);
     void paintRightPanel (juce::Graphics& g);
@@ -110,6 +111,8 @@ private:
     std::unique_ptr<ButtonAttachment> keepAttachment, loopAttachment, notrigAttachment, mainMuteAttachment,
         speakerMuteAttachment;
     std::unique_ptr<juce::FileChooser> chooser;
+    // The surface under the tiles (background, logo, title) never changes: drawn once.
+    juce::Image backdrop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsEditor)
 };

@@ -10,6 +10,9 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
     // Before any processor exists: the shared files of this run live in a folder of its own.
     const qn::test::PrivateSharedFolder shared;
+    // JUCE installs its forgiving X error handler only for applications; windows on a
+    // virtual screen need it.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }

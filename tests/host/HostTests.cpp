@@ -2,82 +2,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../StateBlob.h"
+#include "PluginFormats.h"
 
 namespace
 {
-struct Format
-{
-    const char* name;
-    bool keepsParameterOrder;
-    std::function<std::unique_ptr<juce::AudioPluginFormat>()> make;
-    std::function<juce::String (juce::AudioPluginFormat&)> identifier;
-    // The state a host of this format hands the plug-in, carrying our own blob.
-    std::function<juce::MemoryBlock (juce::AudioPluginInstance&, const juce::MemoryBlock&)> hostState;
-};
-
-juce::String vst3Identifier (juce::AudioPluginFormat&)
-{
-    return QN_VST3_BUNDLE;
-}
-
-juce::String lv2Identifier (juce::AudioPluginFormat& format)
-{
-    // The LV2 host finds plug-ins by URI once their folder is on its search path.
-    const auto bundle = juce::File (QN_LV2_BUNDLE);
-    const auto found = format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()),
-                                                     false, true);
-    return found.contains (QN_LV2_URI) ? juce::String (QN_LV2_URI) : juce::String();
-}
-
-// What JUCE's VST3 host hands a plug-in: our blob base64-encoded as the IComponent state.
-juce::MemoryBlock vst3State (juce::AudioPluginInstance&, const juce::MemoryBlock& blob)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (state, result);
-    return result;
-}
-
-// JUCE's LV2 host keeps a lilv state in Turtle, with our blob in JUCE's own base64 form as
-// the plug-in's "StateString". Takes the plug-in's own and puts our blob in its place.
-juce::MemoryBlock lv2State (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
-{
-    juce::MemoryBlock current;
-    plugin.getStateInformation (current);
-    const auto text = current.toString();
-    const auto key = juce::String (QN_LV2_URI) + ":StateString> \"";
-    const auto start = text.indexOf (key);
-    const auto end = start < 0 ? -1 : text.indexOfChar (start + key.length(), '"');
-    if (end < 0)
-        return {};
-    const auto replaced = text.substring (0, start + key.length()) + blob.toBase64Encoding() + text.substring (end);
-    return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
-}
-
-const Format formats[] = {
-    { "VST3", true, [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Identifier, vst3State },
-    // JUCE's LV2 host lists parameters in an order of its own; the bundle's Turtle keeps ours.
-    { "LV2", false, [] { return std::make_unique<juce::LV2PluginFormat>(); }, lv2Identifier, lv2State },
-};
-
-std::unique_ptr<juce::AudioPluginInstance> load (const Format& f)
-{
-    auto format = f.make();
-    const auto identifier = f.identifier (*format);
-    EXPECT_TRUE (identifier.isNotEmpty()) << "plug-in not found";
-
-    juce::OwnedArray<juce::PluginDescription> found;
-    format->findAllTypesForFile (found, identifier);
-    EXPECT_EQ (found.size(), 1);
-    if (found.isEmpty())
-        return {};
-
-    juce::String error;
-    auto instance = format->createInstanceFromDescription (*found[0], 48000.0, 512, error);
-    EXPECT_NE (instance, nullptr) << error;
-    return instance;
-}
+using namespace qn::test;
 
 std::vector<juce::String> expectedParameterNames()
 {
@@ -89,11 +18,6 @@ std::vector<juce::String> expectedParameterNames()
                        "Speaker Mute", "Automixer Trigger", "Group" })
         names.push_back (name);
     return names;
-}
-
-void PrintTo (const Format& f, std::ostream* out)
-{
-    *out << f.name;
 }
 
 class BuiltPlugin : public testing::TestWithParam<Format>
@@ -242,6 +166,6 @@ TEST_P (BuiltPlugin, RestoresAStateAndPlaysItsPadThroughBothOutputs)
     folder.deleteRecursively();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, testing::ValuesIn (formats),
+INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, testing::Values (vst3Format(), lv2Format()),
                           [] (const auto& test) { return std::string (test.param.name); });
 } // namespace

@@ -1,0 +1,65 @@
+// A full repaint of the window, as its 50 ms tick asks for: all 16 pads loaded, 4 of them
+// playing, every child control drawn, at 100 % with the software renderer. At 20 paints a
+// second, 2 ms per paint is 4 % of one core.
+#include <benchmark/benchmark.h>
+
+#include "editor/PadsEditor.h"
+
+namespace
+{
+juce::File writeShortWav (const juce::File& file)
+{
+    juce::AudioBuffer<float> audio (2, 4800);
+    audio.clear();
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    return file;
+}
+
+// Paints the window with `paintOnce` while 16 pads are loaded and 4 play.
+template <typename Paint>
+void paintLoadedWindow (benchmark::State& state, Paint paintOnce)
+{
+    const juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    PadsProcessor p;
+    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    {
+        const auto name = "Pad " + juce::String (pad + 1) + " - a longer file name for the tile.wav";
+        p.loadPad (pad, writeShortWav (folder.getFile().getChildFile (name)));
+    }
+    for (const auto pad : { 0, 5, 10, 15 })
+    {
+        p.padPlaying[(size_t) pad] = true;
+        p.padProgress[(size_t) pad] = 0.4f;
+    }
+    p.triggerActive = true;
+
+    PadsEditor editor (p);
+    // An opaque window on Linux paints into an RGB image.
+    juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        paintOnce (editor, g);
+    }
+    folder.getFile().deleteRecursively();
+}
+
+void BM_editorFullPaint (benchmark::State& state)
+{
+    paintLoadedWindow (state, [] (PadsEditor& editor, juce::Graphics& g) { editor.paintEntireComponent (g, true); });
+}
+
+// The editor's own surface without its child controls: where the time of a full paint goes.
+void BM_editorSurfacePaint (benchmark::State& state)
+{
+    paintLoadedWindow (state, [] (PadsEditor& editor, juce::Graphics& g) { editor.paint (g); });
+}
+} // namespace
+
+BENCHMARK (BM_editorFullPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_editorSurfacePaint)->Unit (benchmark::kMillisecond);

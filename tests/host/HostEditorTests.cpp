@@ -1,0 +1,137 @@
+// The plug-in's window in a real host, on a real (virtual) screen: ctest runs these under
+// xvfb-run, with xdotool as the user's mouse.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <fstream>
+
+#include "PluginFormats.h"
+
+namespace juce
+{
+// The framework's own step of its message loop, which this build cannot run modally.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+using namespace qn::test;
+
+// Runs the host's message loop, which also serves the plug-in's window, for `ms`.
+void runMessages (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (5);
+}
+
+juce::File scaleFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Application Support/Quenlith/window-size.txt");
+}
+
+// The host's window with the plug-in's editor in it, on screen.
+std::unique_ptr<juce::AudioProcessorEditor> openWindow (juce::AudioPluginInstance& plugin)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor != nullptr)
+    {
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        runMessages (300);
+    }
+    return editor;
+}
+
+long residentKilobytes()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stol (line.substr (6));
+    return -1;
+}
+
+// A left click at a point of the screen, as the user's mouse makes it.
+bool clickOnScreen (juce::Point<int> p)
+{
+    juce::ChildProcess xdotool;
+    if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1" }))
+        return false;
+    while (xdotool.isRunning())
+        runMessages (20);
+    return xdotool.getExitCode() == 0;
+}
+
+TEST (HostEditor, Vst3WindowOpensInItsFrameAndClosesAgainAndAgain)
+{
+    scaleFile().deleteFile();
+    auto plugin = load (vst3Format());
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    long settled = 0;
+    for (int round = 0; round < 24; ++round)
+    {
+        auto editor = openWindow (*plugin);
+        ASSERT_NE (editor, nullptr) << round;
+        EXPECT_EQ (editor->getWidth(), 982) << round;
+        EXPECT_EQ (editor->getHeight(), 768) << round;
+        editor.reset();
+        runMessages (50);
+        // The first rounds warm caches (fonts, images); the rest must not keep growing.
+        if (round == 4)
+            settled = residentKilobytes();
+    }
+    EXPECT_LT (residentKilobytes() - settled, 16 * 1024) << "kB grown over 19 windows";
+
+    // The processor carries on without its window.
+    juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 512);
+    juce::MidiBuffer midi;
+    plugin->prepareToPlay (48000.0, 512);
+    plugin->processBlock (buffer, midi);
+    plugin->releaseResources();
+}
+
+TEST (HostEditor, ScaleButtonResizesTheHostWindowAndIsRemembered)
+{
+    scaleFile().deleteFile();
+    auto plugin = load (vst3Format());
+    ASSERT_NE (plugin, nullptr);
+    auto editor = openWindow (*plugin);
+    ASSERT_NE (editor, nullptr);
+    ASSERT_EQ (editor->getWidth(), 982);
+
+    struct Step
+    {
+        int width, height;
+        const char* stored;
+    };
+    for (const auto& step : { Step { 835, 657, "85" }, Step { 736, 582, "75" }, Step { 982, 768, "100" } })
+    {
+        // The scale button sits at the right end of the frame's 26 px header.
+        const auto button = editor->getScreenPosition() + juce::Point<int> (editor->getWidth() - 50 + 22, 4 + 9);
+        ASSERT_TRUE (clickOnScreen (button));
+        for (int i = 0; i < 40 && editor->getWidth() != step.width; ++i)
+            runMessages (25);
+        EXPECT_EQ (editor->getWidth(), step.width);
+        EXPECT_EQ (editor->getHeight(), step.height);
+        EXPECT_EQ (scaleFile().loadFileAsString(), step.stored);
+    }
+
+    // A window opened later starts at the remembered scale.
+    scaleFile().replaceWithText ("75");
+    editor.reset();
+    runMessages (50);
+    editor = openWindow (*plugin);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 736);
+    EXPECT_EQ (editor->getHeight(), 582);
+    editor.reset();
+    scaleFile().deleteFile();
+}
+} // namespace

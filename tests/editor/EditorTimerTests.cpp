@@ -106,3 +106,46 @@ TEST (EditorTimer, PresetBoxFollowsARestoredPresetName)
     EXPECT_EQ (rig.probe->shownPresetName(), "Restored");
 }
 } // namespace
+
+namespace
+{
+using namespace qn::test;
+
+// Needs a screen: ctest runs the OnScreen tests under xvfb-run.
+TEST (OnScreenEditor, PresetBoxIsLeftAloneWhileTheUserTypes)
+{
+    EditorRig rig;
+    rig.loadPad (0, "intro");
+    ASSERT_EQ (rig.proc.savePreset ("Restored"), PadsProcessor::PresetSave::saved);
+    rig.proc.presetName = "";
+    rig.editor->refreshPresets();
+    rig.editor->addToDesktop (0);
+    rig.editor->setVisible (true);
+    pumpMessages();
+
+    auto& box = rig.probe->presetBox();
+    box.showEditor();
+    pumpMessages();
+    ASSERT_TRUE (box.hasKeyboardFocus (true));
+    auto* typing = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+    ASSERT_NE (typing, nullptr);
+    typing->setText ("Sunday mor");
+
+    // A session restore changes the name while the user types: the box is left alone.
+    rig.proc.presetName = "Restored";
+    rig.tick();
+    EXPECT_EQ (typing->getText(), "Sunday mor");
+    EXPECT_EQ (rig.probe->shownPresetName(), "");
+    EXPECT_TRUE (box.hasKeyboardFocus (true));
+
+    // The first tick after the box loses focus shows the restored name.
+    juce::Component::unfocusAllComponents();
+    pumpMessages();
+    ASSERT_FALSE (box.hasKeyboardFocus (true));
+    rig.tick();
+    EXPECT_EQ (box.getText(), "Restored");
+    EXPECT_EQ (box.getSelectedId(), 1);
+    EXPECT_EQ (rig.probe->shownPresetName(), "Restored");
+    rig.editor->removeFromDesktop();
+}
+} // namespace

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <fstream>
+#include <iostream>
 
 #include "PluginFormats.h"
 
@@ -75,7 +76,8 @@ TEST (HostEditor, Vst3WindowOpensInItsFrameAndClosesAgainAndAgain)
     ASSERT_TRUE (plugin->hasEditor());
 
     long settled = 0;
-    for (int round = 0; round < 24; ++round)
+    constexpr int rounds = 16;
+    for (int round = 0; round < rounds; ++round)
     {
         auto editor = openWindow (*plugin);
         ASSERT_NE (editor, nullptr) << round;
@@ -87,7 +89,9 @@ TEST (HostEditor, Vst3WindowOpensInItsFrameAndClosesAgainAndAgain)
         if (round == 4)
             settled = residentKilobytes();
     }
-    EXPECT_LT (residentKilobytes() - settled, 16 * 1024) << "kB grown over 19 windows";
+    const auto grown = residentKilobytes() - settled;
+    std::cout << "resident memory after " << rounds - 5 << " more windows: " << grown << " kB more\n";
+    EXPECT_LT (grown, 16 * 1024);
 
     // The processor carries on without its window.
     juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 512);

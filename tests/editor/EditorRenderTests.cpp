@@ -318,3 +318,35 @@ TEST (EditorPainting, HoverBrightensGripAndCross)
     EXPECT_GT (after.getPixelAt (cross.x, cross.y).getBrightness(), before.getPixelAt (cross.x, cross.y).getBrightness() + 0.1f);
 }
 } // namespace
+
+#include <BinaryData.h>
+
+namespace
+{
+TEST (LogoResource, FoundByItsNameOnlyAndDecodesAs360SquareWithAlpha)
+{
+    struct Case
+    {
+        const char* name;
+        bool found;
+    };
+    for (const auto& c : { Case { "logo_png", true }, Case { "logo.png", false }, Case { "", false }, Case { nullptr, false } })
+    {
+        int size = -1;
+        const auto* data = BinaryData::getNamedResource (c.name, size);
+        EXPECT_EQ (data == BinaryData::logo_png, c.found) << (c.name == nullptr ? "(null)" : c.name);
+        EXPECT_EQ (size, c.found ? BinaryData::logo_pngSize : 0);
+        // The generated lookup of original names compares with strcmp: never ask it for null.
+        if (c.name == nullptr)
+            continue;
+        const auto* original = BinaryData::getNamedResourceOriginalFilename (c.name);
+        EXPECT_EQ (original != nullptr && juce::String (original) == "logo.png", c.found);
+    }
+    const auto logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
+    ASSERT_TRUE (logo.isValid());
+    EXPECT_EQ (logo.getWidth(), 360);
+    EXPECT_EQ (logo.getHeight(), 360);
+    EXPECT_TRUE (logo.hasAlphaChannel());
+    EXPECT_EQ (logo.getPixelAt (2, 2).getAlpha(), 0);
+}
+} // namespace

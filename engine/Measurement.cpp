@@ -43,7 +43,7 @@ void PadsProcessor::runMeasurement (juce::AudioBuffer<float>& buffer, int numFra
     measure->present.store (1);
     measure->beat.store (qn::millisecondCounter());
 
-    if (measureRequest.exchange (false))
+    if (qn::takeRequest (measureRequest))
         startMeasureRun();
 
     if (measureState.load() != 1)

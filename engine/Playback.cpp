@@ -79,7 +79,7 @@ void PadsProcessor::syncVoicesWithPads() noexcept QN_NONBLOCKING
     for (size_t i = 0; i < (size_t) numPads; ++i)
     {
         auto& v = voices[i];
-        if (padChanged[i].exchange (false) && v.sample != nullptr && v.sample != padSample[i])
+        if (qn::takeRequest (padChanged[i]) && v.sample != nullptr && v.sample != padSample[i])
         {
             v.playing = false;
             v.fading = false;
@@ -105,8 +105,8 @@ void PadsProcessor::takeMidi (juce::MidiBuffer& midi) noexcept QN_NONBLOCKING
 
 void PadsProcessor::takeRequests() noexcept QN_NONBLOCKING
 {
-    const auto stop = stopAllRequest.exchange (false);
-    const auto fade = fadeAllRequest.exchange (false);
+    const auto stop = qn::takeRequest (stopAllRequest);
+    const auto fade = qn::takeRequest (fadeAllRequest);
     const auto fadeAllRate = (float) (1.0 / (std::max ((double) fadeAllParam->load(), 0.1) * sampleRate));
 
     for (int i = 0; i < numPads; ++i)
@@ -126,7 +126,7 @@ void PadsProcessor::takeRequests() noexcept QN_NONBLOCKING
             v.fadeStep = v.level * fadeAllRate;
         }
 
-        if (triggerCount[(size_t) i].exchange (0) <= 0)
+        if (qn::takeRequest (triggerCount[(size_t) i]) <= 0)
             continue;
 
         if (v.playing && ! v.fading)

@@ -21,3 +21,25 @@
  // Names the one place where the audio thread may allocate; nothing to do without the sanitizer.
  #define QN_REALTIME_EXCEPTION static_cast<void> (0)
 #endif
+
+#include <atomic>
+
+namespace qn
+{
+// Takes a request flag or counter that another thread sets and that is clear in almost every
+// block: a plain load first keeps the locked exchange off the common path. A request set
+// between the load and the next block is taken then, as it would be after an exchange.
+template <typename T>
+T takeRequest (std::atomic<T>& request) noexcept QN_NONBLOCKING
+{
+    return request.load (std::memory_order_relaxed) != T {} ? request.exchange (T {}) : T {};
+}
+
+// Publishes a value that the window only displays: no ordering with anything else is needed,
+// and a plain store costs a fraction of a sequentially consistent one.
+template <typename T>
+void report (std::atomic<T>& to, T value) noexcept QN_NONBLOCKING
+{
+    to.store (value, std::memory_order_relaxed);
+}
+} // namespace qn

@@ -27,5 +27,5 @@ void PadsProcessor::updateTrigger (bool anyTrigger) noexcept QN_NONBLOCKING
         triggerSlot = slot;
     }
 
-    triggerActive = want;
+    qn::report (triggerActive, want);
 }

@@ -101,7 +101,7 @@ bool PadsProcessor::mixVoices (int numFrames) noexcept QN_NONBLOCKING
         auto& v = voices[(size_t) j];
         if (! v.playing || v.sample == nullptr)
         {
-            padPlaying[(size_t) j] = false;
+            qn::report (padPlaying[(size_t) j], false);
             continue;
         }
 
@@ -121,8 +121,8 @@ bool PadsProcessor::mixVoices (int numFrames) noexcept QN_NONBLOCKING
         else
             mixChanging (v, left, right, mixLeft, mixRight, numFrames, ratio, length, loop, target, fadeOutStep);
 
-        padPlaying[(size_t) j] = v.playing;
-        padProgress[(size_t) j] = v.playing ? (float) (v.pos / std::max (length, 1.0)) : 0.0f;
+        qn::report (padPlaying[(size_t) j], v.playing);
+        qn::report (padProgress[(size_t) j], v.playing ? (float) (v.pos / std::max (length, 1.0)) : 0.0f);
 
         if (! anyTrigger)
             anyTrigger = v.playing && ! qn::isOn (notrigParam[(size_t) j]->load());

@@ -120,12 +120,19 @@ TEST (ScaledEditor, FrameFollowsThePadEditorsOwnSize)
     EXPECT_EQ (f.probe->inner().getPosition(), juce::Point<int> (0, 0));
 }
 
-TEST (ScaledEditor, HeaderIsDrawnInThePalette)
+TEST (ScaledEditor, HeaderIsDrawnInThePaletteAndThePadsBelowItAtScale)
 {
-    Frame f (nullptr);
-    const auto image = f.frame->createComponentSnapshot (f.frame->getLocalBounds(), true, 1.0f);
-    keepRender (image, "frame-100");
-    EXPECT_LE (colourDistance (image.getPixelAt (300, 10), juce::Colour (0xff10131c)), 1);
-    EXPECT_LE (colourDistance (image.getPixelAt (300, 25), juce::Colour (0xff10131c).overlaidWith (juce::Colour (0x0ff7ecd2))), 1);
+    for (const auto* stored : { "100", "75" })
+    {
+        Frame f (stored);
+        const auto image = f.frame->createComponentSnapshot (f.frame->getLocalBounds(), true, 1.0f);
+        keepRender (image, juce::String ("frame-") + stored);
+        EXPECT_LE (colourDistance (image.getPixelAt (300, 10), juce::Colour (0xff10131c)), 1);
+        EXPECT_LE (colourDistance (image.getPixelAt (300, 25), juce::Colour (0xff10131c).overlaidWith (juce::Colour (0x0ff7ecd2))), 1);
+        // Pad 1's tile fill, inside its scaled tile.
+        const auto scale = f.probe->scale();
+        const auto probe = juce::Point<float> (250.0f, 150.0f) * scale + juce::Point<float> (0.0f, 26.0f);
+        EXPECT_LE (colourDistance (image.getPixelAt ((int) probe.x, (int) probe.y), juce::Colour (0xff181d2a)), 2) << stored;
+    }
 }
 } // namespace

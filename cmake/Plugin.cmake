@@ -47,6 +47,7 @@ set(QN_ENGINE_SOURCES
     engine/Presets.cpp
     engine/AtomicFile.cpp
     engine/XmlText.cpp
+    engine/LeadingInt.cpp
     engine/AudioFormats.cpp
     engine/Mp3Format.cpp)
 set(QN_EDITOR_SOURCES

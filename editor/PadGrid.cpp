@@ -83,7 +83,8 @@ void PadsEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     if (! dragging)
     {
-        if (juce::roundToInt (e.getMouseDownPosition().getDistanceFrom (e.getPosition())) < dragThreshold)
+        // Measured in fractions of a pixel, then rounded: integer points would cut 6.7 to 6.
+        if (juce::roundToInt (e.mouseDownPosition.getDistanceFrom (e.position)) < dragThreshold)
             return;
         dragging = true;
     }

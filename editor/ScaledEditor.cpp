@@ -1,6 +1,7 @@
 #include "editor/ScaledEditor.h"
 
 #include "editor/Palette.h"
+#include "engine/LeadingInt.h"
 
 namespace qn
 {
@@ -14,7 +15,7 @@ juce::File uiScaleFile()
 
 float scaleFromText (const juce::String& text)
 {
-    switch (text.trim().getIntValue())
+    switch (leadingInt (text.trim()))
     {
         case 85: return 0.85f;
         case 75: return 0.75f;

@@ -1,4 +1,5 @@
 #include "engine/AtomicFile.h"
+#include "engine/LeadingInt.h"
 #include "engine/Levels.h"
 #include "engine/Processor.h"
 #include "engine/XmlText.h"
@@ -84,7 +85,7 @@ bool PadsProcessor::loadPreset (const juce::String& name)
     {
         if (! pad->getTagName().equalsIgnoreCase (padTag))
             continue;
-        const auto index = pad->getIntAttribute ("index");
+        const auto index = qn::leadingInt (pad->getStringAttribute ("index"));
         if (index < 1 || index > numPads)
             continue;
         const auto k = index - 1;

@@ -154,7 +154,7 @@ TEST (Presets, LoadAppliesPadsAndParametersByTheReadingRules)
                         "<Pad file=\"" + b.getFullPathName() + "\"/>"
                         "<Pad index=\"5\" file=\"" + a.getFullPathName() + "\" keep=\"no\" loop=\"0\" gain=\"junk\"/>"
                         "<Pad index=\"5\" file=\"" + b.getFullPathName() + "\" gain=\"1e1\" notrig=\"Y\"/>"
-                        "<Pad index=\" +6\"/>"
+                        "<Pad index=\" +6\" gain=\"-2\"/>"
                         "<Other index=\"7\" file=\"" + a.getFullPathName() + "\"/>"
                         "</qnvorrelpreset>");
 
@@ -181,6 +181,7 @@ TEST (Presets, LoadAppliesPadsAndParametersByTheReadingRules)
     EXPECT_EQ (value (rig.p, "notrig5"), 1.0f);
 
     EXPECT_TRUE (rig.p.padPath[5].isEmpty()) << "a Pad without file empties its pad";
+    EXPECT_FLOAT_EQ (value (rig.p, "gain6"), -2.0f) << "+6 counts as 6";
     for (int k : { 0, 1, 3, 6, 15 })
     {
         EXPECT_TRUE (rig.p.padPath[(size_t) k].isEmpty()) << "pad " << k + 1;
@@ -335,5 +336,22 @@ TEST (Presets, DeleteOnlyListedPresetsAndForgetTheCurrentOne)
     EXPECT_TRUE (rig.p.deletePreset ("Current"));
     EXPECT_TRUE (rig.p.presetName.isEmpty());
     EXPECT_TRUE (rig.p.presetNames().isEmpty());
+}
+} // namespace
+
+#include "engine/LeadingInt.h"
+
+namespace
+{
+TEST (LeadingInt, ReadsSignAndDigitsAtTheStartAndHoldsHugeNumbersAtTheRangesEnd)
+{
+    const std::pair<const char*, int> cases[] = {
+        { "3", 3 },           { "3abc", 3 },   { "  +6", 6 },    { "\t-2x", -2 },  { "word", 0 },
+        { "", 0 },            { "+", 0 },      { "-", 0 },       { "0.85", 0 },    { "85%", 85 },
+        { "85\n", 85 },       { "+-3", 0 },    { "007", 7 },
+        { "4294967299", 2147483647 },          { "-99999999999999999999", -2147483647 - 1 },
+    };
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ (qn::leadingInt (text), number) << text;
 }
 } // namespace

@@ -176,7 +176,9 @@ TEST (PadGrid, DragStartsAtSevenPixelsRounded)
         juce::Point<int> offset;
         bool starts;
     };
-    const Case cases[] = { { { 6, 0 }, false }, { { 5, 4 }, false }, { { 7, 0 }, true }, { { 0, -7 }, true }, { { 5, 5 }, true } };
+    // Distances 6, 6.40, 6.32 stay below; 7, 7.07 and 6.71 round to 7.
+    const Case cases[] = { { { 6, 0 }, false }, { { 5, 4 }, false }, { { 6, 2 }, false }, { { 7, 0 }, true },
+                           { { 0, -7 }, true }, { { 5, 5 }, true },  { { 6, 3 }, true } };
     for (const auto& c : cases)
     {
         EditorRig rig;

@@ -135,31 +135,6 @@ TEST (EditorControls, MeasureNeedsASpeakerOutput)
     }
 }
 
-TEST (EditorControls, ClearEmptiesThePlayingPadAndKeepsItsParameters)
-{
-    EditorRig rig;
-    rig.loadPad (2, "long", 5.0);
-    rig.harness.setParameter ("gain3", -9.0f);
-    rig.harness.setParameter ("loop3", 1.0f);
-    rig.harness.setParameter ("notrig3", 1.0f);
-    rig.proc.triggerPad (2);
-    rig.harness.run (256);
-    ASSERT_TRUE (rig.proc.padPlaying[2].load());
-
-    rig.editor->select (2);
-    click (rig.probe->clearButton());
-    EXPECT_TRUE (rig.proc.padName[2].isEmpty());
-    EXPECT_TRUE (rig.proc.padPath[2].isEmpty());
-    rig.harness.speakerLeft.clear();
-    rig.harness.run (64);
-    EXPECT_FALSE (rig.proc.padPlaying[2].load());
-    for (const auto s : rig.harness.speakerLeft)
-        ASSERT_EQ (s, 0.0f);
-    EXPECT_FLOAT_EQ (value (rig.proc, "gain3"), -9.0f);
-    EXPECT_FLOAT_EQ (value (rig.proc, "loop3"), 1.0f);
-    EXPECT_FLOAT_EQ (value (rig.proc, "notrig3"), 1.0f);
-}
-
 TEST (EditorControls, ButtonsStoreTheirRequests)
 {
     EditorRig rig;

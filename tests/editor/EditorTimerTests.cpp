@@ -89,13 +89,20 @@ TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
     EXPECT_FLOAT_EQ (p.delayParam->load(), 20.0f);
 }
 
-TEST (EditorTimer, PresetBoxFollowsARestoredPresetName)
+// A saved preset "Restored" that is not the current one; the tests then make it current
+// behind the window's back, as a session restore does.
+void savePresetToRestore (EditorRig& rig)
 {
-    EditorRig rig;
     rig.loadPad (0, "intro");
     ASSERT_EQ (rig.proc.savePreset ("Restored"), PadsProcessor::PresetSave::saved);
     rig.proc.presetName = "";
     rig.editor->refreshPresets();
+}
+
+TEST (EditorTimer, PresetBoxFollowsARestoredPresetName)
+{
+    EditorRig rig;
+    savePresetToRestore (rig);
 
     // What a session restore does: the name changes behind the window's back.
     rig.proc.presetName = "Restored";
@@ -105,20 +112,12 @@ TEST (EditorTimer, PresetBoxFollowsARestoredPresetName)
     EXPECT_EQ (rig.probe->presetBox().getSelectedId(), 1);
     EXPECT_EQ (rig.probe->shownPresetName(), "Restored");
 }
-} // namespace
-
-namespace
-{
-using namespace qn::test;
 
 // Needs a screen: ctest runs the OnScreen tests under xvfb-run.
 TEST (OnScreenEditor, PresetBoxIsLeftAloneWhileTheUserTypes)
 {
     EditorRig rig;
-    rig.loadPad (0, "intro");
-    ASSERT_EQ (rig.proc.savePreset ("Restored"), PadsProcessor::PresetSave::saved);
-    rig.proc.presetName = "";
-    rig.editor->refreshPresets();
+    savePresetToRestore (rig);
     rig.editor->addToDesktop (0);
     rig.editor->setVisible (true);
     pumpMessages();

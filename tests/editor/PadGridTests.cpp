@@ -145,28 +145,40 @@ TEST (PadGrid, PressFiresAndFadesALoadedPad)
     EXPECT_FALSE (rig.proc.padPlaying[1].load());
 }
 
-TEST (PadGrid, ClearBoxOfAPlayingPadSilencesItAndKeepsItsParameters)
+TEST (PadGrid, EmptyingAPlayingPadSilencesItAndKeepsItsParameters)
 {
-    EditorRig rig;
-    rig.loadPad (4, "long", 5.0);
-    rig.harness.setParameter ("gain5", -7.0f);
-    rig.harness.setParameter ("keep5", 1.0f);
-    rig.harness.setParameter ("loop5", 1.0f);
-    rig.harness.setParameter ("notrig5", 1.0f);
-    rig.proc.triggerPad (4);
-    rig.harness.run (128);
-    ASSERT_TRUE (rig.proc.padPlaying[4].load());
+    struct Case
+    {
+        const char* how;
+        std::function<void (EditorRig&)> empty;
+    };
+    const Case cases[] = {
+        { "clear box", [] (EditorRig& rig) { rig.press (clearBoxOf (4)); } },
+        { "Clear button", [] (EditorRig& rig) { rig.editor->select (4); click (rig.probe->clearButton()); } },
+    };
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        rig.loadPad (4, "long", 5.0);
+        rig.harness.setParameter ("gain5", -7.0f);
+        for (const auto* id : { "keep5", "loop5", "notrig5" })
+            rig.harness.setParameter (id, 1.0f);
+        rig.proc.triggerPad (4);
+        rig.harness.run (128);
+        ASSERT_TRUE (rig.proc.padPlaying[4].load());
 
-    rig.press (clearBoxOf (4));
-    EXPECT_TRUE (rig.proc.padName[4].isEmpty());
-    rig.harness.speakerLeft.clear();
-    rig.harness.run (64);
-    EXPECT_FALSE (rig.proc.padPlaying[4].load());
-    for (const auto s : rig.harness.speakerLeft)
-        ASSERT_EQ (s, 0.0f);
-    EXPECT_FLOAT_EQ (value (rig.proc, "gain5"), -7.0f);
-    for (const auto* id : { "keep5", "loop5", "notrig5" })
-        EXPECT_FLOAT_EQ (value (rig.proc, id), 1.0f) << id;
+        c.empty (rig);
+        EXPECT_TRUE (rig.proc.padName[4].isEmpty()) << c.how;
+        EXPECT_TRUE (rig.proc.padPath[4].isEmpty()) << c.how;
+        rig.harness.speakerLeft.clear();
+        rig.harness.run (64);
+        EXPECT_FALSE (rig.proc.padPlaying[4].load()) << c.how;
+        for (const auto s : rig.harness.speakerLeft)
+            ASSERT_EQ (s, 0.0f) << c.how;
+        EXPECT_FLOAT_EQ (value (rig.proc, "gain5"), -7.0f);
+        for (const auto* id : { "keep5", "loop5", "notrig5" })
+            EXPECT_FLOAT_EQ (value (rig.proc, id), 1.0f) << c.how << " " << id;
+    }
 }
 
 TEST (PadGrid, DragStartsAtSevenPixelsRounded)

@@ -3,19 +3,16 @@
 // second, 2 ms per paint is 4 % of one core.
 #include <benchmark/benchmark.h>
 
+#include "BenchAudio.h"
 #include "editor/PadsEditor.h"
 
 namespace
 {
 juce::File writeShortWav (const juce::File& file)
 {
-    juce::AudioBuffer<float> audio (2, 4800);
-    audio.clear();
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    juce::AudioBuffer<float> silence (2, 4800);
+    silence.clear();
+    qn::bench::writeWav (file, silence, 48000.0);
     return file;
 }
 

@@ -2,6 +2,7 @@
 // 16 streams (no interpolation, fades or gain).
 #include <benchmark/benchmark.h>
 
+#include "BenchAudio.h"
 #include "engine/Processor.h"
 
 namespace
@@ -20,9 +21,7 @@ juce::File writeLoop (const juce::File& folder, int index)
     for (int c = 0; c < 2; ++c)
         for (int k = 0; k < fileFrames; ++k)
             audio.setSample (c, k, random.nextFloat() * 0.2f - 0.1f);
-    std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (
-        file.createOutputStream().release(), fileRate, 2, 16, {}, 0));
-    writer->writeFromAudioSampleBuffer (audio, 0, fileFrames);
+    qn::bench::writeWav (file, audio, fileRate);
     return file;
 }
 

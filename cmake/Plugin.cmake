@@ -34,6 +34,7 @@ set(QN_ENGINE_SOURCES
     engine/Parameters.cpp
     engine/Playback.cpp
     engine/VoiceMixer.cpp
+    engine/InterpolatedMix.cpp
     engine/Outputs.cpp
     engine/PadOperations.cpp
     engine/SampleDecoder.cpp

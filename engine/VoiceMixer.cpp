@@ -1,3 +1,4 @@
+#include "engine/InterpolatedMix.h"
 #include "engine/Levels.h"
 #include "engine/Processor.h"
 
@@ -7,6 +8,45 @@ constexpr float gainFollow = 0.002f;
 constexpr double minFadeSeconds = 0.005;
 
 using Voice = PadsProcessor::Voice;
+
+// What a voice reads during a block: fixed for the block.
+struct Stream
+{
+    const float* left = nullptr;
+    const float* right = nullptr;
+    double ratio = 0.0;
+    double length = 0.0;
+    float target = 1.0f;
+    bool loop = false;
+};
+
+Stream streamOf (const PadsProcessor::Sample& sample, double hostRate, float gainValue, float loopValue) noexcept
+{
+    const auto& audio = sample.buffer;
+    return { audio.getReadPointer (0), audio.getReadPointer (1), sample.sampleRate / hostRate,
+             (double) (audio.getNumSamples() - 2), qn::padGain (gainValue), qn::isOn (loopValue) };
+}
+
+// Once the gain has settled (the follower no longer moves it) and no fade runs, the amplitude
+// is the same for every frame, and the simpler loops give the same samples.
+bool isSteady (const Voice& v, const Stream& s) noexcept
+{
+    return ! v.fading && v.gain + (s.target - v.gain) * gainFollow == v.gain;
+}
+
+// A steady voice that can neither wrap nor end within the chunk takes the vector path, with
+// its positions summed beside the other pads'. The margin of one frame is far above the
+// rounding of a chunk's sums.
+bool staysInside (const Voice& v, const Stream& s, int numFrames) noexcept
+{
+    constexpr double indexLimit = 2147483646.0;
+    return v.pos + s.ratio * numFrames + 1.0 < s.length && s.length < indexLimit;
+}
+
+float steadyAmplitude (const Voice& v) noexcept
+{
+    return v.gain * (v.fadeAll ? v.level * v.level : v.level);
+}
 
 // The voice's state lives in locals during a block, so that the compiler keeps it in
 // registers instead of reloading it after every store to the mix.
@@ -39,24 +79,22 @@ struct Cursor
     }
 };
 
-void mixSteady (Voice& v, const float* left, const float* right, float* mixLeft, float* mixRight, int numFrames,
-                double ratio, double length, bool loop) noexcept
+void mixSteady (Voice& v, const Stream& s, float* mixLeft, float* mixRight, int numFrames) noexcept
 {
-    const auto a = v.gain * (v.fadeAll ? v.level * v.level : v.level);
+    const auto a = steadyAmplitude (v);
     Cursor c { v.pos };
     for (int k = 0; k < numFrames; ++k)
     {
-        if (! c.keepInside (length, loop))
+        if (! c.keepInside (s.length, s.loop))
             break;
-        c.addFrame (left, right, mixLeft[k], mixRight[k], a);
-        c.pos += ratio;
+        c.addFrame (s.left, s.right, mixLeft[k], mixRight[k], a);
+        c.pos += s.ratio;
     }
     v.pos = c.pos;
     v.playing = c.playing;
 }
 
-void mixChanging (Voice& v, const float* left, const float* right, float* mixLeft, float* mixRight, int numFrames,
-                  double ratio, double length, bool loop, float target, float fadeOutStep) noexcept
+void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, int numFrames, float fadeOutStep) noexcept
 {
     Cursor c { v.pos };
     auto level = v.level;
@@ -64,7 +102,7 @@ void mixChanging (Voice& v, const float* left, const float* right, float* mixLef
     const auto step = v.fadeStep > 0.0f ? v.fadeStep : fadeOutStep;
     for (int k = 0; k < numFrames; ++k)
     {
-        if (! c.keepInside (length, loop))
+        if (! c.keepInside (s.length, s.loop))
             break;
 
         if (v.fading)
@@ -77,14 +115,58 @@ void mixChanging (Voice& v, const float* left, const float* right, float* mixLef
             }
         }
 
-        gain += (target - gain) * gainFollow;
-        c.addFrame (left, right, mixLeft[k], mixRight[k], gain * (v.fadeAll ? level * level : level));
-        c.pos += ratio;
+        gain += (s.target - gain) * gainFollow;
+        c.addFrame (s.left, s.right, mixLeft[k], mixRight[k], gain * (v.fadeAll ? level * level : level));
+        c.pos += s.ratio;
     }
     v.pos = c.pos;
     v.playing = c.playing;
     v.level = level;
     v.gain = gain;
+}
+
+static_assert (qn::mixLanes == PadsProcessor::numPads);
+
+void mixChunk (std::array<Voice, PadsProcessor::numPads>& voices, const std::array<Stream, PadsProcessor::numPads>& streams,
+               float* mixLeft, float* mixRight, int numFrames, float fadeOutStep) noexcept
+{
+    std::array<bool, qn::mixLanes> inside {};
+    std::array<double, qn::mixLanes> pos {};
+    std::array<double, qn::mixLanes> ratio {};
+    for (size_t j = 0; j < qn::mixLanes; ++j)
+    {
+        const auto& v = voices[j];
+        const auto& s = streams[j];
+        inside[j] = s.left != nullptr && v.playing && isSteady (v, s) && staysInside (v, s, numFrames);
+        if (inside[j])
+        {
+            pos[j] = v.pos;
+            ratio[j] = s.ratio;
+        }
+    }
+
+    std::array<double, qn::mixChunkFrames * qn::mixLanes> positions;
+    qn::stepPositions (positions.data(), pos.data(), ratio.data(), numFrames);
+
+    // Pad by pad, so that every frame of the mix adds up the pads in the same order.
+    for (size_t j = 0; j < qn::mixLanes; ++j)
+    {
+        auto& v = voices[j];
+        const auto& s = streams[j];
+        if (inside[j])
+        {
+            qn::mixInterpolated (positions.data() + j, s.left, s.right, mixLeft, mixRight, numFrames,
+                                 steadyAmplitude (v));
+            v.pos = pos[j];
+        }
+        else if (s.left != nullptr && v.playing)
+        {
+            if (isSteady (v, s))
+                mixSteady (v, s, mixLeft, mixRight, numFrames);
+            else
+                mixChanging (v, s, mixLeft, mixRight, numFrames, fadeOutStep);
+        }
+    }
 }
 } // namespace
 
@@ -92,37 +174,32 @@ bool PadsProcessor::mixVoices (int numFrames) noexcept QN_NONBLOCKING
 {
     const auto fadeFrames = std::max ((double) fadeParam->load() * 0.001, minFadeSeconds) * sampleRate;
     const auto fadeOutStep = (float) (1.0 / fadeFrames);
-    auto* mixLeft = mix.getWritePointer (0);
-    auto* mixRight = mix.getWritePointer (1);
-    bool anyTrigger = false;
 
+    std::array<Stream, numPads> streams {};
+    for (int j = 0; j < numPads; ++j)
+    {
+        const auto& v = voices[(size_t) j];
+        if (v.playing && v.sample != nullptr)
+            streams[(size_t) j] = streamOf (*v.sample, sampleRate, gainParam[(size_t) j]->load(),
+                                            loopParam[(size_t) j]->load());
+        else
+            qn::report (padPlaying[(size_t) j], false);
+    }
+
+    for (int start = 0; start < numFrames; start += qn::mixChunkFrames)
+        mixChunk (voices, streams, mix.getWritePointer (0, start), mix.getWritePointer (1, start),
+                  std::min (qn::mixChunkFrames, numFrames - start), fadeOutStep);
+
+    bool anyTrigger = false;
     for (int j = 0; j < numPads; ++j)
     {
         auto& v = voices[(size_t) j];
-        if (! v.playing || v.sample == nullptr)
-        {
-            qn::report (padPlaying[(size_t) j], false);
+        const auto& stream = streams[(size_t) j];
+        if (stream.left == nullptr)
             continue;
-        }
-
-        const auto& audio = v.sample->buffer;
-        const auto* left = audio.getReadPointer (0);
-        const auto* right = audio.getReadPointer (1);
-        const auto ratio = v.sample->sampleRate / sampleRate;
-        const auto length = (double) (audio.getNumSamples() - 2);
-        const auto target = qn::padGain (gainParam[(size_t) j]->load());
-        const auto loop = qn::isOn (loopParam[(size_t) j]->load());
-
-        // Once the gain has settled (the follower no longer moves it) and no fade runs, the
-        // amplitude is the same for the whole block: the short loop gives the same samples.
-        const auto settled = v.gain + (target - v.gain) * gainFollow == v.gain;
-        if (settled && ! v.fading)
-            mixSteady (v, left, right, mixLeft, mixRight, numFrames, ratio, length, loop);
-        else
-            mixChanging (v, left, right, mixLeft, mixRight, numFrames, ratio, length, loop, target, fadeOutStep);
 
         qn::report (padPlaying[(size_t) j], v.playing);
-        qn::report (padProgress[(size_t) j], v.playing ? (float) (v.pos / std::max (length, 1.0)) : 0.0f);
+        qn::report (padProgress[(size_t) j], v.playing ? (float) (v.pos / std::max (stream.length, 1.0)) : 0.0f);
 
         if (! anyTrigger)
             anyTrigger = v.playing && ! qn::isOn (notrigParam[(size_t) j]->load());

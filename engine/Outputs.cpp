@@ -47,6 +47,12 @@ void PadsProcessor::writeOutputs (juce::AudioBuffer<float>& buffer, int numFrame
     const auto* mixLeft = mix.getReadPointer (0);
     const auto* mixRight = mix.getReadPointer (1);
 
+    if (! mainGain.isSmoothing() && ! spkGain.isSmoothing())
+    {
+        writeAtFixedGains (main, speaker, mixLeft, mixRight, numFrames, delayFrames);
+        return;
+    }
+
     for (int k = 0; k < numFrames; ++k)
     {
         const auto m = mainGain.getNextValue();
@@ -69,5 +75,39 @@ void PadsProcessor::writeOutputs (juce::AudioBuffer<float>& buffer, int numFrame
             speaker.right[k] = s * mixRight[k];
 
         delayWrite = w + 1 == delayLength ? 0 : w + 1;
+    }
+}
+
+// The same samples as the frame loop above while neither ramp moves, a run of frames at a time.
+// A run never passes the end of the line for either position, and is at most delayLength - d
+// frames long: writing the whole run first then changes no slot that the run still has to read.
+void PadsProcessor::writeAtFixedGains (StereoOut main, StereoOut speaker, const float* mixLeft, const float* mixRight,
+                                       int numFrames, int32_t delayFrames) noexcept QN_NONBLOCKING
+{
+    using Ops = juce::FloatVectorOperations;
+    const auto m = mainGain.getCurrentValue();
+    const auto s = spkGain.getCurrentValue();
+    auto r = delayWrite - delayFrames;
+    if (r < 0)
+        r += delayLength;
+
+    for (int k = 0; k < numFrames;)
+    {
+        const auto w = delayWrite;
+        const auto run = std::min ({ numFrames - k, delayLength - w, delayLength - r, delayLength - delayFrames });
+        Ops::copy (delayLeft.data() + w, mixLeft + k, run);
+        Ops::copy (delayRight.data() + w, mixRight + k, run);
+        if (main.left != nullptr)
+            Ops::multiply (main.left + k, delayLeft.data() + r, m, run);
+        if (main.right != nullptr)
+            Ops::multiply (main.right + k, delayRight.data() + r, m, run);
+        if (speaker.left != nullptr)
+            Ops::multiply (speaker.left + k, mixLeft + k, s, run);
+        if (speaker.right != nullptr)
+            Ops::multiply (speaker.right + k, mixRight + k, s, run);
+
+        k += run;
+        delayWrite = w + run == delayLength ? 0 : w + run;
+        r = r + run == delayLength ? 0 : r + run;
     }
 }

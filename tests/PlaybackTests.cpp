@@ -324,35 +324,46 @@ TEST (Playback, EndOfSampleStopsOrLoops)
 TEST (Playback, TheOutputDoesNotDependOnTheBlockSize)
 {
     // Sixteen pads at eight rates; short loops wrap inside blocks, one pad ends, and the pads
-    // that do not keep fade out over several blocks when the next one starts.
-    constexpr int frames = 4800;
-    auto render = [] (int blockSize) {
-        Harness h (blockSize);
-        h.setParameter ("fade", 20.0f);
-        h.setParameter ("delay", 1.0f);
-        const double rates[] = { 44100.0, 48000.0, 22050.0, 96000.0, 32000.0, 88200.0, 11025.0, 192000.0 };
-        for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
-        {
-            const auto tone = [pad] (int channel, int64_t f) {
-                return 0.05f * std::sin (0.01f * (float) ((pad + 1) * f + channel));
-            };
-            EXPECT_TRUE (h.load (pad, rates[pad % 8], 700 + pad * 211, tone));
-            h.setParameter (pid ("loop", pad), pad == 9 ? 0.0f : 1.0f);
-            h.setParameter (pid ("keep", pad), pad % 4 == 0 ? 0.0f : 1.0f);
-            h.setParameter (pid ("gain", pad), (float) pad * -0.5f);
-            h.processor.triggerPad (pad);
-        }
-        h.run (frames);
-        std::vector<std::vector<float>> out { h.mainLeft, h.mainRight, h.speakerLeft, h.speakerRight };
-        for (auto& channel : out)
-            channel.resize (frames);
-        return out;
+    // that do not keep fade out over several blocks when the next one starts. The longest
+    // delay, with blocks longer than the line minus the delay, shows how the line is filled.
+    struct Case
+    {
+        float delayMs;
+        float fineMs;
+        int frames;
     };
+    for (const auto c : { Case { 1.0f, 0.0f, 4800 }, Case { 800.0f, 10.0f, 52000 } })
+    {
+        auto render = [c] (int blockSize) {
+            Harness h (blockSize);
+            h.setParameter ("fade", 20.0f);
+            h.setParameter ("delay", c.delayMs);
+            h.setParameter ("fine", c.fineMs);
+            const double rates[] = { 44100.0, 48000.0, 22050.0, 96000.0, 32000.0, 88200.0, 11025.0, 192000.0 };
+            for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+            {
+                const auto tone = [pad] (int channel, int64_t f) {
+                    return 0.05f * std::sin (0.01f * (float) ((pad + 1) * f + channel));
+                };
+                EXPECT_TRUE (h.load (pad, rates[pad % 8], 700 + pad * 211, tone));
+                h.setParameter (pid ("loop", pad), pad == 9 ? 0.0f : 1.0f);
+                h.setParameter (pid ("keep", pad), pad % 4 == 0 ? 0.0f : 1.0f);
+                h.setParameter (pid ("gain", pad), (float) pad * -0.5f);
+                h.processor.triggerPad (pad);
+            }
+            h.run (c.frames);
+            std::vector<std::vector<float>> out { h.mainLeft, h.mainRight, h.speakerLeft, h.speakerRight };
+            for (auto& channel : out)
+                channel.resize ((size_t) c.frames);
+            return out;
+        };
 
-    const auto oneFrameBlocks = render (1);
-    ASSERT_NE (firstNonZero (oneFrameBlocks[2]), -1);
-    for (const int blockSize : { 7, 64, 65, 100, 512, 1000 })
-        EXPECT_EQ (render (blockSize), oneFrameBlocks) << "blocks of " << blockSize;
+        SCOPED_TRACE ("delay " + std::to_string (c.delayMs + c.fineMs) + " ms");
+        const auto oneFrameBlocks = render (1);
+        ASSERT_NE (firstNonZero (oneFrameBlocks[0]), -1);
+        for (const int blockSize : { 7, 64, 65, 100, 512, 1000, 8192 })
+            EXPECT_EQ (render (blockSize), oneFrameBlocks) << "blocks of " << blockSize;
+    }
 }
 
 TEST (Playback, PadGainAppliesAtOnceAndFollowsChanges)

@@ -43,6 +43,20 @@ bool staysInside (const Voice& v, const Stream& s, int numFrames) noexcept
     return v.pos + s.ratio * numFrames + 1.0 < s.length && s.length < indexLimit;
 }
 
+// Asks for the cache lines that the stream reads in this chunk and the next. Sixteen pads read
+// 32 streams at once, more than the processor's own prefetchers follow: without this, the
+// loads of the chunk wait on memory one after another.
+void prefetchTwoChunks (const Stream& s, double pos, int numFrames) noexcept
+{
+    constexpr int floatsPerLine = 64 / (int) sizeof (float);
+    const auto end = std::min (pos + 2.0 * s.ratio * numFrames, s.length) + 2.0;
+    for (auto i = (int64_t) pos; (double) i < end; i += floatsPerLine)
+    {
+        __builtin_prefetch (s.left + i);
+        __builtin_prefetch (s.right + i);
+    }
+}
+
 float steadyAmplitude (const Voice& v) noexcept
 {
     return v.gain * (v.fadeAll ? v.level * v.level : v.level);
@@ -144,6 +158,9 @@ void mixChunk (std::array<Voice, PadsProcessor::numPads>& voices, const std::arr
             ratio[j] = s.ratio;
         }
     }
+    for (size_t j = 0; j < qn::mixLanes; ++j)
+        if (inside[j])
+            prefetchTwoChunks (streams[j], pos[j], numFrames);
 
     std::array<double, qn::mixChunkFrames * qn::mixLanes> positions;
     qn::stepPositions (positions.data(), pos.data(), ratio.data(), numFrames);

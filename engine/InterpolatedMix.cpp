@@ -53,7 +53,7 @@ float interpolate (const float* samples, double position) noexcept
 
 #if QN_MIX_SSE2
 // Two neighbouring samples of each of two frames: [s(i0), s(i0 + 1), s(i1), s(i1 + 1)].
-__m128 samplePairs (const float* samples, int i0, int i1) noexcept
+__m128 samplePairs (const float* samples, uint32_t i0, uint32_t i1) noexcept
 {
     const auto low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (samples + i0)));
     return _mm_loadh_pi (low, reinterpret_cast<const __m64*> (samples + i1));
@@ -87,10 +87,11 @@ void mixInterpolated (const double* lanePositions, const float* left, const floa
         const auto f23 = _mm_cvtpd_ps (_mm_sub_pd (p23, _mm_cvtepi32_pd (i23)));
         const auto fraction = _mm_movelh_ps (f01, f23);
 
-        const auto i0 = _mm_cvtsi128_si32 (i01);
-        const auto i1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i01, 1));
-        const auto i2 = _mm_cvtsi128_si32 (i23);
-        const auto i3 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i23, 1));
+        // Unsigned: positions are never negative, and the index then needs no sign extension.
+        const auto i0 = (uint32_t) _mm_cvtsi128_si32 (i01);
+        const auto i1 = (uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i01, 1));
+        const auto i2 = (uint32_t) _mm_cvtsi128_si32 (i23);
+        const auto i3 = (uint32_t) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (i23, 1));
 
         const auto l = interpolate4 (samplePairs (left, i0, i1), samplePairs (left, i2, i3), fraction);
         const auto r = interpolate4 (samplePairs (right, i0, i1), samplePairs (right, i2, i3), fraction);

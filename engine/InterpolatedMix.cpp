@@ -55,7 +55,8 @@ float interpolate (const float* samples, double position) noexcept
 // Two neighbouring samples of each of two frames: [s(i0), s(i0 + 1), s(i1), s(i1 + 1)].
 __m128 samplePairs (const float* samples, uint32_t i0, uint32_t i1) noexcept
 {
-    const auto low = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (samples + i0)));
+    // An unaligned 8-byte load: the pair may start at any float.
+    const auto low = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (samples + i0)));
     return _mm_loadh_pi (low, reinterpret_cast<const __m64*> (samples + i1));
 }
 

@@ -68,6 +68,12 @@ set(QN_SOURCES ${QN_ENGINE_SOURCES} ${QN_EDITOR_SOURCES} ${QN_PLUGIN_SOURCES})
 
 target_sources(QNVorrel PRIVATE ${QN_SOURCES})
 qn_strict_warnings(${QN_SOURCES})
+if(NOT MSVC)
+    # The mixer's vector and per-frame paths must round alike: no fused multiply-adds, even
+    # where the target has them.
+    set_property(SOURCE engine/VoiceMixer.cpp engine/InterpolatedMix.cpp APPEND PROPERTY COMPILE_OPTIONS
+        -ffp-contract=off)
+endif()
 
 target_include_directories(QNVorrel PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 

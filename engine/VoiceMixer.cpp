@@ -49,6 +49,9 @@ bool staysInside (const Voice& v, const Stream& s, int numFrames) noexcept
 void prefetchTwoChunks (const Stream& s, double pos, int numFrames) noexcept
 {
     constexpr int floatsPerLine = 64 / (int) sizeof (float);
+    // A stream that skips whole lines between frames would ask for many it never reads.
+    if (s.ratio > floatsPerLine)
+        return;
     const auto end = std::min (pos + 2.0 * s.ratio * numFrames, s.length) + 2.0;
     for (auto i = (int64_t) pos; (double) i < end; i += floatsPerLine)
     {

@@ -49,6 +49,8 @@ TEST (InterpolatedMix, SameBitsAsOneFrameAtATime)
         { "four times the rate", 0.75, 4.0, 61 },
         { "an odd ratio", 5.123456789, 1.7320508075688772, 64 },
         { "a slow crawl", 9.999, 0.0123456, 64 },
+        { "a fraction that rounds up to 1", 40.99999999999, 0.5, 64 },
+        { "far more than one line per frame", 3.3, 37.25, 64 },
         { "far into a long sample", 900000.3333, 0.91875, 64 },
         { "one frame", 2.5, 0.91875, 1 },
         { "three frames", 2.5, 0.91875, 3 },

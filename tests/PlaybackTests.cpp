@@ -324,18 +324,21 @@ TEST (Playback, EndOfSampleStopsOrLoops)
 TEST (Playback, TheOutputDoesNotDependOnTheBlockSize)
 {
     // Sixteen pads at eight rates; short loops wrap inside blocks, one pad ends, and the pads
-    // that do not keep fade out over several blocks when the next one starts. The longest
-    // delay, with blocks longer than the line minus the delay, shows how the line is filled.
+    // that do not keep fade out over several blocks when the next one starts. After a first
+    // block, three pad gains and both output levels change: the pad gains follow and settle
+    // within later blocks, and the output ramps end inside one. The longest delay, with blocks
+    // longer than the line minus the delay, shows how the line is filled.
     struct Case
     {
         float delayMs;
         float fineMs;
         int frames;
     };
-    for (const auto c : { Case { 1.0f, 0.0f, 4800 }, Case { 800.0f, 10.0f, 52000 } })
+    constexpr int firstBlock = 64;
+    for (const auto c : { Case { 1.0f, 0.0f, 9600 }, Case { 0.0f, 0.0f, 9600 }, Case { 800.0f, 10.0f, 52000 } })
     {
         auto render = [c] (int blockSize) {
-            Harness h (blockSize);
+            Harness h (firstBlock);
             h.setParameter ("fade", 20.0f);
             h.setParameter ("delay", c.delayMs);
             h.setParameter ("fine", c.fineMs);
@@ -351,7 +354,15 @@ TEST (Playback, TheOutputDoesNotDependOnTheBlockSize)
                 h.setParameter (pid ("gain", pad), (float) pad * -0.5f);
                 h.processor.triggerPad (pad);
             }
-            h.run (c.frames);
+            h.run (firstBlock);
+
+            for (const int pad : { 2, 7, 13 })
+                h.setParameter (pid ("gain", pad), 6.0f);
+            h.setParameter ("out", -6.0f);
+            h.setParameter ("spk", -3.0f);
+            h.block = blockSize;
+            h.run (c.frames - firstBlock);
+
             std::vector<std::vector<float>> out { h.mainLeft, h.mainRight, h.speakerLeft, h.speakerRight };
             for (auto& channel : out)
                 channel.resize ((size_t) c.frames);

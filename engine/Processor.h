@@ -182,9 +182,9 @@ private:
         float* right = nullptr;
     };
     StereoOut busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING;
+    StereoOut speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING;
     void writeAtFixedGains (StereoOut main, StereoOut speaker, const float* mixLeft, const float* mixRight,
                             int numFrames, int32_t delayFrames) noexcept QN_NONBLOCKING;
-    StereoOut speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsProcessor)
 };

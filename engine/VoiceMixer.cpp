@@ -43,17 +43,18 @@ bool staysInside (const Voice& v, const Stream& s, int numFrames) noexcept
     return v.pos + s.ratio * numFrames + 1.0 < s.length && s.length < indexLimit;
 }
 
-// Asks for the cache lines that the stream reads in this chunk and the next. Sixteen pads read
-// 32 streams at once, more than the processor's own prefetchers follow: without this, the
-// loads of the chunk wait on memory one after another.
-void prefetchTwoChunks (const Stream& s, double pos, int numFrames) noexcept
+// Asks for the cache lines that the stream reads in the next chunk; the lines of this one were
+// asked for a chunk earlier. Sixteen pads read 32 streams at once, more than the processor's own
+// prefetchers follow: without this, the loads of a chunk wait on memory one after another.
+void prefetchNextChunk (const Stream& s, double pos, int numFrames) noexcept
 {
     constexpr int floatsPerLine = 64 / (int) sizeof (float);
     // A stream that skips whole lines between frames would ask for many it never reads.
     if (s.ratio > floatsPerLine)
         return;
-    const auto end = std::min (pos + 2.0 * s.ratio * numFrames, s.length) + 2.0;
-    for (auto i = (int64_t) pos; (double) i < end; i += floatsPerLine)
+    const auto span = s.ratio * numFrames;
+    const auto end = std::min (pos + 2.0 * span, s.length) + 2.0;
+    for (auto i = (int64_t) (pos + span); (double) i < end; i += floatsPerLine)
     {
         __builtin_prefetch (s.left + i);
         __builtin_prefetch (s.right + i);
@@ -163,7 +164,7 @@ void mixChunk (std::array<Voice, PadsProcessor::numPads>& voices, const std::arr
     }
     for (size_t j = 0; j < qn::mixLanes; ++j)
         if (inside[j])
-            prefetchTwoChunks (streams[j], pos[j], numFrames);
+            prefetchNextChunk (streams[j], pos[j], numFrames);
 
     std::array<double, qn::mixChunkFrames * qn::mixLanes> positions;
     qn::stepPositions (positions.data(), pos.data(), ratio.data(), numFrames);

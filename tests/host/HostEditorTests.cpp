@@ -47,6 +47,17 @@ std::unique_ptr<juce::AudioProcessorEditor> openWindow (juce::AudioPluginInstanc
     return editor;
 }
 
+// Closes the window once the X server has nothing more to say about it. JUCE's embedding of
+// the plug-in's window answers a configure event with an asynchronous call that holds a raw
+// pointer to itself; a window destroyed while such a call waits would have it run on freed
+// memory. Letting the queue run dry first keeps the host's side of the test sound.
+void closeWindow (std::unique_ptr<juce::AudioProcessorEditor>& editor)
+{
+    runMessages (200);
+    editor.reset();
+    runMessages (50);
+}
+
 long residentKilobytes()
 {
     std::ifstream status ("/proc/self/status");
@@ -83,8 +94,7 @@ TEST (HostEditor, Vst3WindowOpensInItsFrameAndClosesAgainAndAgain)
         ASSERT_NE (editor, nullptr) << round;
         EXPECT_EQ (editor->getWidth(), 982) << round;
         EXPECT_EQ (editor->getHeight(), 768) << round;
-        editor.reset();
-        runMessages (50);
+        closeWindow (editor);
         // The first rounds warm caches (fonts, images); the rest must not keep growing.
         if (round == 4)
             settled = residentKilobytes();
@@ -129,13 +139,12 @@ TEST (HostEditor, ScaleButtonResizesTheHostWindowAndIsRemembered)
 
     // A window opened later starts at the remembered scale.
     scaleFile().replaceWithText ("75");
-    editor.reset();
-    runMessages (50);
+    closeWindow (editor);
     editor = openWindow (*plugin);
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 736);
     EXPECT_EQ (editor->getHeight(), 582);
-    editor.reset();
+    closeWindow (editor);
     scaleFile().deleteFile();
 }
 } // namespace

@@ -3,13 +3,15 @@
 
 #include <cstdlib>
 
-#include "SharedFolder.h"
+#include "PrivateFolder.h"
 
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
-    // Before any processor exists: the shared files of this run live in a folder of its own.
-    const qn::test::PrivateSharedFolder shared;
+    // Before any processor exists: the shared files, presets and window size of this run
+    // live in folders of its own.
+    const qn::test::PrivateFolder shared ("TMPDIR");
+    const qn::test::PrivateFolder home ("HOME");
     // JUCE installs its forgiving X error handler only for applications; windows on a
     // virtual screen need it.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };

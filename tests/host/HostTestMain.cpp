@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include "../SharedFolder.h"
+#include "../PrivateFolder.h"
 
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
-    // The loaded plug-ins map their shared files in a folder of this run's own.
-    const qn::test::PrivateSharedFolder shared;
+    // The loaded plug-ins map their shared files, and keep presets and the window size, in
+    // folders of this run's own.
+    const qn::test::PrivateFolder shared ("TMPDIR");
+    const qn::test::PrivateFolder home ("HOME");
     // JUCE installs its forgiving X error handler only for applications; windows on a
     // virtual screen need it.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };

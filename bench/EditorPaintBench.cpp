@@ -5,6 +5,7 @@
 
 #include "BenchAudio.h"
 #include "editor/PadsEditor.h"
+#include "engine/link/SharedFiles.h"
 
 namespace
 {
@@ -22,18 +23,30 @@ void paintLoadedWindow (benchmark::State& state, Paint paintOnce)
 {
     const juce::TemporaryFile folder;
     folder.getFile().createDirectory();
-    PadsProcessor p;
+    // A trigger file of the benchmark's own: the pads that play hold a slot that no
+    // automixer on this machine should see.
+    qn::TriggerFile trigger {};
+    qn::EngineLinks links;
+    links.trigger = &trigger;
+    links.clock = qn::steadyClockNanos;
+    PadsProcessor p (links);
+    constexpr int block = 64;
+    p.setRateAndBufferSizeDetails (48000.0, block);
+    p.prepareToPlay (48000.0, block);
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
     {
         const auto name = "Pad " + juce::String (pad + 1) + " - a longer file name for the tile.wav";
         p.loadPad (pad, writeShortWav (folder.getFile().getChildFile (name)));
     }
+    // Played 40 % of their 4800 frames; the ones started first are fading, which still counts.
     for (const auto pad : { 0, 5, 10, 15 })
-    {
-        p.padPlaying[(size_t) pad] = true;
-        p.padProgress[(size_t) pad] = 0.4f;
-    }
-    p.triggerActive = true;
+        p.triggerPad (pad);
+    juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), block);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < 1920; done += block)
+        p.processBlock (buffer, midi);
+    if (! p.triggerActive())
+        state.SkipWithError ("the playing pads hold no trigger");
 
     PadsEditor editor (p);
     // An opaque window on Linux paints into an RGB image.

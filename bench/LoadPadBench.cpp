@@ -25,7 +25,7 @@ void BM_loadPad (benchmark::State& state, const char* name)
         if (! p.loadPad (0, file))
             state.SkipWithError ("loadPad failed");
         state.PauseTiming();
-        seconds = p.padSeconds[0];
+        seconds = p.pads().content (0).seconds;
         p.clearPad (0);
         state.ResumeTiming();
     }

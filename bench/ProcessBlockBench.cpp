@@ -34,7 +34,7 @@ juce::File benchFolder()
 
 void setParameter (PadsProcessor& p, const juce::String& id, float value)
 {
-    auto* parameter = p.apvts.getParameter (id);
+    auto* parameter = p.parameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -72,7 +72,7 @@ void BM_processBlock16Pads (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     for (int pad = 0; pad < 16; ++pad)
-        if (! p.padPlaying[(size_t) pad])
+        if (! p.voices().isPlaying (pad))
             state.SkipWithError ("a pad stopped");
     reportRealTime (state, block);
 }

@@ -31,26 +31,31 @@ juce_add_plugin(QNVorrel
 
 set(QN_ENGINE_SOURCES
     engine/Processor.cpp
+    engine/ProcessorPads.cpp
+    engine/ProcessorPresets.cpp
+    engine/ProcessorState.cpp
     engine/Parameters.cpp
-    engine/Playback.cpp
-    engine/VoiceMixer.cpp
-    engine/InterpolatedMix.cpp
-    engine/Outputs.cpp
-    engine/PadOperations.cpp
-    engine/SampleDecoder.cpp
-    engine/SampleReleasePool.cpp
-    engine/SharedFiles.cpp
-    engine/TriggerLink.cpp
-    engine/Measurement.cpp
-    engine/ClickWave.cpp
-    engine/MeasureEvaluation.cpp
-    engine/SessionState.cpp
-    engine/Presets.cpp
-    engine/AtomicFile.cpp
-    engine/XmlText.cpp
-    engine/LeadingInt.cpp
-    engine/AudioFormats.cpp
-    engine/Mp3Format.cpp)
+    engine/pads/PadBank.cpp
+    engine/pads/SampleReleasePool.cpp
+    engine/playback/VoiceRequests.cpp
+    engine/playback/VoiceMixer.cpp
+    engine/playback/InterpolatedMix.cpp
+    engine/playback/DelayedOutputs.cpp
+    engine/playback/PadNotes.cpp
+    engine/measure/ClickMeasurement.cpp
+    engine/measure/ClickWave.cpp
+    engine/measure/MeasureEvaluation.cpp
+    engine/link/TriggerLink.cpp
+    engine/link/SharedFiles.cpp
+    engine/state/PresetFile.cpp
+    engine/state/PresetLibrary.cpp
+    engine/state/SessionBlob.cpp
+    engine/state/AtomicFile.cpp
+    engine/state/XmlText.cpp
+    engine/state/LeadingInt.cpp
+    engine/decode/AudioFormats.cpp
+    engine/decode/SampleDecoder.cpp
+    engine/decode/Mp3Format.cpp)
 set(QN_EDITOR_SOURCES
     editor/CreateEditor.cpp
     editor/Look.cpp
@@ -71,7 +76,7 @@ qn_strict_warnings(${QN_SOURCES})
 if(NOT MSVC)
     # The mixer's vector and per-frame paths must round alike: no fused multiply-adds, even
     # where the target has them.
-    set_property(SOURCE engine/VoiceMixer.cpp engine/InterpolatedMix.cpp APPEND PROPERTY COMPILE_OPTIONS
+    set_property(SOURCE engine/playback/VoiceMixer.cpp engine/playback/InterpolatedMix.cpp APPEND PROPERTY COMPILE_OPTIONS
         -ffp-contract=off)
 endif()
 
@@ -87,7 +92,7 @@ target_compile_definitions(QNVorrel
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
-        # MP3 comes from libmpg123 (engine/Mp3Format), not from JUCE's own decoder.
+        # MP3 comes from libmpg123 (engine/decode/Mp3Format), not from JUCE's own decoder.
         JUCE_USE_MP3AUDIOFORMAT=0
         JUCE_USE_FLAC=1
         JUCE_USE_OGGVORBIS=1

@@ -3,5 +3,5 @@
 
 juce::AudioProcessorEditor* PadsProcessor::createEditor()
 {
-    return new qn::ScaledEditor (*this, new PadsEditor (*this));
+    return new qn::ScaledEditor (*this, std::make_unique<PadsEditor> (*this));
 }

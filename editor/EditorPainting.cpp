@@ -66,7 +66,7 @@ void PadsEditor::paint (juce::Graphics& g)
     g.drawText ("MAIN = delayed (monitors, recording)   -   SPEAKER = direct (room speaker)", 198, 600, 560, 16,
                 juce::Justification::centredLeft, true);
 
-    if (proc.triggerActive.load())
+    if (proc.triggerActive())
     {
         g.setColour (qn::kCyan);
         g.fillEllipse (952.0f, 628.0f, 9.0f, 9.0f);
@@ -75,10 +75,10 @@ void PadsEditor::paint (juce::Graphics& g)
 
 void PadsEditor::paintTile (juce::Graphics& g, int pad)
 {
-    const auto i = (size_t) pad;
-    const auto playing = proc.padPlaying[i].load();
-    const auto& name = proc.padName[i];
-    const auto missing = proc.padMissing[i];
+    const auto view = proc.padView (pad);
+    const auto playing = view.playing;
+    const auto& name = view.name;
+    const auto missing = view.missing;
     const auto tile = qn::tiles::tile (pad);
     const auto tileF = tile.toFloat();
     const auto x = tileF.getX();
@@ -87,7 +87,7 @@ void PadsEditor::paintTile (juce::Graphics& g, int pad)
     g.setColour (playing ? alpha (qn::kCyan, 0x29) : qn::kPanel);
     g.fillRoundedRectangle (tileF, 8.0f);
 
-    const auto progress = playing ? proc.padProgress[i].load() : 0.0f;
+    const auto progress = view.progress;
     if (playing)
     {
         g.setColour (alpha (qn::kCyan, 0x8c));
@@ -128,7 +128,7 @@ void PadsEditor::paintTile (juce::Graphics& g, int pad)
             g.setFont (plain (14.5f));
             g.drawFittedText (name, nameBox, juce::Justification::centred, 3);
 
-            auto info = qn::timeLabel (proc.padSeconds[i], playing, progress);
+            auto info = qn::timeLabel (view.seconds, playing, progress);
             if (flag ("keep", pad))
                 info << "   KEEP";
             if (flag ("loop", pad))
@@ -188,7 +188,7 @@ void PadsEditor::paintDragGhost (juce::Graphics& g)
     g.drawRoundedRectangle (box, 6.0f, 1.5f);
     g.setColour (qn::kCream);
     g.setFont (plain (12.5f));
-    g.drawText (proc.padName[(size_t) dragFromPad], dragPos.x + 18, dragPos.y + 6, 134, 24,
+    g.drawText (proc.padView (dragFromPad).name, dragPos.x + 18, dragPos.y + 6, 134, 24,
                 juce::Justification::centredLeft, true);
 }
 
@@ -201,7 +201,7 @@ void PadsEditor::paintRightPanel (juce::Graphics& g)
     g.setFont (bold (15.0f));
     g.drawText ("PAD " + juce::String (selectedPad + 1), 784, 56, 178, 22, juce::Justification::centredLeft, true);
 
-    const auto& name = proc.padName[(size_t) selectedPad];
+    const auto name = proc.padView (selectedPad).name;
     g.setColour (qn::kCream);
     g.setFont (plain (12.5f));
     g.drawFittedText (name.isNotEmpty() ? name : juce::String ("(empty)"), 784, 78, 178, 34,

@@ -7,12 +7,12 @@ void PadsEditor::refreshPresets()
     for (int i = 0; i < names.size(); ++i)
         presetBox.addItem (names[i], i + 1);
 
-    const auto current = names.indexOf (proc.presetName);
+    const auto current = names.indexOf (proc.presetName());
     if (current >= 0)
         presetBox.setSelectedId (current + 1, juce::dontSendNotification);
     else
-        presetBox.setText (proc.presetName, juce::dontSendNotification);
-    shownPresetName = proc.presetName;
+        presetBox.setText (proc.presetName(), juce::dontSendNotification);
+    shownPresetName = proc.presetName();
 }
 
 void PadsEditor::presetChosen()

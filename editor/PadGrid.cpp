@@ -71,7 +71,7 @@ void PadsEditor::mouseDown (const juce::MouseEvent& e)
         return;
     }
     // A missing file is found again through the chooser rather than played.
-    if (proc.padMissing[(size_t) pad])
+    if (proc.padView (pad).missing)
         browse (pad);
     else
         proc.triggerPad (pad);
@@ -113,8 +113,8 @@ void PadsEditor::exchangePadParameters (int from, int to)
 {
     for (const auto* prefix : { "gain", "keep", "loop", "notrig" })
     {
-        auto* a = proc.apvts.getParameter (pid (prefix, from));
-        auto* b = proc.apvts.getParameter (pid (prefix, to));
+        auto* a = proc.parameters().getParameter (pid (prefix, from));
+        auto* b = proc.parameters().getParameter (pid (prefix, to));
         const auto va = a->getValue();
         const auto vb = b->getValue();
         a->beginChangeGesture();

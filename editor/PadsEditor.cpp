@@ -22,13 +22,14 @@ void askWithAlertWindow (const juce::MessageBoxOptions& options, std::function<v
 } // namespace
 
 PadsEditor::PadsEditor (PadsProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      openChooser (openWithDialog),
+    : openChooser (openWithDialog),
       askUser (askWithAlertWindow),
       proc (p)
 {
     setLookAndFeel (&look);
-    logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
+    // Decoded for this window, not through the framework's image cache: the cache's purge timer
+    // would still run when a host unloads the plug-in, and the framework asserts on that.
+    logo = juce::ImageFileFormat::loadFrom (BinaryData::logo_png, BinaryData::logo_pngSize);
 
     setupKnob (gainSlider, gainLabel, "Gain");
     setupKnob (fadeSlider, fadeLabel, "Fade Out");
@@ -38,7 +39,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     setupKnob (speakerSlider, speakerLabel, "Speaker");
     setupKnob (fadeAllSlider, fadeAllLabel, "Fade All Time");
 
-    auto& state = proc.apvts;
+    auto& state = proc.parameters();
     fadeAllAttachment = std::make_unique<SliderAttachment> (state, "fadeall", fadeAllSlider);
 
     measureButton.setButtonText ("MEASURE");
@@ -53,7 +54,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
 
     fadeAllButton.setButtonText ("FADE ALL");
     addAndMakeVisible (fadeAllButton);
-    fadeAllButton.onClick = [this] { proc.fadeAllRequest.store (true); };
+    fadeAllButton.onClick = [this] { proc.fadeAll(); };
 
     delayAttachment = std::make_unique<SliderAttachment> (state, "delay", delaySlider);
     fineAttachment = std::make_unique<SliderAttachment> (state, "fine", fineSlider);
@@ -94,7 +95,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
         addAndMakeVisible (button);
     loadButton.onClick = [this] { browse (selectedPad); };
     clearButton.onClick = [this] { clearClicked(); };
-    stopAllButton.onClick = [this] { proc.stopAllRequest.store (true); };
+    stopAllButton.onClick = [this] { proc.stopAll(); };
 
     presetBox.setEditableText (true);
     presetBox.setTextWhenNothingSelected ("Preset name...");
@@ -162,7 +163,7 @@ void PadsEditor::select (int pad)
     loopAttachment.reset();
     notrigAttachment.reset();
 
-    auto& state = proc.apvts;
+    auto& state = proc.parameters();
     notrigAttachment = std::make_unique<ButtonAttachment> (state, pid ("notrig", pad), notrigButton);
     gainAttachment = std::make_unique<SliderAttachment> (state, pid ("gain", pad), gainSlider);
     keepAttachment = std::make_unique<ButtonAttachment> (state, pid ("keep", pad), keepButton);
@@ -188,12 +189,12 @@ void PadsEditor::muteText()
 
 bool PadsEditor::flag (const char* prefix, int pad) const
 {
-    return qn::isOn (proc.apvts.getRawParameterValue (pid (prefix, pad))->load());
+    return qn::isOn (proc.parameters().getRawParameterValue (pid (prefix, pad))->load());
 }
 
 bool PadsEditor::hasContent (int pad) const
 {
-    return proc.padName[(size_t) pad].isNotEmpty() || proc.padMissing[(size_t) pad];
+    return proc.padView (pad).hasContent();
 }
 
 void PadsEditor::measureClicked()
@@ -201,7 +202,7 @@ void PadsEditor::measureClicked()
     const auto* speaker = proc.getBusCount (false) >= 2 ? proc.getBus (false, 1) : nullptr;
     if (speaker != nullptr && speaker->getNumberOfChannels() > 0)
     {
-        proc.measureRequest.store (true);
+        proc.startMeasurement();
         measureNote = "Listening...";
     }
     else

@@ -11,7 +11,7 @@
 
 // The plug-in window's content: the pad grid, the selected pad's controls, the global
 // controls, the presets and the measurement status, at 982 x 742.
-class PadsEditor : public juce::AudioProcessorEditor,
+class PadsEditor : public juce::Component,
                    public juce::FileDragAndDropTarget,
                    public juce::Timer
 {

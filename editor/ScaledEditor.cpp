@@ -1,7 +1,7 @@
 #include "editor/ScaledEditor.h"
 
 #include "editor/Palette.h"
-#include "engine/LeadingInt.h"
+#include "engine/state/LeadingInt.h"
 
 namespace qn
 {
@@ -23,8 +23,8 @@ float scaleFromText (const juce::String& text)
     }
 }
 
-ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEditor* innerEditor)
-    : juce::AudioProcessorEditor (owner), inner (innerEditor)
+ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, std::unique_ptr<juce::Component> content)
+    : juce::AudioProcessorEditor (owner), inner (std::move (content))
 {
     addAndMakeVisible (*inner);
 

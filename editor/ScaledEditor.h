@@ -15,12 +15,13 @@ juce::File uiScaleFile();
 // The scale a stored percentage stands for: 85 and 75 are kept, anything else is 100 %.
 float scaleFromText (const juce::String& text);
 
-// The window the host shows: a 26 px header with a scale button over the pad editor,
-// which keeps its own coordinates and is drawn at 100 %, 85 % or 75 %.
+// The window the host shows, and the only editor the host knows: a 26 px header with a scale
+// button over the content, which keeps its own coordinates and is drawn at 100 %, 85 % or
+// 75 %. The content is a plain component: the host's own scaling applies to this frame only.
 class ScaledEditor : public juce::AudioProcessorEditor
 {
 public:
-    ScaledEditor (juce::AudioProcessor& owner, juce::AudioProcessorEditor* innerEditor);
+    ScaledEditor (juce::AudioProcessor& owner, std::unique_ptr<juce::Component> content);
     ~ScaledEditor() override;
 
     void paint (juce::Graphics& g) override;
@@ -37,7 +38,7 @@ private:
 
     void stepScale();
 
-    std::unique_ptr<juce::AudioProcessorEditor> inner;
+    std::unique_ptr<juce::Component> inner;
     juce::TextButton scaleButton;
     float scale = 1.0f;
     bool applying = false;

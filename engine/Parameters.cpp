@@ -1,4 +1,6 @@
-#include "engine/Processor.h"
+#include "engine/Parameters.h"
+
+#include "engine/Levels.h"
 
 juce::String pid (const char* prefix, int index)
 {
@@ -33,7 +35,9 @@ std::unique_ptr<juce::AudioParameterBool> boolParam (const juce::String& identif
 }
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout PadsProcessor::layout()
+namespace qn
+{
+juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout()
 {
     Layout result;
 
@@ -59,3 +63,75 @@ juce::AudioProcessorValueTreeState::ParameterLayout PadsProcessor::layout()
                                                               juce::StringArray { "A", "B", "C", "D" }, 0));
     return result;
 }
+
+ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
+{
+    auto raw = [&state] (const juce::String& id)
+    {
+        auto* value = state.getRawParameterValue (id);
+        jassert (value != nullptr);
+        return value;
+    };
+
+    for (int i = 0; i < numPads; ++i)
+        pads[(size_t) i] = { raw (pid ("gain", i)), raw (pid ("keep", i)), raw (pid ("loop", i)), raw (pid ("notrig", i)) };
+
+    fade = raw ("fade");
+    fadeAll = raw ("fadeall");
+    out = raw ("out");
+    outMute = raw ("outmute");
+    spk = raw ("spk");
+    spkMute = raw ("spkmute");
+    delay = raw ("delay");
+    fine = raw ("fine");
+    duckOn = raw ("duck");
+    groupIndex = raw ("group");
+}
+
+PadControls ParameterValues::pad (int pad) const noexcept QN_NONBLOCKING
+{
+    const auto& p = pads[(size_t) pad];
+    return { p.gain->load(), isOn (p.keep->load()), isOn (p.loop->load()), isOn (p.notrig->load()) };
+}
+
+VoiceControls ParameterValues::voices() const noexcept QN_NONBLOCKING
+{
+    VoiceControls controls;
+    for (int i = 0; i < numPads; ++i)
+        controls.pads[(size_t) i] = pad (i);
+    controls.fadeOutMs = fade->load();
+    controls.fadeAllSeconds = fadeAll->load();
+    return controls;
+}
+
+OutputControls ParameterValues::outputs() const noexcept QN_NONBLOCKING
+{
+    return { out->load(), isOn (outMute->load()), spk->load(), isOn (spkMute->load()),
+             (double) delay->load() + (double) fine->load() };
+}
+
+bool ParameterValues::duck() const noexcept QN_NONBLOCKING
+{
+    return isOn (duckOn->load());
+}
+
+int ParameterValues::group() const noexcept QN_NONBLOCKING
+{
+    return (int) groupIndex->load();
+}
+
+float ParameterValues::delayMs() const noexcept QN_NONBLOCKING
+{
+    return delay->load() + fine->load();
+}
+
+float ParameterValues::speakerDb() const noexcept QN_NONBLOCKING
+{
+    return spk->load();
+}
+
+float ParameterValues::mainDb() const noexcept QN_NONBLOCKING
+{
+    return out->load();
+}
+} // namespace qn

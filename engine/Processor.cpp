@@ -1,6 +1,14 @@
-#include "engine/AudioFormats.h"
 #include "engine/Processor.h"
-#include "engine/SharedFiles.h"
+
+#include "engine/decode/AudioFormats.h"
+#include "engine/link/SharedFiles.h"
+#include "engine/playback/PadNotes.h"
+
+qn::EngineLinks qn::EngineLinks::shared()
+{
+    // One mapping per process, shared by every instance; a null one leaves its feature inactive.
+    return { measureTable(), extTrigger(), steadyClockNanos };
+}
 
 PadsProcessor::BusesProperties PadsProcessor::buses()
 {
@@ -9,45 +17,20 @@ PadsProcessor::BusesProperties PadsProcessor::buses()
         .withOutput ("Speaker", juce::AudioChannelSet::stereo(), true);
 }
 
-PadsProcessor::PadsProcessor()
+PadsProcessor::PadsProcessor() : PadsProcessor (qn::EngineLinks::shared()) {}
+
+PadsProcessor::PadsProcessor (const qn::EngineLinks& links)
     : juce::AudioProcessor (buses()),
-      apvts (*this, nullptr, "QNPads", layout()),
-      clockNanos (qn::steadyClockNanos)
+      apvts (*this, nullptr, "QNPads", qn::parameterLayout()),
+      parameterValues (apvts),
+      measurement (links.measure, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
+      trigger (links.trigger),
+      presets (qn::PresetLibrary::defaultFolder())
 {
     qn::registerAudioFormats (formats);
-
-    cacheParameterPointers();
-
-    // One mapping per process, shared by every instance; null leaves the trigger inactive.
-    trigger = qn::extTrigger();
-
-    presetDir = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                    .getChildFile ("Application Support/Quenlith/Vorrel Presets");
 }
 
 PadsProcessor::~PadsProcessor() = default;
-
-void PadsProcessor::cacheParameterPointers()
-{
-    for (int i = 0; i < numPads; ++i)
-    {
-        gainParam[(size_t) i] = apvts.getRawParameterValue (pid ("gain", i));
-        keepParam[(size_t) i] = apvts.getRawParameterValue (pid ("keep", i));
-        loopParam[(size_t) i] = apvts.getRawParameterValue (pid ("loop", i));
-        notrigParam[(size_t) i] = apvts.getRawParameterValue (pid ("notrig", i));
-    }
-
-    fadeParam = apvts.getRawParameterValue ("fade");
-    outParam = apvts.getRawParameterValue ("out");
-    spkParam = apvts.getRawParameterValue ("spk");
-    delayParam = apvts.getRawParameterValue ("delay");
-    fineParam = apvts.getRawParameterValue ("fine");
-    duckParam = apvts.getRawParameterValue ("duck");
-    groupParam = apvts.getRawParameterValue ("group");
-    fadeAllParam = apvts.getRawParameterValue ("fadeall");
-    outMuteParam = apvts.getRawParameterValue ("outmute");
-    spkMuteParam = apvts.getRawParameterValue ("spkmute");
-}
 
 const juce::String PadsProcessor::getName() const { return "QN Vorrel"; }
 void PadsProcessor::releaseResources() {}
@@ -58,7 +41,8 @@ bool PadsProcessor::hasEditor() const { return true; }
 int PadsProcessor::getNumPrograms() { return 1; }
 int PadsProcessor::getCurrentProgram() { return 0; }
 void PadsProcessor::setCurrentProgram (int) {}
-const juce::String PadsProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program by this name; an empty one shows as a nameless preset.
+const juce::String PadsProcessor::getProgramName (int) { return getName(); }
 void PadsProcessor::changeProgramName (int, const juce::String&) {}
 
 bool PadsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -77,4 +61,55 @@ bool PadsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     }
 
     return true;
+}
+
+void PadsProcessor::prepareToPlay (double rate, int maxBlock)
+{
+    voiceSet.prepare (rate, maxBlock);
+    outputs.prepare (rate, parameterValues.mainDb(), parameterValues.speakerDb());
+    measurement.prepare (rate);
+}
+
+void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) QN_NONBLOCKING
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const auto numFrames = buffer.getNumSamples();
+    buffer.clear();
+
+    if (outputs.isPrepared())
+    {
+        const auto controls = parameterValues.voices();
+        const auto speaker = speakerChannels (buffer);
+
+        voiceSet.followPads (padBank);
+        qn::triggerPadsFromNotes (midi, voiceSet);
+        voiceSet.takeRequests (padBank, controls);
+        const auto triggering = voiceSet.mix (numFrames, controls);
+        trigger.update (triggering && parameterValues.duck(), parameterValues.group());
+        outputs.write (voiceSet.mixLeft(), voiceSet.mixRight(), busChannels (buffer, 0), speaker, numFrames,
+                       parameterValues.outputs());
+        measurement.process (speaker, numFrames, parameterValues.delayMs(), parameterValues.speakerDb());
+    }
+
+    midi.clear();
+}
+
+qn::StereoOut PadsProcessor::busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING
+{
+    qn::StereoOut out;
+    const auto count = getChannelCountOfBus (false, bus);
+    const auto first = getChannelIndexInProcessBlockBuffer (false, bus, 0);
+    if (count >= 1 && first < buffer.getNumChannels())
+        out.left = buffer.getWritePointer (first);
+    if (count >= 2 && first + 1 < buffer.getNumChannels())
+        out.right = buffer.getWritePointer (first + 1);
+    return out;
+}
+
+// Present only when the host gives the processor its second bus with channels.
+qn::StereoOut PadsProcessor::speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING
+{
+    if (getBusCount (false) < 2 || getChannelCountOfBus (false, 1) < 1)
+        return {};
+    return busChannels (buffer, 1);
 }

@@ -1,46 +1,53 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/Realtime.h"
-#include "engine/SampleReleasePool.h"
-#include "engine/SharedLayouts.h"
+#include "engine/Parameters.h"
+#include "engine/link/TriggerLink.h"
+#include "engine/measure/ClickMeasurement.h"
+#include "engine/pads/PadBank.h"
+#include "engine/playback/DelayedOutputs.h"
+#include "engine/playback/Voices.h"
+#include "engine/state/PresetLibrary.h"
 
-#include <array>
-#include <atomic>
-#include <cstdint>
-#include <memory>
-#include <vector>
+namespace qn
+{
+// What the window draws of a pad.
+struct PadView
+{
+    juce::String name;
+    bool missing = false;
+    double seconds = 0.0;
+    bool playing = false;
+    float progress = 0.0f;
 
-// Builds a per-pad parameter or state key: pid("gain", 0) is "gain1".
-juce::String pid (const char* prefix, int index);
+    bool hasContent() const { return name.isNotEmpty() || missing; }
+};
 
+// Where a processor meets the rest of the machine: the shared files and the steady clock.
+// Tests put their own in place.
+struct EngineLinks
+{
+    MeasureTable* measure = nullptr;
+    TriggerFile* trigger = nullptr;
+    SteadyClock clock = nullptr;
+
+    // The files every instance of this process shares, and the system's steady clock.
+    static EngineLinks shared();
+};
+} // namespace qn
+
+// The framework's adapter: buses, parameters, session state and presets around the engine's
+// parts, and processBlock, which runs the parts in the order of the algorithm.
 class PadsProcessor : public juce::AudioProcessor
 {
 public:
-    static constexpr int numPads = 16;
-    static constexpr int numParameters = numPads * 4 + 10;
-
-    struct Sample
-    {
-        juce::AudioBuffer<float> buffer;
-        double sampleRate = 0.0;
-    };
-
-    struct Voice
-    {
-        std::shared_ptr<Sample> sample;
-        double pos = 0.0;
-        float level = 0.0f;
-        float gain = 1.0f;
-        float fadeStep = 0.0f;
-        bool playing = false;
-        bool fading = false;
-        bool fadeAll = false;
-    };
+    static constexpr int numPads = qn::numPads;
+    static constexpr int numParameters = qn::numParameters;
 
     PadsProcessor();
+    explicit PadsProcessor (const qn::EngineLinks& links);
     ~PadsProcessor() override;
 
     const juce::String getName() const override;
@@ -62,8 +69,6 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
-
     // Pad contents; message thread (or the host's state thread), never the audio thread.
     bool loadPad (int pad, const juce::File& file);
     void clearPad (int pad);
@@ -81,110 +86,52 @@ public:
     bool loadPreset (const juce::String& name);
     // Deletes the named preset when it is one of presetNames(); true when it was deleted.
     bool deletePreset (const juce::String& typedName);
+    juce::String presetName() const { return currentPreset; }
+    juce::File presetFolder() const { return presets.folder(); }
+    void setPresetFolder (const juce::File& folder) { presets.setFolder (folder); }
 
-    // Any thread: asks the audio thread to start or stop the pad at its next block.
+    // Any thread: ask the audio thread to act at its next block.
     void triggerPad (int pad);
+    void stopAll();
+    void fadeAll();
+    void startMeasurement();
 
-    juce::File presetDir;
-    juce::String presetName;
+    // Message thread: turns a finished measurement into "delay" and "fine" (for a stable result
+    // up to 800 ms, through host gestures) and returns its status text.
+    juce::String finishMeasurement();
 
-    std::array<std::atomic<bool>, numPads> padPlaying {};
-    std::array<std::atomic<float>, numPads> padProgress {};
+    // What the window draws; message thread.
+    qn::PadView padView (int pad) const;
+    bool triggerActive() const { return trigger.isActive(); }
+    qn::MeasureState measureState() const { return measurement.state(); }
+    int clicksSent() const { return measurement.clicksSent(); }
 
-    double clockOrigin = 1e300;
-    int64_t samplePos = 0;
-    int64_t blockStart = 0;
-    qn::MeasureTable* measure = nullptr;
-    std::vector<float> clickWave;
-    std::atomic<bool> measureRequest { false };
-    std::atomic<int> measureState { 0 };
-    std::atomic<int> clicksSent { 0 };
-    std::array<std::atomic<int64_t>, 5> clickTimes {};
-    int32_t measureId = 0;
-    int32_t clickIndex = 0;
-    int32_t clickPos = -1;
-    int32_t clickCountdown = 0;
-    std::atomic<bool> triggerActive { false };
+    juce::AudioProcessorValueTreeState& parameters() { return apvts; }
 
-    juce::AudioProcessorValueTreeState apvts;
-    juce::AudioFormatManager formats;
-
-    std::array<juce::String, numPads> padName;
-    std::array<juce::String, numPads> padPath;
-    std::array<bool, numPads> padMissing {};
-    std::array<double, numPads> padSeconds {};
-    std::array<std::shared_ptr<Sample>, numPads> padSample;
-    juce::SpinLock padLock;
-
-    std::array<std::atomic<int32_t>, numPads> triggerCount {};
-    std::array<std::pair<int32_t, int32_t>, 8> swapQueue {};
-    int32_t swapCount = 0;
-    std::atomic<bool> stopAllRequest { false };
-    std::atomic<bool> fadeAllRequest { false };
-    std::array<std::atomic<bool>, numPads> padChanged {};
-
-    std::atomic<float>* fadeAllParam = nullptr;
-    std::array<Voice, numPads> voices;
-    std::array<std::atomic<float>*, numPads> gainParam {};
-    std::array<std::atomic<float>*, numPads> keepParam {};
-    std::array<std::atomic<float>*, numPads> loopParam {};
-    std::array<std::atomic<float>*, numPads> notrigParam {};
-    std::atomic<float>* outMuteParam = nullptr;
-    std::atomic<float>* spkMuteParam = nullptr;
-    std::atomic<float>* fadeParam = nullptr;
-    std::atomic<float>* outParam = nullptr;
-    std::atomic<float>* spkParam = nullptr;
-    std::atomic<float>* delayParam = nullptr;
-    std::atomic<float>* fineParam = nullptr;
-    std::atomic<float>* duckParam = nullptr;
-    std::atomic<float>* groupParam = nullptr;
-
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> mainGain { 0.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> spkGain { 0.0f };
-    juce::AudioBuffer<float> mix;
-    std::vector<float> delayLeft;
-    std::vector<float> delayRight;
-    int32_t delayWrite = 0;
-    int32_t delayLength = 1;
-
-    qn::TriggerFile* trigger = nullptr;
-    int32_t triggerSlot = -1;
-    bool triggerHeld = false;
-    double sampleRate = 48000.0;
-
-    // Holds every published sample so that only the message thread ever frees one.
-    qn::SampleReleasePool releasePool;
-
-    // The monotonic clock that timestamps the clicks; a test may give the engine its own.
-    int64_t (*clockNanos)() noexcept;
+    // The parts, for inspection.
+    const qn::PadBank& pads() const { return padBank; }
+    const qn::Voices& voices() const { return voiceSet; }
+    const qn::ClickMeasurement& measure() const { return measurement; }
+    const qn::TriggerLink& triggerLink() const { return trigger; }
+    const qn::ParameterValues& values() const { return parameterValues; }
 
 private:
     static BusesProperties buses();
-    void cacheParameterPointers();
     bool loadPadFromPath (int pad, const juce::String& path);
-    void setPadParameters (int pad, float gain, bool keep, bool loop, bool notrig);
+    void setPadParameters (const qn::PresetPad& pad);
+    qn::StereoOut busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING;
+    qn::StereoOut speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING;
 
-    // audio thread
-    void syncVoicesWithPads() noexcept QN_NONBLOCKING;
-    void takeMidi (juce::MidiBuffer& midi) noexcept QN_NONBLOCKING;
-    void takeRequests() noexcept QN_NONBLOCKING;
-    void startVoice (int pad) noexcept QN_NONBLOCKING;
-    bool mixVoices (int numFrames) noexcept QN_NONBLOCKING;
-    void updateTrigger (bool anyTrigger) noexcept QN_NONBLOCKING;
-    void writeOutputs (juce::AudioBuffer<float>& buffer, int numFrames) noexcept QN_NONBLOCKING;
-    void prepareMeasurement();
-    void runMeasurement (juce::AudioBuffer<float>& buffer, int numFrames) noexcept QN_NONBLOCKING;
-    void startMeasureRun() noexcept QN_NONBLOCKING;
-
-    struct StereoOut
-    {
-        float* left = nullptr;
-        float* right = nullptr;
-    };
-    StereoOut busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING;
-    StereoOut speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING;
-    void writeAtFixedGains (StereoOut main, StereoOut speaker, const float* mixLeft, const float* mixRight,
-                            int numFrames, int32_t delayFrames) noexcept QN_NONBLOCKING;
+    juce::AudioProcessorValueTreeState apvts;
+    const qn::ParameterValues parameterValues;
+    juce::AudioFormatManager formats;
+    qn::PadBank padBank;
+    qn::Voices voiceSet;
+    qn::DelayedOutputs outputs;
+    qn::ClickMeasurement measurement;
+    qn::TriggerLink trigger;
+    qn::PresetLibrary presets;
+    juce::String currentPreset;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsProcessor)
 };

@@ -68,22 +68,23 @@ TEST (Identity, NameMidiProgramsAndTail)
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    // Hosts list the one program by its name; an empty name shows as a nameless preset.
+    EXPECT_EQ (p.getProgramName (0), "QN Vorrel");
     EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 1.0);
 }
 
 TEST (Identity, NewInstanceHasEmptySilentPadsAndDefaultTrigger)
 {
     PadsProcessor p;
-    EXPECT_GT (p.duckParam->load(), 0.5f);
-    EXPECT_EQ (p.groupParam->load(), 0.0f);
+    EXPECT_TRUE (p.values().duck());
+    EXPECT_EQ (p.values().group(), 0);
     for (int i = 0; i < 16; ++i)
     {
-        EXPECT_FALSE (p.padSample[(size_t) i]);
-        EXPECT_TRUE (p.padName[(size_t) i].isEmpty());
-        EXPECT_TRUE (p.padPath[(size_t) i].isEmpty());
-        EXPECT_FALSE (p.padMissing[(size_t) i]);
-        EXPECT_FALSE (p.padPlaying[(size_t) i].load());
+        EXPECT_FALSE (p.pads().sample (i));
+        EXPECT_TRUE (p.pads().content (i).name.isEmpty());
+        EXPECT_TRUE (p.pads().content (i).path.isEmpty());
+        EXPECT_FALSE (p.pads().content (i).missing);
+        EXPECT_FALSE (p.voices().isPlaying (i));
     }
 
     p.prepareToPlay (48000.0, 256);
@@ -101,6 +102,6 @@ TEST (Identity, PresetFolderIsUnderApplicationData)
     PadsProcessor p;
     const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                               .getChildFile ("Application Support/Quenlith/Vorrel Presets");
-    EXPECT_EQ (p.presetDir, expected);
+    EXPECT_EQ (p.presetFolder(), expected);
 }
 } // namespace

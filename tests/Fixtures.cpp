@@ -1,5 +1,7 @@
 #include "Fixtures.h"
 
+#include "StateBlob.h"
+
 namespace qn::test
 {
 TempFolder::TempFolder()
@@ -63,7 +65,22 @@ juce::File fixture (const char* name)
     return juce::File (QN_TEST_FIXTURES).getChildFile (name);
 }
 
-Harness::Harness (int blockSize, double rate) : block (blockSize)
+void restorePresetName (PadsProcessor& processor, const juce::String& name)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    // The blob's XML text lies between its 8-byte header and its closing zero.
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8,
+                                                             (int) state.getSize() - 9));
+    jassert (xml != nullptr);
+    if (xml == nullptr)
+        return;
+    xml->setAttribute ("preset", name);
+    const auto restored = stateBlob (xml->toString (juce::XmlElement::TextFormat().singleLine()));
+    processor.setStateInformation (restored.getData(), (int) restored.getSize());
+}
+
+Harness::Harness (int blockSize, double rate, const qn::EngineLinks& links) : processor (links), block (blockSize)
 {
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);
@@ -94,7 +111,7 @@ void Harness::run (int frames)
 
 void Harness::setParameter (const juce::String& id, float value)
 {
-    auto* parameter = processor.apvts.getParameter (id);
+    auto* parameter = processor.parameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 

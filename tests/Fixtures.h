@@ -26,10 +26,14 @@ juce::File writeAudio (const juce::File& file, Codec codec, double rate, int cha
 // A file from tests/fixtures.
 juce::File fixture (const char* name);
 
+// Makes `name` the current preset the way a session restore does: the processor's own state,
+// with only the preset name changed, handed back to it.
+void restorePresetName (PadsProcessor& processor, const juce::String& name);
+
 // A processor prepared at 48 kHz, with helpers to run blocks and keep the outputs.
 struct Harness
 {
-    explicit Harness (int blockSize = 64, double rate = 48000.0);
+    explicit Harness (int blockSize = 64, double rate = 48000.0, const qn::EngineLinks& links = qn::EngineLinks::shared());
 
     // Runs blocks until `frames` frames are rendered; appends every output channel.
     void run (int frames);

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/InterpolatedMix.h"
+#include "engine/playback/InterpolatedMix.h"
 
 #include <array>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/SharedFiles.h"
+#include "engine/link/SharedFiles.h"
 
 namespace qn::test
 {
@@ -15,11 +15,20 @@ int64_t testClock() noexcept
 {
     return now.load();
 }
+
+qn::EngineLinks linksWithTestClock (MeasureRig::Table table)
+{
+    auto links = qn::EngineLinks::shared();
+    links.clock = testClock;
+    if (table == MeasureRig::Table::none)
+        links.measure = nullptr;
+    return links;
+}
 } // namespace
 
-MeasureRig::MeasureRig (double r, int block) : harness (block, r), rate (r), base (1'000'000'000'000)
+MeasureRig::MeasureRig (double r, int block, Table table)
+    : harness (block, r, linksWithTestClock (table)), rate (r), base (1'000'000'000'000)
 {
-    processor().clockNanos = testClock;
 }
 
 MeasureRig::~MeasureRig() = default;
@@ -31,7 +40,7 @@ int64_t MeasureRig::timeOfFrame (int64_t frame) const
 
 void MeasureRig::request()
 {
-    processor().measureRequest = true;
+    processor().startMeasurement();
     requestFrame = framesDone;
 }
 

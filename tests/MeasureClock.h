@@ -9,7 +9,10 @@ namespace qn::test
 class MeasureRig
 {
 public:
-    explicit MeasureRig (double rate = 48000.0, int block = 480);
+    // The shared measure table, or none, as when the shared file cannot be mapped.
+    enum class Table { shared, none };
+
+    explicit MeasureRig (double rate = 48000.0, int block = 480, Table table = Table::shared);
     ~MeasureRig();
 
     PadsProcessor& processor() { return harness.processor; }

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "MeasureClock.h"
-#include "engine/MeasureEvaluation.h"
-#include "engine/SharedFiles.h"
+#include "engine/measure/MeasureEvaluation.h"
+#include "engine/link/SharedFiles.h"
 
 namespace
 {
@@ -20,21 +20,29 @@ struct Detection
     int click;  // 1 to 5
     double latencyMs;
     float level = -20.0f;
-    int32_t id = runId;
+    bool otherRun = false;
 };
 
-void fill (MeasureTable& table, const std::vector<Detection>& detections)
+// Writes the detections as a listener does for the run `id`, whose clicks left Speaker at
+// `clickTimes`; those of another run carry the next id.
+void fill (MeasureTable& table, const std::vector<Detection>& detections, int32_t id,
+           const std::array<int64_t, 5>& clickTimes)
 {
     table.count = (int32_t) detections.size();
     for (size_t e = 0; e < detections.size(); ++e)
     {
         const auto& d = detections[e];
         auto& entry = table.entries[e];
-        entry.id = d.id;
+        entry.id = d.otherRun ? (int32_t) ((uint32_t) id + 1u) : id;
         entry.click = (uint32_t) d.click;
-        entry.time = sentAt[(size_t) d.click - 1] + (int64_t) std::llround (d.latencyMs * 1e6);
+        entry.time = clickTimes[(size_t) d.click - 1] + (int64_t) std::llround (d.latencyMs * 1e6);
         entry.level = d.level;
     }
+}
+
+float value (PadsProcessor& p, const char* id)
+{
+    return p.parameters().getRawParameterValue (id)->load();
 }
 
 std::vector<Detection> oneEach (std::initializer_list<double> latencies)
@@ -67,14 +75,14 @@ TEST (MeasureEvaluation, TurnsDetectionsIntoAResult)
         // Another run's detections never count, even the loudest; nor do those more than 15 dB
         // below their click's loudest. Within the window the earliest wins.
         { "other run, quiet ones, earliest",
-          { { 1, 3.0, 0.0f, runId + 1 }, { 1, 20.0, -10.0f }, { 1, 15.0, -40.0f },
+          { { 1, 3.0, 0.0f, true }, { 1, 20.0, -10.0f }, { 1, 15.0, -40.0f },
             { 2, 20.2, -12.0f }, { 2, 18.0, -27.5f }, { 3, 20.4, -8.0f }, { 3, 19.9, -22.0f } },
           "20.03 ms  (3/5)" },
     };
     for (const auto& c : cases)
     {
         auto table = std::make_unique<MeasureTable>();
-        fill (*table, c.detections);
+        fill (*table, c.detections, runId, sentAt);
         EXPECT_EQ (qn::evaluateRun (table.get(), runId, sentAt).text(), c.text) << c.what;
     }
 }
@@ -164,22 +172,22 @@ TEST (MeasureEvaluation, FinishingARunSetsTheDelayThroughHostGestures)
         auto& p = rig.processor();
         rig.setParameter ("delay", 55.0f);
         rig.setParameter ("fine", 1.5f);
-        ASSERT_NE (p.measure, nullptr);
-        p.measureId = runId;
-        for (size_t i = 0; i < 5; ++i)
-            p.clickTimes[i] = sentAt[i];
-        fill (*p.measure, c.detections);
-        p.measureState = 2;
+        // A whole run that no microphone heard; the listener's detections are written for it
+        // afterwards, relative to the run's own click times.
+        rig.requestAndRun (6 * 48000 + 4800);
+        ASSERT_EQ (p.measureState(), qn::MeasureState::finished);
+        ASSERT_NE (p.measure().table(), nullptr);
+        fill (*p.measure().table(), c.detections, p.measure().runId(), p.measure().clickTimes());
 
         GestureLog log;
         p.addListener (&log);
-        const auto text = qn::finishMeasurement (p);
+        const auto text = p.finishMeasurement();
         p.removeListener (&log);
 
         EXPECT_EQ (text, c.text);
-        EXPECT_EQ (p.measureState.load(), 0);
-        EXPECT_FLOAT_EQ (p.delayParam->load(), c.delay);
-        EXPECT_NEAR (p.fineParam->load(), c.fine, 1e-5f);
+        EXPECT_EQ (p.measureState(), qn::MeasureState::idle);
+        EXPECT_FLOAT_EQ (value (p, "delay"), c.delay);
+        EXPECT_NEAR (value (p, "fine"), c.fine, 1e-5f);
         if (c.delay != 55.0f)
         {
             // delay is parameter 67 and fine 68: each set inside its own gesture.
@@ -194,11 +202,10 @@ TEST (MeasureEvaluation, FinishingARunSetsTheDelayThroughHostGestures)
 
 TEST (MeasureEvaluation, WithoutATableTheRunEndsWithNoMicHeardIt)
 {
-    MeasureRig rig;
-    rig.processor().measure = nullptr;
-    rig.processor().measureState = 2;
-    EXPECT_EQ (qn::finishMeasurement (rig.processor()), "No mic heard it");
-    EXPECT_EQ (rig.processor().measureState.load(), 0);
+    // Without the shared table no run can start: the measurement alone is asked to finish.
+    qn::ClickMeasurement measurement (nullptr, [] () noexcept -> int64_t { return 0; });
+    EXPECT_EQ (measurement.finish().text(), "No mic heard it");
+    EXPECT_EQ (measurement.state(), qn::MeasureState::idle);
 }
 
 TEST (MeasureEndToEnd, AListenerInAnotherProcessSetsTheDelayItHeard)
@@ -207,12 +214,12 @@ TEST (MeasureEndToEnd, AListenerInAnotherProcessSetsTheDelayItHeard)
     constexpr int latencyFrames = 1800;
     MeasureRig rig;
     rig.requestAndRun (6 * 48000 + 4800);
-    ASSERT_EQ (rig.processor().measureState.load(), 2);
+    ASSERT_EQ (rig.processor().measureState(), qn::MeasureState::finished);
 
     EXPECT_EQ (rig.hearWithListener (QN_LISTENER_STANDIN, latencyFrames), "5 clicks heard");
 
-    const auto text = qn::finishMeasurement (rig.processor());
-    const auto delay = rig.processor().delayParam->load() + rig.processor().fineParam->load();
+    const auto text = rig.processor().finishMeasurement();
+    const auto delay = value (rig.processor(), "delay") + value (rig.processor(), "fine");
     EXPECT_NEAR (delay, 37.5f, 0.1f) << text;
     EXPECT_EQ (text, "37.50 ms  (5/5)");
 }

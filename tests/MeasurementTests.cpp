@@ -4,8 +4,8 @@
 
 #include "Fixtures.h"
 #include "MeasureClock.h"
-#include "engine/ClickWave.h"
-#include "engine/SharedFiles.h"
+#include "engine/measure/ClickWave.h"
+#include "engine/link/SharedFiles.h"
 
 namespace
 {
@@ -41,9 +41,9 @@ TEST (Measurement, FirstClickStartsAfterSevenTenthsOfASecondAndIsTimedAtItsCentr
     const auto start = rig.requestFrame + 33599;
     EXPECT_EQ (rig.firstSpeakerFrame(), start + 1);
     EXPECT_EQ (rig.lastSpeakerFrameBefore (start + 1000), start + 94);
-    EXPECT_EQ (rig.processor().clicksSent.load(), 1);
+    EXPECT_EQ (rig.processor().clicksSent(), 1);
     // Truncated to the nanosecond from seconds in double precision: within a nanosecond or two.
-    EXPECT_NEAR ((double) rig.processor().clickTimes[0].load(), (double) rig.timeOfFrame (start + 48), 2.0);
+    EXPECT_NEAR ((double) rig.processor().measure().clickTimes()[0], (double) rig.timeOfFrame (start + 48), 2.0);
     EXPECT_NEAR (rig.speakerLeft()[(size_t) (start + 48)], 0.5f, 1e-3f);
     EXPECT_EQ (rig.speakerRight()[(size_t) (start + 48)], rig.speakerLeft()[(size_t) (start + 48)]);
     for (const auto v : rig.mainLeft())
@@ -86,15 +86,15 @@ TEST (Measurement, RunIdsCountOnAndSkipZero)
     for (const auto& c : { Case { -1, 1 }, Case { 0, 1 }, Case { 41, 42 }, Case { 2147483647, -2147483647 - 1 } })
     {
         MeasureRig rig;
-        auto* table = rig.processor().measure;
+        auto* table = rig.processor().measure().table();
         ASSERT_NE (table, nullptr);
         table->run = c.before;
         table->count = 17;
         rig.requestAndRun (480);
         EXPECT_EQ (table->run.load(), c.after) << c.before;
-        EXPECT_EQ (rig.processor().measureId, c.after);
+        EXPECT_EQ (rig.processor().measure().runId(), c.after);
         EXPECT_EQ (table->count.load(), 0) << "a new run clears the detections";
-        EXPECT_EQ (rig.processor().measureState.load(), 1);
+        EXPECT_EQ (rig.processor().measureState(), qn::MeasureState::running);
     }
 }
 
@@ -106,17 +106,17 @@ TEST (Measurement, RunLastsAboutSixSecondsAtAnyRate)
         rig.requestAndRun (480);
         int64_t frames = 480;
         int sent = 0;
-        while (rig.processor().measureState.load() == 1 && frames < (int64_t) (8 * rate))
+        while (rig.processor().measureState() == qn::MeasureState::running && frames < (int64_t) (8 * rate))
         {
             rig.runFrames (480);
             frames += 480;
-            sent = std::max (sent, rig.processor().measure->sent.load());
+            sent = std::max (sent, rig.processor().measure().table()->sent.load());
         }
-        EXPECT_EQ (rig.processor().measureState.load(), 2) << rate;
+        EXPECT_EQ (rig.processor().measureState(), qn::MeasureState::finished) << rate;
         EXPECT_NEAR ((double) frames / rate, 6.08, 480.0 / rate + 1e-3) << rate;
         EXPECT_EQ (sent, 5);
-        EXPECT_EQ (rig.processor().measure->sent.load(), 0) << "sent is cleared when the run ends";
-        EXPECT_EQ (rig.processor().clicksSent.load(), 5);
+        EXPECT_EQ (rig.processor().measure().table()->sent.load(), 0) << "sent is cleared when the run ends";
+        EXPECT_EQ (rig.processor().clicksSent(), 5);
         EXPECT_EQ (rig.clickCount(), 5);
     }
 }
@@ -125,11 +125,11 @@ TEST (Measurement, PreparingAgainAbandonsARun)
 {
     MeasureRig rig;
     rig.requestAndRun (40000);
-    ASSERT_EQ (rig.processor().measureState.load(), 1);
+    ASSERT_EQ (rig.processor().measureState(), qn::MeasureState::running);
     rig.processor().prepareToPlay (48000.0, 480);
-    EXPECT_EQ (rig.processor().measureState.load(), 0);
+    EXPECT_EQ (rig.processor().measureState(), qn::MeasureState::idle);
     rig.runFrames (96000);
-    EXPECT_EQ (rig.processor().measureState.load(), 0);
+    EXPECT_EQ (rig.processor().measureState(), qn::MeasureState::idle);
     EXPECT_EQ (rig.clickCount(), 1) << "no click after the abandoned run";
 }
 
@@ -138,7 +138,8 @@ TEST (Measurement, EveryBlockPublishesTheDelayInForce)
     MeasureRig rig;
     rig.setParameter ("delay", 120.0f);
     rig.setParameter ("fine", -2.5f);
-    auto* table = rig.processor().measure;
+    auto* table = rig.processor().measure().table();
+    ASSERT_NE (table, nullptr);
     table->present = 0;
     table->beat = 0;
     rig.runFrames (480);
@@ -149,11 +150,10 @@ TEST (Measurement, EveryBlockPublishesTheDelayInForce)
 
 TEST (Measurement, WithoutATableNoRunStarts)
 {
-    MeasureRig rig;
-    rig.processor().measure = nullptr;
+    MeasureRig rig (48000.0, 480, MeasureRig::Table::none);
     rig.requestAndRun (40000);
-    EXPECT_TRUE (rig.processor().measureRequest.load()) << "the request stays untaken";
-    EXPECT_EQ (rig.processor().measureState.load(), 0);
+    EXPECT_TRUE (rig.processor().measure().requestPending()) << "the request stays untaken";
+    EXPECT_EQ (rig.processor().measureState(), qn::MeasureState::idle);
     EXPECT_EQ (rig.clickCount(), 0);
 }
 
@@ -161,11 +161,11 @@ TEST (Measurement, ARequestDuringARunRestartsIt)
 {
     MeasureRig rig;
     rig.requestAndRun (40000);
-    const auto firstId = rig.processor().measureId;
+    const auto firstId = rig.processor().measure().runId();
     rig.requestAndRun (480);
-    EXPECT_EQ (rig.processor().measureId, firstId + 1);
-    EXPECT_EQ (rig.processor().clicksSent.load(), 0);
-    EXPECT_EQ (rig.processor().measureState.load(), 1);
+    EXPECT_EQ (rig.processor().measure().runId(), firstId + 1);
+    EXPECT_EQ (rig.processor().clicksSent(), 0);
+    EXPECT_EQ (rig.processor().measureState(), qn::MeasureState::running);
 }
 
 TEST (Measurement, WithoutSpeakerBusTheRunStillTimesItsClicks)
@@ -176,7 +176,7 @@ TEST (Measurement, WithoutSpeakerBusTheRunStillTimesItsClicks)
     ASSERT_TRUE (rig.processor().setBusesLayout (layout));
     rig.processor().prepareToPlay (48000.0, 480);
     rig.requestAndRun (40000);
-    EXPECT_EQ (rig.processor().clicksSent.load(), 1);
+    EXPECT_EQ (rig.processor().clicksSent(), 1);
     for (const auto v : rig.mainLeft())
         ASSERT_EQ (v, 0.0f);
 }

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
-#include "engine/AudioFormats.h"
-#include "engine/SampleDecoder.h"
+#include "engine/decode/AudioFormats.h"
+#include "engine/decode/SampleDecoder.h"
 
 namespace
 {
@@ -46,7 +46,9 @@ TEST (PadLoading, DecodesEachWritableFormatIntoTwoChannelsWithTwoZeroFrames)
                                       channelMark);
         ASSERT_TRUE (p.loadPad (3, file));
 
-        const auto& sample = *p.padSample[3];
+        const auto held = p.pads().sample (3);
+        ASSERT_TRUE (held);
+        const auto& sample = *held;
         EXPECT_EQ (sample.sampleRate, 44100.0);
         ASSERT_EQ (sample.buffer.getNumChannels(), 2);
         ASSERT_EQ (sample.buffer.getNumSamples(), 22050 + 2);
@@ -57,11 +59,12 @@ TEST (PadLoading, DecodesEachWritableFormatIntoTwoChannelsWithTwoZeroFrames)
             EXPECT_EQ (sample.buffer.getSample (ch, 22050), 0.0f);
             EXPECT_EQ (sample.buffer.getSample (ch, 22051), 0.0f);
         }
-        EXPECT_EQ (p.padName[3], "tone");
-        EXPECT_EQ (p.padPath[3], file.getFullPathName());
-        EXPECT_DOUBLE_EQ (p.padSeconds[3], 0.5);
-        EXPECT_FALSE (p.padMissing[3]);
-        EXPECT_TRUE (p.padChanged[3].load());
+        const auto& content = p.pads().content (3);
+        EXPECT_EQ (content.name, "tone");
+        EXPECT_EQ (content.path, file.getFullPathName());
+        EXPECT_DOUBLE_EQ (content.seconds, 0.5);
+        EXPECT_FALSE (content.missing);
+        EXPECT_TRUE (p.pads().hasUnseenChange (3));
     }
 }
 
@@ -69,11 +72,13 @@ TEST (PadLoading, DecodesMp3)
 {
     PadsProcessor p;
     ASSERT_TRUE (p.loadPad (0, fixture ("tone-440hz-0.5s.mp3")));
-    const auto& sample = *p.padSample[0];
+    const auto held = p.pads().sample (0);
+    ASSERT_TRUE (held);
+    const auto& sample = *held;
     EXPECT_EQ (sample.sampleRate, 44100.0);
-    EXPECT_NEAR (p.padSeconds[0], 0.5, 0.06);
+    EXPECT_NEAR (p.pads().content (0).seconds, 0.5, 0.06);
     EXPECT_GT (sample.buffer.getMagnitude (0, 0, sample.buffer.getNumSamples()), 0.05f);
-    EXPECT_EQ (p.padName[0], "tone-440hz-0.5s");
+    EXPECT_EQ (p.pads().content (0).name, "tone-440hz-0.5s");
 }
 
 void expectSameInHalves (juce::AudioFormatManager& formats, const juce::File& file)
@@ -133,10 +138,10 @@ TEST (PadLoading, ACraftedMp3LoadsSafely)
     Harness h (512);
     h.setParameter ("loop1", 1.0f);
     const bool loaded = h.processor.loadPad (0, fixture ("crafted-layer3.mp3"));
-    EXPECT_EQ (loaded, h.processor.padSample[0] != nullptr);
+    EXPECT_EQ (loaded, h.processor.pads().sample (0) != nullptr);
     h.processor.triggerPad (0);
     h.run (4096);
-    EXPECT_EQ (h.processor.padPlaying[0].load(), loaded);
+    EXPECT_EQ (h.processor.voices().isPlaying (0), loaded);
 }
 
 TEST (PadLoading, MapsSourceChannelsOntoTwo)
@@ -159,7 +164,9 @@ TEST (PadLoading, MapsSourceChannelsOntoTwo)
         const auto file = writeAudio (temp.file ("ch" + juce::String (c.channels) + ".wav"), Codec::wav, 48000.0,
                                       c.channels, 480, channelMark, 32);
         ASSERT_TRUE (p.loadPad (0, file));
-        const auto& b = p.padSample[0]->buffer;
+        const auto held = p.pads().sample (0);
+        ASSERT_TRUE (held);
+        const auto& b = held->buffer;
         ASSERT_EQ (b.getNumChannels(), 2);
         EXPECT_EQ (b.getSample (0, 100), c.left);
         EXPECT_EQ (b.getSample (1, 100), c.right);
@@ -174,9 +181,11 @@ TEST (PadLoading, CutsFilesAtTwentyMinutes)
     const auto file = writeAudio (temp.file ("long.wav"), Codec::wav, 1000.0, 1, 1'300'000,
                                   [] (int, int64_t f) { return f < 1'200'000 ? 0.5f : -0.5f; }, 8);
     ASSERT_TRUE (p.loadPad (0, file));
-    const auto& b = p.padSample[0]->buffer;
+    const auto held = p.pads().sample (0);
+    ASSERT_TRUE (held);
+    const auto& b = held->buffer;
     EXPECT_EQ (b.getNumSamples(), 1'200'000 + 2);
-    EXPECT_DOUBLE_EQ (p.padSeconds[0], 1200.0);
+    EXPECT_DOUBLE_EQ (p.pads().content (0).seconds, 1200.0);
     EXPECT_NEAR (b.getSample (0, 1'199'999), 0.5f, 0.01f);
     EXPECT_EQ (b.getSample (0, 1'200'000), 0.0f);
 }
@@ -205,17 +214,19 @@ TEST (PadLoading, RefusesWithoutChangingThePad)
         { "corrupt header", 1, garbage }, { "zero frames", 1, empty }, { "absent file", 1, absent },
     };
 
-    PadsProcessor p;
+    Harness h;
+    auto& p = h.processor;
     ASSERT_TRUE (p.loadPad (1, good));
-    const auto before = p.padSample[1];
-    p.padChanged[1] = false;
+    const auto before = p.pads().sample (1);
+    h.run (h.block);  // the audio thread takes the load
+    ASSERT_FALSE (p.pads().hasUnseenChange (1));
 
     for (const auto& c : cases)
     {
         EXPECT_FALSE (p.loadPad (c.pad, c.file)) << c.what;
-        EXPECT_EQ (p.padSample[1], before) << c.what;
-        EXPECT_EQ (p.padPath[1], good.getFullPathName()) << c.what;
-        EXPECT_FALSE (p.padChanged[1].load()) << c.what;
+        EXPECT_EQ (p.pads().sample (1), before) << c.what;
+        EXPECT_EQ (p.pads().content (1).path, good.getFullPathName()) << c.what;
+        EXPECT_FALSE (p.pads().hasUnseenChange (1)) << c.what;
     }
 }
 
@@ -232,7 +243,7 @@ TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
 
     PadsProcessor p;
     ASSERT_TRUE (p.loadPad (0, juce::File (small)));
-    const auto before = p.padSample[0];
+    const auto before = p.pads().sample (0);
 
     unsigned long pages = 0;
     if (std::FILE* statm = std::fopen ("/proc/self/statm", "r"))
@@ -247,8 +258,8 @@ TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
     ASSERT_EQ (setrlimit (RLIMIT_AS, &limit), 0);
 
     EXPECT_FALSE (p.loadPad (0, juce::File (big)));
-    EXPECT_EQ (p.padSample[0], before);
-    EXPECT_EQ (p.padPath[0], juce::String (small));
+    EXPECT_EQ (p.pads().sample (0), before);
+    EXPECT_EQ (p.pads().content (0).path, juce::String (small));
 }
 
 TEST (PadLoading, FailedAllocationLeavesThePadUnchanged)
@@ -372,14 +383,14 @@ TEST (PadLoading, HostileHeadersAreRefusedOrBoundedByTheFile)
             if (loaded)
             {
                 // At most the frames the file's bytes could hold, header included.
-                const auto frames = h.processor.padSample[0]->buffer.getNumSamples() - 2;
+                const auto frames = h.processor.pads().sample (0)->frames();
                 EXPECT_GE (frames, c.framesLoaded);
                 EXPECT_LE (frames, c.framesLoaded + 16);
             }
             // Whatever was accepted plays and ends (or loops) without hanging the audio thread.
             h.processor.triggerPad (0);
             h.run (48000);
-            EXPECT_EQ (h.processor.padPlaying[0].load(), loaded && loop);
+            EXPECT_EQ (h.processor.voices().isPlaying (0), loaded && loop);
         }
     }
 }
@@ -387,46 +398,50 @@ TEST (PadLoading, HostileHeadersAreRefusedOrBoundedByTheFile)
 TEST (PadLoading, ClearMarkMissingAndSwapKeepTheThreePadStates)
 {
     TempFolder temp;
-    PadsProcessor p;
+    Harness h;
+    auto& p = h.processor;
+    const auto& pads = p.pads();
     const auto a = writeAudio (temp.file ("alpha.wav"), Codec::wav, 48000.0, 2, 4800, channelMark);
     ASSERT_TRUE (p.loadPad (0, a));
 
     p.markPadMissing (1, "/somewhere/gone/beta.flac");
-    EXPECT_FALSE (p.padSample[1]);
-    EXPECT_EQ (p.padName[1], "beta");
-    EXPECT_EQ (p.padPath[1], "/somewhere/gone/beta.flac");
-    EXPECT_TRUE (p.padMissing[1]);
-    EXPECT_EQ (p.padSeconds[1], 0.0);
+    EXPECT_FALSE (pads.sample (1));
+    EXPECT_EQ (pads.content (1).name, "beta");
+    EXPECT_EQ (pads.content (1).path, "/somewhere/gone/beta.flac");
+    EXPECT_TRUE (pads.content (1).missing);
+    EXPECT_EQ (pads.content (1).seconds, 0.0);
 
-    const auto sampleA = p.padSample[0];
-    p.padChanged[0] = false;
-    p.padChanged[1] = false;
+    const auto sampleA = pads.sample (0);
+    h.run (h.block);  // the audio thread takes both changes
+    ASSERT_FALSE (pads.hasUnseenChange (0));
+    ASSERT_FALSE (pads.hasUnseenChange (1));
     p.swapPads (0, 1);
-    EXPECT_EQ (p.padSample[1], sampleA);
-    EXPECT_FALSE (p.padSample[0]);
-    EXPECT_EQ (p.padName[0], "beta");
-    EXPECT_TRUE (p.padMissing[0]);
-    EXPECT_EQ (p.padName[1], "alpha");
-    EXPECT_FALSE (p.padMissing[1]);
-    EXPECT_DOUBLE_EQ (p.padSeconds[1], 0.1);
-    EXPECT_FALSE (p.padChanged[0].load()) << "an exchange is not a change";
-    EXPECT_FALSE (p.padChanged[1].load());
+    EXPECT_EQ (pads.sample (1), sampleA);
+    EXPECT_FALSE (pads.sample (0));
+    EXPECT_EQ (pads.content (0).name, "beta");
+    EXPECT_TRUE (pads.content (0).missing);
+    EXPECT_EQ (pads.content (1).name, "alpha");
+    EXPECT_FALSE (pads.content (1).missing);
+    EXPECT_DOUBLE_EQ (pads.content (1).seconds, 0.1);
+    EXPECT_FALSE (pads.hasUnseenChange (0)) << "an exchange is not a change";
+    EXPECT_FALSE (pads.hasUnseenChange (1));
 
-    p.padChanged[1] = false;
+    h.run (h.block);
+    ASSERT_FALSE (pads.hasUnseenChange (1));
     p.clearPad (1);
-    EXPECT_FALSE (p.padSample[1]);
-    EXPECT_TRUE (p.padName[1].isEmpty());
-    EXPECT_TRUE (p.padPath[1].isEmpty());
-    EXPECT_FALSE (p.padMissing[1]);
-    EXPECT_EQ (p.padSeconds[1], 0.0);
-    EXPECT_TRUE (p.padChanged[1].load());
+    EXPECT_FALSE (pads.sample (1));
+    EXPECT_TRUE (pads.content (1).name.isEmpty());
+    EXPECT_TRUE (pads.content (1).path.isEmpty());
+    EXPECT_FALSE (pads.content (1).missing);
+    EXPECT_EQ (pads.content (1).seconds, 0.0);
+    EXPECT_TRUE (pads.hasUnseenChange (1));
 }
 
 TEST (PadLoading, MissingPathMayBeRelativeOrOdd)
 {
     PadsProcessor p;
     p.markPadMissing (2, "relative/name.with.dots.wav");
-    EXPECT_EQ (p.padName[2], "name.with.dots");
-    EXPECT_TRUE (p.padMissing[2]);
+    EXPECT_EQ (p.pads().content (2).name, "name.with.dots");
+    EXPECT_TRUE (p.pads().content (2).missing);
 }
 } // namespace

@@ -2,6 +2,9 @@
 
 #include "engine/Processor.h"
 
+#include <map>
+#include <string>
+
 namespace
 {
 enum class Kind { floating, boolean, choice };
@@ -74,7 +77,7 @@ TEST (Parameters, MatchTheContractInOrder)
         }
 
         // The engine reads every parameter through its raw value, which must be the default.
-        auto* raw = processor.apvts.getRawParameterValue (want.id);
+        auto* raw = processor.parameters().getRawParameterValue (want.id);
         ASSERT_NE (raw, nullptr);
         EXPECT_FLOAT_EQ (raw->load(), want.defaultValue);
     }
@@ -83,29 +86,114 @@ TEST (Parameters, MatchTheContractInOrder)
 TEST (Parameters, GroupOffersFourSlots)
 {
     PadsProcessor processor;
-    auto* group = dynamic_cast<juce::AudioParameterChoice*> (processor.apvts.getParameter ("group"));
+    auto* group = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters().getParameter ("group"));
     ASSERT_NE (group, nullptr);
     EXPECT_EQ (group->choices, (juce::StringArray { "A", "B", "C", "D" }));
     EXPECT_EQ (group->getIndex(), 0);
 }
 
-TEST (Parameters, CachedPointersAreTheTreesRawValues)
+// Every value the engine reads through ParameterValues, by what it is.
+std::map<std::string, float> readings (const qn::ParameterValues& values)
 {
-    PadsProcessor p;
+    std::map<std::string, float> r;
     for (int i = 0; i < 16; ++i)
     {
-        EXPECT_EQ (p.gainParam[(size_t) i], p.apvts.getRawParameterValue (pid ("gain", i)));
-        EXPECT_EQ (p.keepParam[(size_t) i], p.apvts.getRawParameterValue (pid ("keep", i)));
-        EXPECT_EQ (p.loopParam[(size_t) i], p.apvts.getRawParameterValue (pid ("loop", i)));
-        EXPECT_EQ (p.notrigParam[(size_t) i], p.apvts.getRawParameterValue (pid ("notrig", i)));
+        const auto pad = values.pad (i);
+        const auto n = "pad " + std::to_string (i + 1);
+        r[n + " gain"] = pad.gainDb;
+        r[n + " keep"] = pad.keep ? 1.0f : 0.0f;
+        r[n + " loop"] = pad.loop ? 1.0f : 0.0f;
+        r[n + " no trigger"] = pad.noTrigger ? 1.0f : 0.0f;
     }
-    const std::pair<std::atomic<float>*, const char*> globals[] = {
-        { p.fadeParam, "fade" }, { p.outParam, "out" }, { p.spkParam, "spk" }, { p.delayParam, "delay" },
-        { p.fineParam, "fine" }, { p.duckParam, "duck" }, { p.groupParam, "group" },
-        { p.fadeAllParam, "fadeall" }, { p.outMuteParam, "outmute" }, { p.spkMuteParam, "spkmute" },
+    const auto voices = values.voices();
+    const auto outputs = values.outputs();
+    r["fade out"] = voices.fadeOutMs;
+    r["fade all"] = voices.fadeAllSeconds;
+    r["main"] = outputs.mainDb;
+    r["main muted"] = outputs.mainMuted ? 1.0f : 0.0f;
+    r["speaker"] = outputs.speakerDb;
+    r["speaker muted"] = outputs.speakerMuted ? 1.0f : 0.0f;
+    r["delay"] = (float) outputs.delayMs;
+    r["duck"] = values.duck() ? 1.0f : 0.0f;
+    r["group"] = (float) values.group();
+    return r;
+}
+
+// The readers that give the same value another way agree with the ones above.
+void expectReadersAgree (const qn::ParameterValues& values)
+{
+    const auto voices = values.voices();
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto pad = values.pad (i);
+        const auto& inVoices = voices.pads[(size_t) i];
+        EXPECT_EQ (inVoices.gainDb, pad.gainDb) << "pad " << i + 1;
+        EXPECT_EQ (inVoices.keep, pad.keep) << "pad " << i + 1;
+        EXPECT_EQ (inVoices.loop, pad.loop) << "pad " << i + 1;
+        EXPECT_EQ (inVoices.noTrigger, pad.noTrigger) << "pad " << i + 1;
+    }
+    const auto outputs = values.outputs();
+    EXPECT_EQ (values.mainDb(), outputs.mainDb);
+    EXPECT_EQ (values.speakerDb(), outputs.speakerDb);
+    EXPECT_FLOAT_EQ (values.delayMs(), (float) outputs.delayMs);
+}
+
+TEST (Parameters, EachParameterMovesItsOwnReaderOnly)
+{
+    struct Case
+    {
+        juce::String id;
+        float value;
+        std::string reading;
+        float expected;
     };
-    for (const auto& [pointer, name] : globals)
-        EXPECT_EQ (pointer, p.apvts.getRawParameterValue (name)) << name;
+    std::vector<Case> cases;
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto n = "pad " + std::to_string (i + 1);
+        cases.push_back ({ pid ("gain", i), -12.5f, n + " gain", -12.5f });
+        cases.push_back ({ pid ("keep", i), 1.0f, n + " keep", 1.0f });
+        cases.push_back ({ pid ("loop", i), 1.0f, n + " loop", 1.0f });
+        cases.push_back ({ pid ("notrig", i), 1.0f, n + " no trigger", 1.0f });
+    }
+    cases.push_back ({ "fade", 1000.0f, "fade out", 1000.0f });
+    cases.push_back ({ "out", -6.0f, "main", -6.0f });
+    cases.push_back ({ "spk", -3.0f, "speaker", -3.0f });
+    cases.push_back ({ "delay", 120.0f, "delay", 120.0f });
+    cases.push_back ({ "fine", -2.5f, "delay", -2.5f });  // the delay in force is delay + fine
+    cases.push_back ({ "fadeall", 12.0f, "fade all", 12.0f });
+    cases.push_back ({ "outmute", 1.0f, "main muted", 1.0f });
+    cases.push_back ({ "spkmute", 1.0f, "speaker muted", 1.0f });
+    cases.push_back ({ "duck", 0.0f, "duck", 0.0f });
+    cases.push_back ({ "group", 2.0f, "group", 2.0f });
+    ASSERT_EQ ((int) cases.size(), qn::numParameters) << "every parameter has its case";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id.toStdString());
+        PadsProcessor p;
+        const auto before = readings (p.values());
+        ASSERT_EQ (before.count (c.reading), 1u);
+        ASSERT_NE (before.at (c.reading), c.expected) << "the case must move its reading";
+
+        auto* parameter = p.parameters().getParameter (c.id);
+        ASSERT_NE (parameter, nullptr);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.value));
+
+        const auto after = readings (p.values());
+        for (const auto& [name, reading] : after)
+        {
+            if (name == c.reading)
+            {
+                EXPECT_NEAR (reading, c.expected, 1e-3f) << name;
+            }
+            else
+            {
+                EXPECT_EQ (reading, before.at (name)) << name << " moved too";
+            }
+        }
+        expectReadersAgree (p.values());
+    }
 }
 
 TEST (Parameters, PidNumbersPadsFromOne)

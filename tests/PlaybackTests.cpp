@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "Fixtures.h"
+#include "PadBankProbe.h"
+#include "engine/playback/DelayedOutputs.h"
 
 namespace
 {
@@ -73,7 +75,7 @@ TEST (Playback, MidiNotesRequestPads)
         h.runBlock (midi);
         EXPECT_TRUE (midi.isEmpty());
         for (int pad = 0; pad < 16; ++pad)
-            EXPECT_EQ (h.processor.padPlaying[(size_t) pad].load(), pad == c.startedPad) << "pad " << pad;
+            EXPECT_EQ (h.processor.voices().isPlaying (pad), pad == c.startedPad) << "pad " << pad;
     }
 }
 
@@ -85,8 +87,8 @@ TEST (Playback, NoteOffNeverStopsAPad)
     h.runBlock (on);
     auto off = midiOf ({ juce::MidiMessage::noteOff (1, 36) });
     h.runBlock (off);
-    EXPECT_TRUE (h.processor.padPlaying[0].load());
-    EXPECT_FALSE (h.processor.voices[0].fading);
+    EXPECT_TRUE (h.processor.voices().isPlaying (0));
+    EXPECT_FALSE (h.processor.voices().voice (0).fading);
 }
 
 TEST (Playback, RequestsToggleOncePerBlock)
@@ -95,20 +97,20 @@ TEST (Playback, RequestsToggleOncePerBlock)
     ASSERT_TRUE (h.load (0, 48000.0, 48000, dc));
     h.processor.triggerPad (0);
     h.run (64);
-    ASSERT_TRUE (h.processor.padPlaying[0].load());
+    ASSERT_TRUE (h.processor.voices().isPlaying (0));
 
     // Two requests in one block count once: the pad fades.
     h.processor.triggerPad (0);
     h.processor.triggerPad (0);
     h.run (64);
-    EXPECT_TRUE (h.processor.voices[0].fading);
+    EXPECT_TRUE (h.processor.voices().voice (0).fading);
 
     // A request on a fading pad restarts it from the beginning at full level.
     h.processor.triggerPad (0);
     h.run (64);
-    EXPECT_FALSE (h.processor.voices[0].fading);
-    EXPECT_EQ (h.processor.voices[0].level, 1.0f);
-    EXPECT_DOUBLE_EQ (h.processor.voices[0].pos, 64.0);
+    EXPECT_FALSE (h.processor.voices().voice (0).fading);
+    EXPECT_EQ (h.processor.voices().voice (0).level, 1.0f);
+    EXPECT_DOUBLE_EQ (h.processor.voices().voice (0).pos, 64.0);
     EXPECT_EQ (h.speakerLeft.back(), 1.0f);
 }
 
@@ -122,18 +124,18 @@ TEST (Playback, StartingAPadFadesOthersUnlessTheyKeep)
     h.run (64);
     h.processor.triggerPad (1);
     h.run (64);
-    ASSERT_TRUE (h.processor.voices[0].fading) << "pad 2 starting fades pad 1";
+    ASSERT_TRUE (h.processor.voices().voice (0).fading) << "pad 2 starting fades pad 1";
 
     h.processor.triggerPad (0);  // restart pad 1, which fades nothing kept
     h.run (64);
-    ASSERT_FALSE (h.processor.voices[0].fading);
-    ASSERT_FALSE (h.processor.voices[1].fading);
+    ASSERT_FALSE (h.processor.voices().voice (0).fading);
+    ASSERT_FALSE (h.processor.voices().voice (1).fading);
 
     h.processor.triggerPad (2);
     h.run (64);
-    EXPECT_TRUE (h.processor.voices[0].fading);
-    EXPECT_FALSE (h.processor.voices[1].fading);
-    EXPECT_FALSE (h.processor.voices[2].fading);
+    EXPECT_TRUE (h.processor.voices().voice (0).fading);
+    EXPECT_FALSE (h.processor.voices().voice (1).fading);
+    EXPECT_FALSE (h.processor.voices().voice (2).fading);
 }
 
 TEST (Playback, FadeOutAtZeroLastsFiveMilliseconds)
@@ -152,7 +154,7 @@ TEST (Playback, FadeOutAtZeroLastsFiveMilliseconds)
     // 240 frames at 48 kHz: the 240th frame reaches zero, give or take float rounding.
     EXPECT_GE (lastNonZero (out), 64 + 238);
     EXPECT_LE (lastNonZero (out), 64 + 239);
-    EXPECT_FALSE (h.processor.padPlaying[0].load());
+    EXPECT_FALSE (h.processor.voices().isPlaying (0));
 }
 
 TEST (Playback, FadeAllReachesSilenceInItsTimeWithASquaredEnvelope)
@@ -166,7 +168,7 @@ TEST (Playback, FadeAllReachesSilenceInItsTimeWithASquaredEnvelope)
     h.run (480);
     h.processor.triggerPad (1);
     h.run (480);
-    h.processor.fadeAllRequest = true;
+    h.processor.fadeAll();
     h.run (24000 + 480);
 
     // Two pads at full level sum to 2; each envelope is (1 - t / 0.5 s)^2.
@@ -186,9 +188,9 @@ TEST (Playback, StopAllDuringFadeAllSwitchesToTheFadeOutRate)
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     h.processor.triggerPad (0);
     h.run (480);
-    h.processor.fadeAllRequest = true;
+    h.processor.fadeAll();
     h.run (24000);  // level 0.5
-    h.processor.stopAllRequest = true;
+    h.processor.stopAll();
     h.run (7200 + 480);
 
     // From level 0.5 at 1/14400 per frame: 7200 frames, envelope still squared.
@@ -289,13 +291,13 @@ TEST (Playback, OtherRatesAreResampledWhilePlaying)
     h.processor.triggerPad (0);
     h.run (4800);
 
-    EXPECT_NEAR (h.processor.voices[0].pos, 4800 * 0.91875, 1e-6);
+    EXPECT_NEAR (h.processor.voices().voice (0).pos, 4800 * 0.91875, 1e-6);
     for (int k : { 0, 1, 7, 63, 64, 1000, 4799 })
         EXPECT_NEAR (h.speakerLeft[(size_t) k], (float) (k * 0.91875) * slope, 1e-6f) << "frame " << k;
-    EXPECT_NEAR (h.processor.padProgress[0].load(), 4800 * 0.91875 / 44100.0, 1e-6);
+    EXPECT_NEAR (h.processor.voices().progress (0), 4800 * 0.91875 / 44100.0, 1e-6);
 
     h.run (48000);
-    EXPECT_FALSE (h.processor.padPlaying[0].load());
+    EXPECT_FALSE (h.processor.voices().isPlaying (0));
 }
 
 TEST (Playback, EndOfSampleStopsOrLoops)
@@ -308,15 +310,15 @@ TEST (Playback, EndOfSampleStopsOrLoops)
         ASSERT_TRUE (h.load (0, 48000.0, 100, dc));
         h.processor.triggerPad (0);
         h.run (512);
-        EXPECT_EQ (h.processor.padPlaying[0].load(), loop) << "in the block where the sample ends";
+        EXPECT_EQ (h.processor.voices().isPlaying (0), loop) << "in the block where the sample ends";
         EXPECT_EQ (h.speakerLeft[99], 1.0f);
         EXPECT_EQ (h.speakerLeft[100], loop ? 1.0f : 0.0f);
         EXPECT_EQ (h.speakerLeft[511], loop ? 1.0f : 0.0f);
         if (loop)
         {
             h.run (48000);
-            EXPECT_TRUE (h.processor.padPlaying[0].load());
-            EXPECT_LT (h.processor.padProgress[0].load(), 1.0f);
+            EXPECT_TRUE (h.processor.voices().isPlaying (0));
+            EXPECT_LT (h.processor.voices().progress (0), 1.0f);
         }
     }
 }
@@ -417,8 +419,8 @@ TEST (Playback, ChangingASoundingPadSilencesItAtTheNextBlockWithoutAFade)
         c.apply (h);
         h.run (64);
         EXPECT_EQ (lastNonZero (h.speakerLeft), 63);
-        EXPECT_FALSE (h.processor.padPlaying[0].load());
-        EXPECT_FALSE (h.processor.voices[0].sample);
+        EXPECT_FALSE (h.processor.voices().isPlaying (0));
+        EXPECT_FALSE (h.processor.voices().voice (0).sample);
     }
 }
 
@@ -434,13 +436,13 @@ TEST (Playback, AClearedSampleStopsEvenWhenItsPadIsExchangedBeforeTheNextBlock)
     h.processor.triggerPad (0);
     h.processor.triggerPad (1);
     h.run (64);
-    ASSERT_TRUE (h.processor.padPlaying[0].load() && h.processor.padPlaying[1].load());
+    ASSERT_TRUE (h.processor.voices().isPlaying (0) && h.processor.voices().isPlaying (1));
 
     h.processor.clearPad (0);
     h.processor.swapPads (0, 1);
     h.run (64);
-    EXPECT_TRUE (h.processor.padPlaying[0].load());
-    EXPECT_FALSE (h.processor.padPlaying[1].load()) << "the cleared sample plays on";
+    EXPECT_TRUE (h.processor.voices().isPlaying (0));
+    EXPECT_FALSE (h.processor.voices().isPlaying (1)) << "the cleared sample plays on";
     EXPECT_EQ (h.speakerLeft.back(), 0.25f);
 }
 
@@ -450,13 +452,13 @@ TEST (Playback, StartWaitsWhileThePadLockIsHeld)
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     h.processor.triggerPad (0);
     {
-        const juce::SpinLock::ScopedLockType held (h.processor.padLock);
+        const juce::SpinLock::ScopedLockType held (PadBankProbe::lock (h.processor.pads()));
         h.run (64);  // returns: the audio thread only tries the lock
-        EXPECT_FALSE (h.processor.padPlaying[0].load());
-        EXPECT_EQ (h.processor.triggerCount[0].load(), 1) << "the start is kept for a later block";
+        EXPECT_FALSE (h.processor.voices().isPlaying (0));
+        EXPECT_EQ (h.processor.voices().pendingTriggers (0), 1) << "the start is kept for a later block";
     }
     h.run (64);
-    EXPECT_TRUE (h.processor.padPlaying[0].load());
+    EXPECT_TRUE (h.processor.voices().isPlaying (0));
 }
 
 TEST (Playback, BlocksLongerThanPreparedAndNoSpeakerBus)
@@ -487,8 +489,8 @@ TEST (Playback, PreparingAgainKeepsSoundingVoices)
     h.run (64);
     h.processor.prepareToPlay (48000.0, 128);
     h.run (64);
-    EXPECT_TRUE (h.processor.padPlaying[0].load());
-    EXPECT_DOUBLE_EQ (h.processor.voices[0].pos, 128.0);
+    EXPECT_TRUE (h.processor.voices().isPlaying (0));
+    EXPECT_DOUBLE_EQ (h.processor.voices().voice (0).pos, 128.0);
 }
 
 TEST (Playback, DelayLineLengthFollowsTheRate)
@@ -498,11 +500,28 @@ TEST (Playback, DelayLineLengthFollowsTheRate)
         double rate;
         int length;
     };
+    // A delay longer than the line is held at its last frame: an impulse leaves Main one
+    // frame before the line comes round to it again.
+    constexpr int block = 4096;
     for (const auto& c : { RateCase { 48000.0, 43208 }, RateCase { 44100.0, 39698 }, RateCase { 96000.0, 86408 } })
     {
-        Harness h (64, c.rate);
-        EXPECT_EQ (h.processor.delayLength, c.length) << c.rate;
-        EXPECT_EQ ((int) h.processor.delayLeft.size(), c.length);
+        qn::DelayedOutputs outputs;
+        outputs.prepare (c.rate, 0.0f, 0.0f);
+        ASSERT_TRUE (outputs.isPrepared()) << c.rate;
+        qn::OutputControls controls;
+        controls.delayMs = 1e7;
+
+        std::vector<float> mix ((size_t) block, 0.0f), mainLeft ((size_t) block), mainRight ((size_t) block);
+        int heardAt = -1;
+        for (int start = 0; start < c.length + block && heardAt < 0; start += block)
+        {
+            mix[0] = start == 0 ? 1.0f : 0.0f;
+            outputs.write (mix.data(), mix.data(), { mainLeft.data(), mainRight.data() }, {}, block, controls);
+            const auto at = firstNonZero (mainLeft);
+            if (at >= 0)
+                heardAt = start + at;
+        }
+        EXPECT_EQ (heardAt, c.length - 1) << c.rate;
     }
 }
 
@@ -510,7 +529,7 @@ TEST (SampleRelease, TheAudioThreadNeverFreesASample)
 {
     Harness h;
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    std::weak_ptr<PadsProcessor::Sample> watched = h.processor.padSample[0];
+    std::weak_ptr<const qn::Sample> watched = h.processor.pads().sample (0);
     h.processor.triggerPad (0);
     h.run (64);
 
@@ -518,8 +537,8 @@ TEST (SampleRelease, TheAudioThreadNeverFreesASample)
     h.run (64);  // the voice lets go here
     EXPECT_FALSE (watched.expired()) << "freed on the audio thread";
 
-    h.processor.releasePool.releaseUnused();
+    h.processor.pads().releaseUnused();
     EXPECT_TRUE (watched.expired()) << "not freed by the message thread";
-    EXPECT_EQ (h.processor.releasePool.size(), 0u);
+    EXPECT_EQ (h.processor.pads().samplesKept(), 0u);
 }
 } // namespace

@@ -14,12 +14,12 @@ using Save = PadsProcessor::PresetSave;
 
 float value (PadsProcessor& p, const juce::String& id)
 {
-    return p.apvts.getRawParameterValue (id)->load();
+    return p.parameters().getRawParameterValue (id)->load();
 }
 
 void set (PadsProcessor& p, const juce::String& id, float v)
 {
-    auto* parameter = p.apvts.getParameter (id);
+    auto* parameter = p.parameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
 }
 
@@ -31,10 +31,10 @@ float dc (int, int64_t)
 // A processor whose preset folder is a temporary one.
 struct PresetRig
 {
-    PresetRig() { p.presetDir = temp.file ("Vorrel Presets"); }
+    PresetRig() { p.setPresetFolder (temp.file ("Vorrel Presets")); }
     void write (const juce::String& name, const juce::String& text)
     {
-        p.presetDir.createDirectory();
+        p.presetFolder().createDirectory();
         p.presetFile (name).replaceWithText (text);
     }
     TempFolder temp;
@@ -52,7 +52,7 @@ TEST (Presets, SavedFileIsTheFrameworksXmlTextWithPadsInOrder)
     set (rig.p, "gain3", 2.5f);
 
     ASSERT_EQ (rig.p.savePreset ("  Show 1 "), Save::saved);
-    EXPECT_EQ (rig.p.presetName, "Show 1");
+    EXPECT_EQ (rig.p.presetName(), "Show 1");
     const auto text = rig.p.presetFile ("Show 1").loadFileAsString();
     EXPECT_EQ (text,
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
@@ -81,10 +81,10 @@ TEST (Presets, SaveRefusesEmptyAndUnwritableNames)
     for (const auto& c : cases)
     {
         PresetRig rig;
-        rig.p.presetName = "Before";
+        restorePresetName (rig.p, "Before");
         EXPECT_EQ (rig.p.savePreset (c.typed), c.result) << "'" << c.typed << "'";
-        EXPECT_FALSE (rig.p.presetDir.exists()) << "nothing is written";
-        EXPECT_EQ (rig.p.presetName, "Before");
+        EXPECT_FALSE (rig.p.presetFolder().exists()) << "nothing is written";
+        EXPECT_EQ (rig.p.presetName(), "Before");
     }
 }
 
@@ -93,13 +93,13 @@ TEST (Presets, SaveReplacesAndKeepsTheTypedName)
     PresetRig rig;
     rig.p.markPadMissing (0, "/a.wav");
     ASSERT_EQ (rig.p.savePreset ("A/B"), Save::saved);
-    EXPECT_TRUE (rig.p.presetDir.getChildFile ("AB.qnvorrel").existsAsFile());
-    EXPECT_EQ (rig.p.presetName, "A/B");
+    EXPECT_TRUE (rig.p.presetFolder().getChildFile ("AB.qnvorrel").existsAsFile());
+    EXPECT_EQ (rig.p.presetName(), "A/B");
 
     rig.p.clearPad (0);
     ASSERT_EQ (rig.p.savePreset ("AB"), Save::saved);
     EXPECT_FALSE (rig.p.presetFile ("AB").loadFileAsString().contains ("<Pad")) << "replaced without asking";
-    EXPECT_EQ (rig.p.presetDir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
+    EXPECT_EQ (rig.p.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
         << "no temporary file left behind";
 }
 
@@ -113,12 +113,12 @@ TEST (Presets, AFailedWriteKeepsTheOldPreset)
     // A folder where the preset file would go.
     rig.p.presetFile ("Blocked").createDirectory();
     EXPECT_EQ (rig.p.savePreset ("Blocked"), Save::failed);
-    EXPECT_EQ (rig.p.presetName, "Kept");
+    EXPECT_EQ (rig.p.presetName(), "Kept");
 
     // A preset folder that cannot be created.
     PresetRig blocked;
     blocked.temp.file ("not a folder").replaceWithText ("x");
-    blocked.p.presetDir = blocked.temp.file ("not a folder").getChildFile ("Presets");
+    blocked.p.setPresetFolder (blocked.temp.file ("not a folder").getChildFile ("Presets"));
     EXPECT_EQ (blocked.p.savePreset ("Any"), Save::failed);
 
     // A full disk, in a child process whose files may not grow past 64 bytes.
@@ -138,7 +138,7 @@ TEST (Presets, AFailedWriteKeepsTheOldPreset)
     ASSERT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 0) << "the failed write was reported as saved";
     EXPECT_EQ (rig.p.presetFile ("Kept").loadFileAsString(), old);
-    EXPECT_EQ (rig.p.presetDir.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    EXPECT_EQ (rig.p.presetFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
 
 TEST (Presets, LoadAppliesPadsAndParametersByTheReadingRules)
@@ -167,24 +167,24 @@ TEST (Presets, LoadAppliesPadsAndParametersByTheReadingRules)
     }
 
     ASSERT_TRUE (rig.p.loadPreset ("Rules "));
-    EXPECT_EQ (rig.p.presetName, "Rules");
+    EXPECT_EQ (rig.p.presetName(), "Rules");
 
-    EXPECT_EQ (rig.p.padPath[2], a.getFullPathName()) << "3abc counts as 3";
+    EXPECT_EQ (rig.p.pads().content (2).path, a.getFullPathName()) << "3abc counts as 3";
     EXPECT_FLOAT_EQ (value (rig.p, "gain3"), -3.5f);
     EXPECT_EQ (value (rig.p, "keep3"), 1.0f);
     EXPECT_EQ (value (rig.p, "loop3"), 1.0f);
     EXPECT_EQ (value (rig.p, "notrig3"), 1.0f);
 
-    EXPECT_EQ (rig.p.padPath[4], b.getFullPathName()) << "the later of two elements wins";
+    EXPECT_EQ (rig.p.pads().content (4).path, b.getFullPathName()) << "the later of two elements wins";
     EXPECT_FLOAT_EQ (value (rig.p, "gain5"), 10.0f);
     EXPECT_EQ (value (rig.p, "keep5"), 0.0f);
     EXPECT_EQ (value (rig.p, "notrig5"), 1.0f);
 
-    EXPECT_TRUE (rig.p.padPath[5].isEmpty()) << "a Pad without file empties its pad";
+    EXPECT_TRUE (rig.p.pads().content (5).path.isEmpty()) << "a Pad without file empties its pad";
     EXPECT_FLOAT_EQ (value (rig.p, "gain6"), -2.0f) << "+6 counts as 6";
     for (int k : { 0, 1, 3, 6, 15 })
     {
-        EXPECT_TRUE (rig.p.padPath[(size_t) k].isEmpty()) << "pad " << k + 1;
+        EXPECT_TRUE (rig.p.pads().content (k).path.isEmpty()) << "pad " << k + 1;
         EXPECT_EQ (value (rig.p, pid ("gain", k)), 0.0f);
         EXPECT_EQ (value (rig.p, pid ("keep", k)), 0.0f);
     }
@@ -194,18 +194,18 @@ TEST (Presets, LoadLeavesAPadWithTheSameFilePlaying)
 {
     PresetRig rig;
     Harness h;
-    h.processor.presetDir = rig.p.presetDir;
+    h.processor.setPresetFolder (rig.p.presetFolder());
     const auto a = writeAudio (rig.temp.file ("a.wav"), Codec::wav, 48000.0, 2, 96000, dc);
     ASSERT_TRUE (h.processor.loadPad (0, a));
     h.processor.triggerPad (0);
     h.run (64);
-    const auto sample = h.processor.padSample[0];
+    const auto sample = h.processor.pads().sample (0);
 
     rig.write ("Same", "<QNVorrelPreset><Pad index=\"1\" file=\"" + a.getFullPathName() + "\" gain=\"-6.0\"/></QNVorrelPreset>");
     ASSERT_TRUE (h.processor.loadPreset ("Same"));
     h.run (64);
-    EXPECT_EQ (h.processor.padSample[0], sample);
-    EXPECT_TRUE (h.processor.padPlaying[0].load()) << "the voice goes on";
+    EXPECT_EQ (h.processor.pads().sample (0), sample);
+    EXPECT_TRUE (h.processor.voices().isPlaying (0)) << "the voice goes on";
     EXPECT_FLOAT_EQ (value (h.processor, "gain1"), -6.0f) << "the parameters still apply";
 }
 
@@ -216,13 +216,13 @@ TEST (Presets, AMissingFileIsTriedAgainOnEveryLoad)
     rig.write ("Retry", "<QNVorrelPreset><Pad index=\"2\" file=\"" + later.getFullPathName() + "\"/></QNVorrelPreset>");
 
     ASSERT_TRUE (rig.p.loadPreset ("Retry"));
-    EXPECT_TRUE (rig.p.padMissing[1]);
-    EXPECT_EQ (rig.p.padName[1], "later");
+    EXPECT_TRUE (rig.p.pads().content (1).missing);
+    EXPECT_EQ (rig.p.pads().content (1).name, "later");
 
     writeAudio (later, Codec::wav, 48000.0, 2, 480, dc);
     ASSERT_TRUE (rig.p.loadPreset ("Retry"));
-    EXPECT_FALSE (rig.p.padMissing[1]);
-    EXPECT_TRUE (rig.p.padSample[1]);
+    EXPECT_FALSE (rig.p.pads().content (1).missing);
+    EXPECT_TRUE (rig.p.pads().sample (1));
 }
 
 TEST (Presets, UnreadablePresetsChangeNothing)
@@ -248,11 +248,11 @@ TEST (Presets, UnreadablePresetsChangeNothing)
             rig.write (c.name, c.text);
         rig.p.markPadMissing (0, "/kept.wav");
         set (rig.p, "gain1", 3.0f);
-        rig.p.presetName = "Before";
+        restorePresetName (rig.p, "Before");
         EXPECT_FALSE (rig.p.loadPreset (c.name)) << c.what;
-        EXPECT_EQ (rig.p.padPath[0], "/kept.wav") << c.what;
+        EXPECT_EQ (rig.p.pads().content (0).path, "/kept.wav") << c.what;
         EXPECT_FLOAT_EQ (value (rig.p, "gain1"), 3.0f) << c.what;
-        EXPECT_EQ (rig.p.presetName, "Before") << c.what;
+        EXPECT_EQ (rig.p.presetName(), "Before") << c.what;
     }
 }
 
@@ -262,11 +262,11 @@ TEST (Presets, TextThatIsNotUtf8IsRefused)
     PresetRig rig;
     juce::MemoryBlock bytes;
     fixture ("state-invalid-utf8.bin").loadFileAsData (bytes);
-    rig.p.presetDir.createDirectory();
+    rig.p.presetFolder().createDirectory();
     rig.p.presetFile ("Broken").replaceWithData (bytes.begin() + 8, bytes.getSize() - 8);
     rig.p.markPadMissing (0, "/kept.wav");
     EXPECT_FALSE (rig.p.loadPreset ("Broken"));
-    EXPECT_EQ (rig.p.padPath[0], "/kept.wav");
+    EXPECT_EQ (rig.p.pads().content (0).path, "/kept.wav");
 }
 
 TEST (Presets, ExternalEntitiesAreNeverRead)
@@ -282,7 +282,7 @@ TEST (Presets, ExternalEntitiesAreNeverRead)
                           "<QNVorrelPreset><Pad index=\"1\" file=\"&e;\"/></QNVorrelPreset>");
     rig.p.loadPreset ("Hostile");
     for (int k = 0; k < 16; ++k)
-        EXPECT_FALSE (rig.p.padPath[(size_t) k].contains ("secret")) << "pad " << k + 1;
+        EXPECT_FALSE (rig.p.pads().content (k).path.contains ("secret")) << "pad " << k + 1;
 }
 
 TEST (Presets, AnEmptyPresetEmptiesEveryPad)
@@ -300,7 +300,7 @@ TEST (Presets, AnEmptyPresetEmptiesEveryPad)
     ASSERT_TRUE (rig.p.loadPreset ("Blank"));
     for (int k = 0; k < 16; ++k)
     {
-        EXPECT_TRUE (rig.p.padPath[(size_t) k].isEmpty());
+        EXPECT_TRUE (rig.p.pads().content (k).path.isEmpty());
         EXPECT_EQ (value (rig.p, pid ("loop", k)), 0.0f);
         EXPECT_EQ (value (rig.p, pid ("gain", k)), 0.0f);
     }
@@ -312,10 +312,10 @@ TEST (Presets, NamesAreListedNaturallyFromTheFolderOnly)
     EXPECT_TRUE (rig.p.presetNames().isEmpty()) << "a missing folder lists nothing";
     for (auto name : { "Show 10", "Show 2", "Beta", "alpha" })
         rig.write (name, "<QNVorrelPreset/>");
-    rig.p.presetDir.getChildFile ("notes.txt").replaceWithText ("x");
-    rig.p.presetDir.getChildFile ("Sub").createDirectory();
-    rig.p.presetDir.getChildFile ("Sub/Hidden.qnvorrel").replaceWithText ("<QNVorrelPreset/>");
-    rig.p.presetDir.getChildFile ("Folder.qnvorrel").createDirectory();
+    rig.p.presetFolder().getChildFile ("notes.txt").replaceWithText ("x");
+    rig.p.presetFolder().getChildFile ("Sub").createDirectory();
+    rig.p.presetFolder().getChildFile ("Sub/Hidden.qnvorrel").replaceWithText ("<QNVorrelPreset/>");
+    rig.p.presetFolder().getChildFile ("Folder.qnvorrel").createDirectory();
 
     EXPECT_EQ (rig.p.presetNames(), (juce::StringArray { "alpha", "Beta", "Show 2", "Show 10" }));
 }
@@ -325,21 +325,21 @@ TEST (Presets, DeleteOnlyListedPresetsAndForgetTheCurrentOne)
     PresetRig rig;
     rig.write ("Current", "<QNVorrelPreset/>");
     rig.write ("Other", "<QNVorrelPreset/>");
-    rig.p.presetName = "Current";
+    restorePresetName (rig.p, "Current");
 
     EXPECT_FALSE (rig.p.deletePreset ("")) << "empty";
     EXPECT_FALSE (rig.p.deletePreset ("current")) << "names compare exactly";
     EXPECT_FALSE (rig.p.deletePreset ("Absent"));
 
     EXPECT_TRUE (rig.p.deletePreset ("Other "));
-    EXPECT_EQ (rig.p.presetName, "Current");
+    EXPECT_EQ (rig.p.presetName(), "Current");
     EXPECT_TRUE (rig.p.deletePreset ("Current"));
-    EXPECT_TRUE (rig.p.presetName.isEmpty());
+    EXPECT_TRUE (rig.p.presetName().isEmpty());
     EXPECT_TRUE (rig.p.presetNames().isEmpty());
 }
 } // namespace
 
-#include "engine/LeadingInt.h"
+#include "engine/state/LeadingInt.h"
 
 namespace
 {

@@ -26,12 +26,12 @@ juce::String xmlText (const juce::MemoryBlock& blob)
 
 float value (PadsProcessor& p, const char* id)
 {
-    return p.apvts.getRawParameterValue (id)->load();
+    return p.parameters().getRawParameterValue (id)->load();
 }
 
 void set (PadsProcessor& p, const char* id, float v)
 {
-    auto* parameter = p.apvts.getParameter (id);
+    auto* parameter = p.parameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
 }
 
@@ -80,21 +80,21 @@ TEST (SessionState, RoundTripsParametersPadsAndPresetName)
     set (source, "loop1", 1.0f);
     set (source, "delay", 250.0f);
     set (source, "group", 3.0f);
-    source.presetName = "Sunday";
+    restorePresetName (source, "Sunday");
     const auto blob = save (source);
 
     PadsProcessor target;
     restore (target, blob);
-    EXPECT_EQ (target.padPath[0], a.getFullPathName());
-    EXPECT_TRUE (target.padSample[0]);
-    EXPECT_EQ (target.padPath[4], temp.file ("gone.wav").getFullPathName());
-    EXPECT_EQ (target.padName[4], "gone");
-    EXPECT_TRUE (target.padMissing[4]);
+    EXPECT_EQ (target.pads().content (0).path, a.getFullPathName());
+    EXPECT_TRUE (target.pads().sample (0));
+    EXPECT_EQ (target.pads().content (4).path, temp.file ("gone.wav").getFullPathName());
+    EXPECT_EQ (target.pads().content (4).name, "gone");
+    EXPECT_TRUE (target.pads().content (4).missing);
     EXPECT_FLOAT_EQ (value (target, "gain1"), -12.5f);
     EXPECT_FLOAT_EQ (value (target, "loop1"), 1.0f);
     EXPECT_FLOAT_EQ (value (target, "delay"), 250.0f);
     EXPECT_FLOAT_EQ (value (target, "group"), 3.0f);
-    EXPECT_EQ (target.presetName, "Sunday");
+    EXPECT_EQ (target.presetName(), "Sunday");
 
     // Saving again writes the missing pad's path once more.
     EXPECT_TRUE (xmlText (save (target)).contains ("file5=\"" + temp.file ("gone.wav").getFullPathName() + "\""));
@@ -104,7 +104,7 @@ TEST (SessionState, RejectedBlobsChangeNothing)
 {
     PadsProcessor reference;
     set (reference, "delay", 300.0f);
-    reference.presetName = "Other";
+    restorePresetName (reference, "Other");
     const auto good = save (reference);
 
     auto withBytes = [&] (std::function<void (juce::MemoryBlock&)> change) {
@@ -139,14 +139,14 @@ TEST (SessionState, RejectedBlobsChangeNothing)
         PadsProcessor p;
         ASSERT_TRUE (p.loadPad (2, a));
         set (p, "delay", 42.0f);
-        p.presetName = "Mine";
-        const auto sample = p.padSample[2];
+        restorePresetName (p, "Mine");
+        const auto sample = p.pads().sample (2);
 
         p.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
-        EXPECT_EQ (p.padSample[2], sample) << c.what;
-        EXPECT_EQ (p.padPath[2], a.getFullPathName()) << c.what;
+        EXPECT_EQ (p.pads().sample (2), sample) << c.what;
+        EXPECT_EQ (p.pads().content (2).path, a.getFullPathName()) << c.what;
         EXPECT_FLOAT_EQ (value (p, "delay"), 42.0f) << c.what;
-        EXPECT_EQ (p.presetName, "Mine") << c.what;
+        EXPECT_EQ (p.presetName(), "Mine") << c.what;
     }
 }
 
@@ -158,16 +158,16 @@ TEST (SessionState, ReadingRulesOfTheTree)
     // Root tag in other letter case, no file5, no preset, a relative path on pad 7.
     PadsProcessor p;
     ASSERT_TRUE (p.loadPad (4, a));
-    p.presetName = "Before";
+    restorePresetName (p, "Before");
     restore (p, stateBlob ("<qnpads file1=\"" + a.getFullPathName() + "\" file7=\"relative/b.wav\">"
                         "<PARAM id=\"fade\" value=\"1200.0\"/></qnpads>"));
-    EXPECT_EQ (p.padPath[0], a.getFullPathName());
-    EXPECT_TRUE (p.padSample[0]);
-    EXPECT_TRUE (p.padPath[4].isEmpty()) << "no file5 empties pad 5";
-    EXPECT_FALSE (p.padSample[4]);
-    EXPECT_TRUE (p.padMissing[6]) << "a relative path is never opened";
-    EXPECT_EQ (p.padPath[6], "relative/b.wav");
-    EXPECT_TRUE (p.presetName.isEmpty());
+    EXPECT_EQ (p.pads().content (0).path, a.getFullPathName());
+    EXPECT_TRUE (p.pads().sample (0));
+    EXPECT_TRUE (p.pads().content (4).path.isEmpty()) << "no file5 empties pad 5";
+    EXPECT_FALSE (p.pads().sample (4));
+    EXPECT_TRUE (p.pads().content (6).missing) << "a relative path is never opened";
+    EXPECT_EQ (p.pads().content (6).path, "relative/b.wav");
+    EXPECT_TRUE (p.presetName().isEmpty());
     EXPECT_FLOAT_EQ (value (p, "fade"), 1200.0f);
 }
 
@@ -179,7 +179,7 @@ TEST (SessionState, ABlobCannotPullInOtherFiles)
     PadsProcessor p;
     restore (p, stateBlob ("<!DOCTYPE QNPads [<!ENTITY % s SYSTEM \"" + secret.getFullPathName() + "\"> <!ENTITY e %s; >]>"
                         "<QNPads file1=\"&e;\"/>"));
-    EXPECT_FALSE (p.padPath[0].contains ("secret"));
+    EXPECT_FALSE (p.pads().content (0).path.contains ("secret"));
 }
 
 TEST (SessionState, TheSamePathIsLeftAloneEvenWhenMissing)
@@ -193,14 +193,14 @@ TEST (SessionState, TheSamePathIsLeftAloneEvenWhenMissing)
     // The file turns up, but restoring the same path does not try it again.
     writeAudio (later, Codec::wav, 48000.0, 2, 480, [] (int, int64_t) { return 0.1f; });
     restore (p, blob);
-    EXPECT_TRUE (p.padMissing[2]);
-    EXPECT_FALSE (p.padSample[2]);
+    EXPECT_TRUE (p.pads().content (2).missing);
+    EXPECT_FALSE (p.pads().sample (2));
 
     // A fresh processor (the session reopened) does.
     PadsProcessor reopened;
     restore (reopened, blob);
-    EXPECT_FALSE (reopened.padMissing[2]);
-    EXPECT_TRUE (reopened.padSample[2]);
+    EXPECT_FALSE (reopened.pads().content (2).missing);
+    EXPECT_TRUE (reopened.pads().sample (2));
 }
 
 TEST (SessionState, UnknownAttributesAndChildrenAreWrittenBack)
@@ -212,7 +212,7 @@ TEST (SessionState, UnknownAttributesAndChildrenAreWrittenBack)
     EXPECT_TRUE (text.contains ("future=\"kept\"")) << text;
     EXPECT_TRUE (text.contains ("<Extra note=\"from a later version\"/>")) << text;
     EXPECT_FLOAT_EQ (value (p, "delay"), 12.0f);
-    EXPECT_EQ (p.presetName, "P");
+    EXPECT_EQ (p.presetName(), "P");
 
     // The attribute order stays that of the restored tree.
     EXPECT_LT (text.indexOf ("future="), text.indexOf ("preset="));

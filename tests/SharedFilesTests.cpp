@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
-#include "engine/SharedFiles.h"
+#include "engine/link/SharedFiles.h"
 
 namespace
 {

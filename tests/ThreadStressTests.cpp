@@ -18,7 +18,7 @@ float noise (int channel, int64_t frame)
 
 void set (PadsProcessor& p, const juce::String& id, float value)
 {
-    auto* parameter = p.apvts.getParameter (id);
+    auto* parameter = p.parameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
@@ -68,7 +68,7 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
                                      3000 + 500 * i, noise, 16));
 
     PadsProcessor p;
-    p.presetDir = temp.file ("presets");
+    p.setPresetFolder (temp.file ("presets"));
     p.setRateAndBufferSizeDetails (48000.0, blockSize);
     p.prepareToPlay (48000.0, blockSize);
     for (int pad = 0; pad < 16; ++pad)
@@ -103,8 +103,8 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
             case 3: p.swapPads (pad, (int) (random() % 16)); break;
             case 4: p.setStateInformation (fullState.getData(), (int) fullState.getSize()); break;
             case 5: p.loadPreset (random() % 2 == 0 ? "Full" : "Half"); break;
-            case 6: p.measureRequest = true; break;
-            case 7: p.fadeAllRequest = true; break;
+            case 6: p.startMeasurement(); break;
+            case 7: p.fadeAll(); break;
             default: p.triggerPad (pad); break;
         }
 
@@ -114,7 +114,7 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
         {
             p.clearPad (pad);
             host.waitForBlocks (1);
-            EXPECT_FALSE (p.padPlaying[(size_t) pad].load()) << "pad " << pad + 1 << " played after it was cleared";
+            EXPECT_FALSE (p.voices().isPlaying (pad)) << "pad " << pad + 1 << " played after it was cleared";
             ++clearedAndSilent;
         }
     }
@@ -130,7 +130,7 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
     juce::AudioBuffer<float> buffer (4, blockSize);
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
-    p.releasePool.releaseUnused();
-    EXPECT_EQ (p.releasePool.size(), 0u);
+    p.pads().releaseUnused();
+    EXPECT_EQ (p.pads().samplesKept(), 0u);
 }
 } // namespace

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "Fixtures.h"
-#include "engine/SharedFiles.h"
+#include "engine/link/SharedFiles.h"
 
 namespace
 {
@@ -83,24 +83,24 @@ TEST (Trigger, HeldWhileAPadSoundsAndReleasedInTheBlockItsFadeEnds)
             EXPECT_EQ (slots.active[other], 0);
         waitAMillisecond();
     }
-    EXPECT_TRUE (h.processor.triggerActive.load());
+    EXPECT_TRUE (h.processor.triggerActive());
 
     // Fading still counts as sounding; the slot goes in the very block the fade ends.
     h.processor.triggerPad (0);
     int blocks = 0;
-    while (h.processor.padPlaying[0].load() && blocks++ < 20)
+    while (h.processor.voices().isPlaying (0) && blocks++ < 20)
     {
         h.run (64);
-        if (h.processor.padPlaying[0].load())
+        if (h.processor.voices().isPlaying (0))
         {
-            EXPECT_TRUE (h.processor.voices[0].fading);
+            EXPECT_TRUE (h.processor.voices().voice (0).fading);
             EXPECT_EQ (readFromAnotherProcess().active[1], 1);
         }
     }
-    ASSERT_FALSE (h.processor.padPlaying[0].load());
+    ASSERT_FALSE (h.processor.voices().isPlaying (0));
     EXPECT_EQ (blocks, 8) << "480 frames of fade in 64-frame blocks";
     EXPECT_EQ (readFromAnotherProcess().active[1], 0);
-    EXPECT_FALSE (h.processor.triggerActive.load());
+    EXPECT_FALSE (h.processor.triggerActive());
 }
 
 TEST (Trigger, ChangingGroupMovesTheSlotInOneBlock)
@@ -120,7 +120,7 @@ TEST (Trigger, ChangingGroupMovesTheSlotInOneBlock)
     EXPECT_EQ (slots.active[1], 0);
     EXPECT_EQ (slots.active[2], 1);
     EXPECT_GT (slots.stamp[1], 0u) << "the release is stamped";
-    EXPECT_EQ (h.processor.triggerSlot, 2);
+    EXPECT_EQ (h.processor.triggerLink().heldSlot(), 2);
 }
 
 TEST (Trigger, NoSlotWithoutAQualifyingPadOrWithDuckOff)
@@ -144,11 +144,11 @@ TEST (Trigger, NoSlotWithoutAQualifyingPadOrWithDuckOff)
         ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
         h.processor.triggerPad (0);
         h.run (256);
-        ASSERT_TRUE (h.processor.padPlaying[0].load()) << c.what;
+        ASSERT_TRUE (h.processor.voices().isPlaying (0)) << c.what;
         const auto slots = readFromAnotherProcess();
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ (slots.active[k], 0) << c.what << ", slot " << k;
-        EXPECT_FALSE (h.processor.triggerActive.load()) << c.what;
+        EXPECT_FALSE (h.processor.triggerActive()) << c.what;
     }
 }
 
@@ -163,6 +163,6 @@ TEST (Trigger, DuckSwitchedOffWhileHoldingReleases)
     h.setParameter ("duck", 0.0f);
     h.run (64);
     EXPECT_EQ (readFromAnotherProcess().active[0], 0);
-    EXPECT_FALSE (h.processor.triggerHeld);
+    EXPECT_EQ (h.processor.triggerLink().heldSlot(), -1);
 }
 } // namespace

@@ -8,7 +8,7 @@ using namespace qn::test;
 
 float value (PadsProcessor& p, const juce::String& id)
 {
-    return p.apvts.getRawParameterValue (id)->load();
+    return p.parameters().getRawParameterValue (id)->load();
 }
 
 // Counts the host-visible writes of each parameter.
@@ -20,7 +20,7 @@ struct WriteCounter : juce::AudioProcessorListener
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     int of (const juce::String& id) const
     {
-        const auto* parameter = processor.apvts.getParameter (id);
+        const auto* parameter = processor.parameters().getParameter (id);
         const auto found = writes.find (parameter->getParameterIndex());
         return found == writes.end() ? 0 : found->second;
     }
@@ -89,7 +89,7 @@ TEST (EditorControls, MuteButtonsShowMuteOrTheLevelAndDimTheKnob)
         rig.harness.setParameter (c.level, -12.0f);
         rig.tick();
         EXPECT_EQ (button.getButtonText(), knob.getTextFromValue (knob.getValue())) << c.mute;
-        EXPECT_EQ (button.getButtonText(), rig.proc.apvts.getParameter (c.level)->getCurrentValueAsText()) << c.mute;
+        EXPECT_EQ (button.getButtonText(), rig.proc.parameters().getParameter (c.level)->getCurrentValueAsText()) << c.mute;
         EXPECT_FLOAT_EQ (knob.getAlpha(), 1.0f);
 
         // Moving the knob shows at the next tick.
@@ -127,7 +127,7 @@ TEST (EditorControls, MeasureNeedsASpeakerOutput)
                                                                : juce::AudioChannelSet::disabled();
         ASSERT_TRUE (rig.proc.setBusesLayout (layout));
         click (rig.probe->measureButton());
-        EXPECT_EQ (rig.proc.measureRequest.load(), c.requested);
+        EXPECT_EQ (rig.proc.measure().requestPending(), c.requested);
         // The label shows the note at the next tick.
         EXPECT_EQ (rig.probe->measureLabel().getText(), "");
         rig.tick();
@@ -139,10 +139,10 @@ TEST (EditorControls, ButtonsStoreTheirRequests)
 {
     EditorRig rig;
     click (rig.probe->fadeAllButton());
-    EXPECT_TRUE (rig.proc.fadeAllRequest.load());
-    EXPECT_FALSE (rig.proc.stopAllRequest.load());
+    EXPECT_TRUE (rig.proc.voices().fadeAllPending());
+    EXPECT_FALSE (rig.proc.voices().stopAllPending());
     click (rig.probe->stopAllButton());
-    EXPECT_TRUE (rig.proc.stopAllRequest.load());
+    EXPECT_TRUE (rig.proc.voices().stopAllPending());
 
     rig.editor->select (11);
     click (rig.probe->loadButton());

@@ -12,7 +12,7 @@ TEST (EditorPresets, BoxListsPresetsInNaturalOrderAndShowsTheCurrentOne)
     rig.loadPad (0, "intro");
     for (const auto* name : { "Show 10", "Show 2", "alpha" })
         ASSERT_EQ (rig.proc.savePreset (name), PadsProcessor::PresetSave::saved);
-    rig.proc.presetName = "Show 2";
+    restorePresetName (rig.proc, "Show 2");
     rig.editor->refreshPresets();
 
     auto& box = rig.probe->presetBox();
@@ -24,11 +24,11 @@ TEST (EditorPresets, BoxListsPresetsInNaturalOrderAndShowsTheCurrentOne)
     EXPECT_EQ (rig.probe->shownPresetName(), "Show 2");
 
     // A current name that is no file shows as free text; nothing is loaded by refreshing.
-    rig.proc.presetName = "A/B";
+    restorePresetName (rig.proc, "A/B");
     rig.editor->refreshPresets();
     EXPECT_EQ (box.getSelectedId(), 0);
     EXPECT_EQ (box.getText(), "A/B");
-    EXPECT_EQ (rig.proc.padName[0], "intro");
+    EXPECT_EQ (rig.proc.pads().content (0).name, "intro");
 }
 
 TEST (EditorPresets, ChoosingAPresetLoadsItAndTypedTextDoesNot)
@@ -44,11 +44,11 @@ TEST (EditorPresets, ChoosingAPresetLoadsItAndTypedTextDoesNot)
 
     auto& box = rig.probe->presetBox();
     box.setText ("Nothing like it", juce::sendNotificationSync);
-    EXPECT_TRUE (rig.proc.padName[3].isEmpty());
+    EXPECT_TRUE (rig.proc.pads().content (3).name.isEmpty());
 
     box.setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (rig.proc.padName[3], "four");
-    EXPECT_EQ (rig.proc.presetName, "Four");
+    EXPECT_EQ (rig.proc.pads().content (3).name, "four");
+    EXPECT_EQ (rig.proc.presetName(), "Four");
     // The per-pad controls show the loaded values.
     EXPECT_DOUBLE_EQ (rig.probe->gainSlider().getValue(), -4.0);
 }
@@ -66,8 +66,8 @@ TEST (EditorPresets, SaveWithAnEmptyOrUnusableName)
         rig.loadPad (0, "intro");
         rig.probe->presetBox().setText (c.typed, juce::dontSendNotification);
         click (rig.probe->saveButton());
-        EXPECT_EQ (rig.proc.presetDir.exists(), false) << c.typed;
-        EXPECT_EQ (rig.proc.presetName, "") << c.typed;
+        EXPECT_EQ (rig.proc.presetFolder().exists(), false) << c.typed;
+        EXPECT_EQ (rig.proc.presetName(), "") << c.typed;
         // The box's text editor is open for typing only when the name was empty.
         const auto* label = dynamic_cast<juce::Label*> (rig.probe->presetBox().getChildComponent (0));
         ASSERT_NE (label, nullptr);
@@ -82,7 +82,7 @@ TEST (EditorPresets, SaveWritesTheTypedNameAndShowsIt)
     rig.probe->presetBox().setText ("  Evening  ", juce::dontSendNotification);
     click (rig.probe->saveButton());
     EXPECT_TRUE (rig.proc.presetFile ("Evening").existsAsFile());
-    EXPECT_EQ (rig.proc.presetName, "Evening");
+    EXPECT_EQ (rig.proc.presetName(), "Evening");
     EXPECT_EQ (rig.probe->presetBox().getSelectedId(), 1);
     EXPECT_EQ (rig.probe->shownPresetName(), "Evening");
 }
@@ -107,7 +107,7 @@ TEST (EditorPresets, DeleteAsksFirstAndOnlyDeleteDeletes)
         rig.loadPad (0, "intro");
         ASSERT_EQ (rig.proc.savePreset ("Other"), PadsProcessor::PresetSave::saved);
         ASSERT_EQ (rig.proc.savePreset ("Old"), PadsProcessor::PresetSave::saved);
-        rig.proc.presetName = c.current;
+        restorePresetName (rig.proc, c.current);
         rig.editor->refreshPresets();
         rig.probe->presetBox().setText ("Old", juce::dontSendNotification);
 
@@ -124,7 +124,7 @@ TEST (EditorPresets, DeleteAsksFirstAndOnlyDeleteDeletes)
 
         rig.answers[0] (c.answer);
         EXPECT_EQ (! rig.proc.presetFile ("Old").existsAsFile(), c.deleted);
-        EXPECT_EQ (rig.proc.presetName, c.nameAfter);
+        EXPECT_EQ (rig.proc.presetName(), c.nameAfter);
         EXPECT_EQ (rig.probe->presetBox().getNumItems(), c.deleted ? 1 : 2);
         EXPECT_TRUE (rig.proc.presetFile ("Other").existsAsFile());
     }

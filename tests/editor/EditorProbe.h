@@ -47,7 +47,7 @@ struct FrameProbe
 {
     explicit FrameProbe (qn::ScaledEditor& f) : frame (f) {}
     juce::TextButton& scaleButton() { return frame.scaleButton; }
-    juce::AudioProcessorEditor& inner() { return *frame.inner; }
+    juce::Component& inner() { return *frame.inner; }
     float scale() const { return frame.scale; }
     qn::ScaledEditor& frame;
 };

@@ -75,8 +75,11 @@ TEST (EditorPainting, TileFillsAndOutlinesFollowThePadState)
     rig.loadPad (1, "loaded");
     rig.loadPad (2, "playing");
     rig.loadPad (3, "selected playing");
-    rig.proc.padPlaying[2] = true;
-    rig.proc.padPlaying[3] = true;
+    rig.proc.triggerPad (2);
+    rig.proc.triggerPad (3);
+    rig.harness.run (64);
+    ASSERT_TRUE (rig.proc.voices().isPlaying (2));
+    ASSERT_TRUE (rig.proc.voices().isPlaying (3));
     rig.editor->select (3);
     const auto image = rig.render();
     keepRender (image, "tiles");
@@ -110,16 +113,24 @@ TEST (EditorPainting, ProgressBarWidthFollowsProgressWithinTheTile)
 {
     struct Case
     {
-        float progress;
+        const char* what;
+        int framesPlayed;  // of a looping sample of 96000 frames
         int width;
     };
-    const Case cases[] = { { 0.5f, 66 }, { 0.25f, 33 }, { 1.7f, 132 }, { -0.3f, 0 } };
+    const Case cases[] = {
+        { "half", 48000, 66 },
+        { "a quarter", 24000, 33 },
+        { "its last block", 95936, 132 },
+        { "one block into the next time round", 96064, 0 },
+    };
     for (const auto& c : cases)
     {
         EditorRig rig;
-        rig.loadPad (5, "bar");
-        rig.proc.padPlaying[5] = true;
-        rig.proc.padProgress[5] = c.progress;
+        rig.loadPad (5, "bar", 2.0);
+        rig.harness.setParameter ("loop6", 1.0f);
+        rig.proc.triggerPad (5);
+        rig.harness.run (c.framesPlayed);
+        ASSERT_TRUE (rig.proc.voices().isPlaying (5)) << c.what;
         const auto image = rig.render();
 
         // Row 125 of the tile runs through the bar's middle; the scan keeps clear of the
@@ -131,16 +142,22 @@ TEST (EditorPainting, ProgressBarWidthFollowsProgressWithinTheTile)
         for (int x = 8; x < scanEnd; ++x)
             if (colourDistance (image.getPixelAt (tile.getX() + x, tile.getY() + 125), fill) > 40)
                 width = x + 1;
-        EXPECT_NEAR (width, std::min (c.width, scanEnd), 1) << c.progress;
+        EXPECT_NEAR (width, std::min (c.width, scanEnd), 1) << c.what;
     }
 }
 
 TEST (EditorPainting, TriggerDotOnlyWhileTheTriggerIsHeld)
 {
     EditorRig rig;
-    rig.proc.triggerActive = true;
+    rig.loadPad (0, "sounding");
+    rig.proc.triggerPad (0);
+    rig.harness.run (64);
+    ASSERT_TRUE (rig.proc.triggerActive());
     const auto on = rig.render();
-    rig.proc.triggerActive = false;
+    // A cleared pad is silent from the next block on, and the trigger goes with it.
+    rig.proc.clearPad (0);
+    rig.harness.run (64);
+    ASSERT_FALSE (rig.proc.triggerActive());
     const auto off = rig.render();
     EXPECT_LE (colourDistance (on.getPixelAt (956, 632), qn::kCyan), 2);
     EXPECT_LE (colourDistance (off.getPixelAt (956, 632), qn::kBg), 2);

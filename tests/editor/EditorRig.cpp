@@ -53,7 +53,7 @@ int colourDistance (juce::Colour a, juce::Colour b)
 
 EditorRig::EditorRig() : proc (harness.processor)
 {
-    proc.presetDir = harness.temp.file ("Vorrel Presets");
+    proc.setPresetFolder (harness.temp.file ("Vorrel Presets"));
     open();
 }
 

@@ -7,6 +7,11 @@ namespace
 {
 using namespace qn::test;
 
+float value (PadsProcessor& p, const char* id)
+{
+    return p.parameters().getRawParameterValue (id)->load();
+}
+
 // A window on a processor whose clicks are timed by the test's clock.
 struct MeasuredWindow
 {
@@ -26,21 +31,21 @@ TEST (EditorTimer, StatusFollowsAWholeMeasurementRunToItsResult)
     auto& p = window.rig.processor();
 
     click (window.probe.measureButton());
-    ASSERT_TRUE (p.measureRequest.load());
+    ASSERT_TRUE (p.measure().requestPending());
     window.tick();
     EXPECT_EQ (window.status(), "Listening...");
     EXPECT_TRUE (window.probe.measureButton().isEnabled());
 
     // Tick after every 50 ms of audio until the run has finished.
     juce::StringArray seen;
-    while (p.measureState.load() != 2 && seen.size() < 1000)
+    while (p.measureState() != qn::MeasureState::finished && seen.size() < 1000)
     {
         window.rig.runFrames (2400);
-        if (p.measureState.load() == 2)
+        if (p.measureState() == qn::MeasureState::finished)
             break;
         window.tick();
         seen.addIfNotAlreadyThere (window.status());
-        EXPECT_EQ (window.probe.measureButton().isEnabled(), p.measureState.load() != 1) << window.status();
+        EXPECT_EQ (window.probe.measureButton().isEnabled(), p.measureState() != qn::MeasureState::running) << window.status();
     }
     EXPECT_EQ (seen, juce::StringArray ({ "Click 1 / 5", "Click 2 / 5", "Click 3 / 5", "Click 4 / 5", "Click 5 / 5" }));
     EXPECT_FALSE (window.probe.measureButton().isEnabled());
@@ -48,10 +53,10 @@ TEST (EditorTimer, StatusFollowsAWholeMeasurementRunToItsResult)
     ASSERT_EQ (window.rig.hearWithListener (QN_LISTENER_STANDIN, latencyFrames), "5 clicks heard");
     window.tick();
     EXPECT_EQ (window.status(), "37.50 ms  (5/5)");
-    EXPECT_EQ (p.measureState.load(), 0);
+    EXPECT_EQ (p.measureState(), qn::MeasureState::idle);
     EXPECT_TRUE (window.probe.measureButton().isEnabled());
-    EXPECT_FLOAT_EQ (p.delayParam->load(), 38.0f);
-    EXPECT_NEAR (p.fineParam->load(), -0.5f, 0.01f);
+    EXPECT_FLOAT_EQ (value (p, "delay"), 38.0f);
+    EXPECT_NEAR (value (p, "fine"), -0.5f, 0.01f);
 
     // The result stays until the next MEASURE.
     window.tick();
@@ -64,10 +69,10 @@ TEST (EditorTimer, AFailedRunShowsWhyAndLeavesTheDelay)
     auto& p = window.rig.processor();
     window.rig.setParameter ("delay", 120.0f);
     window.rig.requestAndRun (6 * 48000 + 4800);
-    ASSERT_EQ (p.measureState.load(), 2);
+    ASSERT_EQ (p.measureState(), qn::MeasureState::finished);
     window.tick();
     EXPECT_EQ (window.status(), "No mic heard it");
-    EXPECT_FLOAT_EQ (p.delayParam->load(), 120.0f);
+    EXPECT_FLOAT_EQ (value (p, "delay"), 120.0f);
     EXPECT_TRUE (window.probe.measureButton().isEnabled());
 }
 
@@ -77,7 +82,7 @@ TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
     auto& p = window.rig.processor();
     window.editor.reset();
     window.rig.requestAndRun (6 * 48000 + 4800);
-    ASSERT_EQ (p.measureState.load(), 2);
+    ASSERT_EQ (p.measureState(), qn::MeasureState::finished);
     ASSERT_EQ (window.rig.hearWithListener (QN_LISTENER_STANDIN, 960), "5 clicks heard");
 
     PadsEditor reopened (p);
@@ -85,8 +90,8 @@ TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
     EXPECT_EQ (probe.measureLabel().getText(), "");
     reopened.timerCallback();
     EXPECT_EQ (probe.measureLabel().getText(), "20.00 ms  (5/5)");
-    EXPECT_EQ (p.measureState.load(), 0);
-    EXPECT_FLOAT_EQ (p.delayParam->load(), 20.0f);
+    EXPECT_EQ (p.measureState(), qn::MeasureState::idle);
+    EXPECT_FLOAT_EQ (value (p, "delay"), 20.0f);
 }
 
 // A saved preset "Restored" that is not the current one; the tests then make it current
@@ -95,7 +100,7 @@ void savePresetToRestore (EditorRig& rig)
 {
     rig.loadPad (0, "intro");
     ASSERT_EQ (rig.proc.savePreset ("Restored"), PadsProcessor::PresetSave::saved);
-    rig.proc.presetName = "";
+    restorePresetName (rig.proc, "");
     rig.editor->refreshPresets();
 }
 
@@ -105,7 +110,7 @@ TEST (EditorTimer, PresetBoxFollowsARestoredPresetName)
     savePresetToRestore (rig);
 
     // What a session restore does: the name changes behind the window's back.
-    rig.proc.presetName = "Restored";
+    restorePresetName (rig.proc, "Restored");
     EXPECT_EQ (rig.probe->presetBox().getText(), "");
     rig.tick();
     EXPECT_EQ (rig.probe->presetBox().getText(), "Restored");
@@ -131,7 +136,7 @@ TEST (OnScreenEditor, PresetBoxIsLeftAloneWhileTheUserTypes)
     typing->setText ("Sunday mor");
 
     // A session restore changes the name while the user types: the box is left alone.
-    rig.proc.presetName = "Restored";
+    restorePresetName (rig.proc, "Restored");
     rig.tick();
     EXPECT_EQ (typing->getText(), "Sunday mor");
     EXPECT_EQ (rig.probe->shownPresetName(), "");

@@ -9,7 +9,7 @@ using namespace qn::test;
 
 float value (PadsProcessor& p, const juce::String& id)
 {
-    return p.apvts.getRawParameterValue (id)->load();
+    return p.parameters().getRawParameterValue (id)->load();
 }
 
 juce::Point<int> body (int pad)
@@ -77,7 +77,7 @@ TEST (PadGrid, PressInTheGapChangesNothing)
     rig.release ({ 335, 100 }, { 335, 100 });
     EXPECT_EQ (rig.probe->selectedPad(), 3);
     EXPECT_TRUE (rig.chooserTitles.empty());
-    EXPECT_EQ (rig.proc.triggerCount[0].load(), 0);
+    EXPECT_EQ (rig.proc.voices().pendingTriggers (0), 0);
 }
 
 TEST (PadGrid, PressOnEachPartOfATile)
@@ -123,9 +123,9 @@ TEST (PadGrid, PressOnEachPartOfATile)
         {
             EXPECT_EQ (rig.chooserTitles[0], "Choose an audio file for pad " + juce::String (c.pad + 1)) << c.what;
         }
-        EXPECT_EQ (rig.proc.triggerCount[(size_t) c.pad].load(), c.triggers ? 1 : 0) << c.what;
+        EXPECT_EQ (rig.proc.voices().pendingTriggers (c.pad), c.triggers ? 1 : 0) << c.what;
         EXPECT_EQ (rig.probe->dragFromPad(), c.armsDrag ? c.pad : -1) << c.what;
-        EXPECT_EQ (rig.proc.padName[(size_t) c.pad].isEmpty() && ! rig.proc.padMissing[(size_t) c.pad],
+        EXPECT_EQ (rig.proc.pads().content (c.pad).name.isEmpty() && ! rig.proc.pads().content (c.pad).missing,
                    c.clears || c.pad == 3)
             << c.what;
         rig.release (c.at, c.at, c.mods);
@@ -139,10 +139,10 @@ TEST (PadGrid, PressFiresAndFadesALoadedPad)
     rig.loadPad (1, "long", 5.0);
     rig.press (body (1));
     rig.harness.run (64);
-    EXPECT_TRUE (rig.proc.padPlaying[1].load());
+    EXPECT_TRUE (rig.proc.voices().isPlaying (1));
     rig.press (body (1));
     rig.harness.run (48000);
-    EXPECT_FALSE (rig.proc.padPlaying[1].load());
+    EXPECT_FALSE (rig.proc.voices().isPlaying (1));
 }
 
 TEST (PadGrid, EmptyingAPlayingPadSilencesItAndKeepsItsParameters)
@@ -165,14 +165,14 @@ TEST (PadGrid, EmptyingAPlayingPadSilencesItAndKeepsItsParameters)
             rig.harness.setParameter (id, 1.0f);
         rig.proc.triggerPad (4);
         rig.harness.run (128);
-        ASSERT_TRUE (rig.proc.padPlaying[4].load());
+        ASSERT_TRUE (rig.proc.voices().isPlaying (4));
 
         c.empty (rig);
-        EXPECT_TRUE (rig.proc.padName[4].isEmpty()) << c.how;
-        EXPECT_TRUE (rig.proc.padPath[4].isEmpty()) << c.how;
+        EXPECT_TRUE (rig.proc.pads().content (4).name.isEmpty()) << c.how;
+        EXPECT_TRUE (rig.proc.pads().content (4).path.isEmpty()) << c.how;
         rig.harness.speakerLeft.clear();
         rig.harness.run (64);
-        EXPECT_FALSE (rig.proc.padPlaying[4].load()) << c.how;
+        EXPECT_FALSE (rig.proc.voices().isPlaying (4)) << c.how;
         for (const auto s : rig.harness.speakerLeft)
             ASSERT_EQ (s, 0.0f) << c.how;
         EXPECT_FLOAT_EQ (value (rig.proc, "gain5"), -7.0f);
@@ -201,7 +201,7 @@ TEST (PadGrid, DragStartsAtSevenPixelsRounded)
         EXPECT_EQ (rig.probe->dragging(), c.starts) << c.offset.toString();
         rig.release (from, from + c.offset);
         EXPECT_FALSE (rig.probe->dragging());
-        EXPECT_EQ (rig.proc.padName[2], "three");
+        EXPECT_EQ (rig.proc.pads().content (2).name, "three");
     }
 }
 
@@ -225,7 +225,7 @@ TEST (PadGrid, DraggingOnePadOntoAnotherSwapsContentVoicesAndParameters)
         rig.harness.setParameter ("notrig9", 1.0f);
         rig.proc.triggerPad (2);
         rig.harness.run (64);
-        ASSERT_TRUE (rig.proc.padPlaying[2].load());
+        ASSERT_TRUE (rig.proc.voices().isPlaying (2));
 
         GestureCounter gestures (rig.proc);
         const auto from = handleOf (2);
@@ -235,8 +235,8 @@ TEST (PadGrid, DraggingOnePadOntoAnotherSwapsContentVoicesAndParameters)
         EXPECT_EQ (rig.probe->dragOverPad(), 8);
         rig.release (from, to);
 
-        EXPECT_EQ (rig.proc.padName[8], "three") << c.what;
-        EXPECT_EQ (rig.proc.padName[2], c.targetLoaded ? "nine" : "") << c.what;
+        EXPECT_EQ (rig.proc.pads().content (8).name, "three") << c.what;
+        EXPECT_EQ (rig.proc.pads().content (2).name, c.targetLoaded ? "nine" : "") << c.what;
         EXPECT_FLOAT_EQ (value (rig.proc, "gain9"), -3.0f);
         EXPECT_FLOAT_EQ (value (rig.proc, "keep9"), 1.0f);
         EXPECT_FLOAT_EQ (value (rig.proc, "loop9"), 0.0f);
@@ -251,8 +251,8 @@ TEST (PadGrid, DraggingOnePadOntoAnotherSwapsContentVoicesAndParameters)
 
         // The sounding voice went with its pad.
         rig.harness.run (64);
-        EXPECT_TRUE (rig.proc.padPlaying[8].load()) << c.what;
-        EXPECT_FALSE (rig.proc.padPlaying[2].load()) << c.what;
+        EXPECT_TRUE (rig.proc.voices().isPlaying (8)) << c.what;
+        EXPECT_FALSE (rig.proc.voices().isPlaying (2)) << c.what;
     }
 }
 
@@ -268,7 +268,7 @@ TEST (PadGrid, ReleasingADragWhereThereIsNoOtherPadChangesNothing)
         rig.dragTo (from, from + juce::Point<int> (0, 20));
         rig.dragTo (from, end);
         rig.release (from, end);
-        EXPECT_EQ (rig.proc.padName[2], "three") << end.toString();
+        EXPECT_EQ (rig.proc.pads().content (2).name, "three") << end.toString();
         EXPECT_EQ (gestures.begun, 0);
         EXPECT_FALSE (rig.probe->dragging());
         EXPECT_EQ (rig.probe->dragFromPad(), -1);
@@ -374,10 +374,10 @@ TEST (PadGrid, DroppedFilesFillPadsFromTheOneUnderThePointer)
         EXPECT_EQ (rig.probe->dropHoverPad(), -1) << c.what;
         int filled = 0;
         for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
-            filled += rig.proc.padName[(size_t) pad].isNotEmpty() ? 1 : 0;
+            filled += rig.proc.pads().content (pad).name.isNotEmpty() ? 1 : 0;
         EXPECT_EQ (filled, (int) c.loaded.size()) << c.what;
         for (const auto& [pad, name] : c.loaded)
-            EXPECT_EQ (rig.proc.padName[(size_t) pad], name) << c.what;
+            EXPECT_EQ (rig.proc.pads().content (pad).name, name) << c.what;
         EXPECT_EQ (rig.probe->selectedPad(), c.selected) << c.what;
     }
 }
@@ -396,9 +396,9 @@ TEST (PadGrid, ChosenFilesFillPadsFromTheChoosersPad)
         chosen.add (juce::URL (rig.audioFile (name)));
     rig.chooserCallbacks[0] (chosen);
 
-    EXPECT_EQ (rig.proc.padName[13], "a");
-    EXPECT_EQ (rig.proc.padName[14], "b");
-    EXPECT_EQ (rig.proc.padName[15], "c");
+    EXPECT_EQ (rig.proc.pads().content (13).name, "a");
+    EXPECT_EQ (rig.proc.pads().content (14).name, "b");
+    EXPECT_EQ (rig.proc.pads().content (15).name, "c");
     EXPECT_EQ (rig.probe->selectedPad(), 15);
 }
 
@@ -411,17 +411,17 @@ TEST (PadGrid, OnlyTheLatestChooserDeliversAndCancellingDoesNothing)
     const juce::Array<juce::URL> one { juce::URL (rig.audioFile ("late")) };
 
     rig.chooserCallbacks[0] (one);
-    EXPECT_TRUE (rig.proc.padName[0].isEmpty());
+    EXPECT_TRUE (rig.proc.pads().content (0).name.isEmpty());
     rig.chooserCallbacks[1] ({});
-    EXPECT_TRUE (rig.proc.padName[1].isEmpty());
+    EXPECT_TRUE (rig.proc.pads().content (1).name.isEmpty());
     rig.chooserCallbacks[1] (one);
-    EXPECT_EQ (rig.proc.padName[1], "late");
+    EXPECT_EQ (rig.proc.pads().content (1).name, "late");
 
     // A closed window takes nothing.
     rig.press (body (2));
     auto callback = rig.chooserCallbacks.back();
     rig.editor.reset();
     callback (one);
-    EXPECT_TRUE (rig.proc.padName[2].isEmpty());
+    EXPECT_TRUE (rig.proc.pads().content (2).name.isEmpty());
 }
 } // namespace

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! prepared)
         {
             processor.prepareToPlay (48000.0, 256);
-            processor.apvts.getParameter ("loop1")->setValueNotifyingHost (1.0f);
+            processor.parameters().getParameter ("loop1")->setValueNotifyingHost (1.0f);
             prepared = true;
         }
         juce::AudioBuffer<float> buffer (4, 256);

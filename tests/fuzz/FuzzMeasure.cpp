@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "engine/MeasureEvaluation.h"
+#include "engine/measure/MeasureEvaluation.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 

@@ -5,7 +5,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static auto& processor = [] () -> PadsProcessor& {
         auto& p = qn::fuzz::processor();
-        p.presetDir = qn::fuzz::folder ("qn-fuzz-presets");
+        p.setPresetFolder (qn::fuzz::folder ("qn-fuzz-presets"));
         return p;
     }();
     processor.presetFile ("Fuzzed").replaceWithData (data, size);

@@ -20,6 +20,10 @@ done; printf '%s\n' "Fade Out" "Main Out" "Speaker" "Delay" "Fine" "Fade All Tim
 shown=$(grep -A1 'a lv2:Parameter' "$bundle/dsp.ttl" | sed -n 's/.*rdfs:label "\(.*\)".*/\1/p')
 [ "$shown" = "$expected" ] || { echo "parameters differ:"; diff <(echo "$expected") <(echo "$shown"); exit 1; }
 
+# Hosts list the one program as a preset by its label; an empty one shows as a nameless preset.
+presets=$(grep -A3 'a pset:Preset' "$bundle/manifest.ttl" | sed -n 's/.*rdfs:label "\(.*\)".*/\1/p')
+[ "$presets" = "QN Vorrel" ] || { echo "expected the one preset \"QN Vorrel\", the manifest names: $presets"; exit 1; }
+
 for group in Main Speaker; do
     grep -qF "lv2:name \"$group\"" "$bundle/dsp.ttl" || { echo "no output group \"$group\""; exit 1; }
 done

@@ -34,9 +34,9 @@ struct AudioThread
             if (random() % 4 == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (int) (random() % 16), (juce::uint8) 100), 0);
             if (random() % 50 == 0)
-                processor.stopAllRequest = true;
+                processor.stopAll();
             if (random() % 70 == 0)
-                processor.fadeAllRequest = true;
+                processor.fadeAll();
 
             {
                 const AllocationAudit audit;
@@ -62,7 +62,7 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
     p.setRateAndBufferSizeDetails (48000.0, blockSize);
     p.prepareToPlay (48000.0, blockSize);
     auto setParameter = [&] (const juce::String& id, float value) {
-        auto* parameter = p.apvts.getParameter (id);
+        auto* parameter = p.parameters().getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     };
     for (int pad = 0; pad < 16; ++pad)

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/SharedLayouts.h"
+#include "engine/link/SharedLayouts.h"
 
 namespace qn
 {

@@ -1,4 +1,4 @@
-#include "engine/SampleReleasePool.h"
+#include "engine/pads/SampleReleasePool.h"
 
 #include <algorithm>
 

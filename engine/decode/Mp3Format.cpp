@@ -1,4 +1,4 @@
-#include "engine/Mp3Format.h"
+#include "engine/decode/Mp3Format.h"
 
 #include <mpg123.h>
 

@@ -1,4 +1,4 @@
-#include "engine/XmlText.h"
+#include "engine/state/XmlText.h"
 
 namespace qn
 {

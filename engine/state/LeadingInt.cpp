@@ -1,4 +1,4 @@
-#include "engine/LeadingInt.h"
+#include "engine/state/LeadingInt.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,4 @@
-#include "engine/MeasureEvaluation.h"
-#include "engine/Processor.h"
+#include "engine/measure/MeasureEvaluation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,13 +48,6 @@ bool clickLatency (const MeasureTable& table, int entries, int32_t runId, uint32
     // Wrapping subtraction: a listener's garbage times must not overflow.
     latency = (double) (int64_t) ((uint64_t) earliest - (uint64_t) sentAt) * 1e-6;
     return true;
-}
-
-void setThroughGesture (juce::RangedAudioParameter& parameter, float value)
-{
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
-    parameter.endChangeGesture();
 }
 } // namespace
 
@@ -111,25 +103,5 @@ MeasureResult evaluateRun (const MeasureTable* table, int32_t runId, const std::
     result.value = sum / result.agreeing;
     result.kind = result.value <= maxDelayMs ? MeasureResult::Kind::stable : MeasureResult::Kind::tooLong;
     return result;
-}
-
-juce::String finishMeasurement (PadsProcessor& processor)
-{
-    std::array<int64_t, 5> clickTimes {};
-    for (size_t i = 0; i < clickTimes.size(); ++i)
-        clickTimes[i] = processor.clickTimes[i].load();
-
-    const auto result = evaluateRun (processor.measure, processor.measureId, clickTimes);
-
-    // Idle again before any parameter moves, so that a new run can be asked for at once.
-    processor.measureState = 0;
-
-    if (result.kind == MeasureResult::Kind::stable)
-    {
-        const auto delay = std::round (result.value);
-        setThroughGesture (*processor.apvts.getParameter ("delay"), (float) delay);
-        setThroughGesture (*processor.apvts.getParameter ("fine"), (float) (result.value - delay));
-    }
-    return result.text();
 }
 } // namespace qn

@@ -1,4 +1,4 @@
-#include "engine/InterpolatedMix.h"
+#include "engine/playback/InterpolatedMix.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>

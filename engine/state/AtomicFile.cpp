@@ -1,4 +1,4 @@
-#include "engine/AtomicFile.h"
+#include "engine/state/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>

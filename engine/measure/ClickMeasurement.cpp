@@ -1,10 +1,14 @@
-#include "engine/ClickWave.h"
-#include "engine/Levels.h"
-#include "engine/Processor.h"
-#include "engine/SharedFiles.h"
+#include "engine/measure/ClickMeasurement.h"
 
+#include "engine/Levels.h"
+#include "engine/link/SharedFiles.h"
+#include "engine/measure/ClickWave.h"
+
+#include <algorithm>
 #include <cmath>
 
+namespace qn
+{
 namespace
 {
 constexpr double firstClickDelaySeconds = 0.7;
@@ -16,19 +20,58 @@ constexpr double maxDriftPerSecond = 0.0002;
 constexpr float minClickGain = 0.1f;
 } // namespace
 
-void PadsProcessor::prepareMeasurement()
+ClickMeasurement::ClickMeasurement (MeasureTable* table, SteadyClock clock) : measure (table), clockNanos (clock)
 {
+}
+
+void ClickMeasurement::prepare (double rate)
+{
+    sampleRate = rate;
     samplePos = 0;
     blockStart = 0;
     clockOrigin = 1e300;
-    measure = qn::measureTable();
-    clickWave = qn::makeClickWave (sampleRate);
+    clickWave = makeClickWave (rate);
     clickPos = -1;
     clickCountdown = 0;
-    measureState = 0;
+    measureState = (int) MeasureState::idle;
 }
 
-void PadsProcessor::runMeasurement (juce::AudioBuffer<float>& buffer, int numFrames) noexcept QN_NONBLOCKING
+void ClickMeasurement::request() noexcept
+{
+    measureRequest.store (true);
+}
+
+bool ClickMeasurement::requestPending() const noexcept
+{
+    return measureRequest.load();
+}
+
+MeasureState ClickMeasurement::state() const noexcept
+{
+    return (MeasureState) measureState.load();
+}
+
+int ClickMeasurement::clicksSent() const noexcept
+{
+    return sent.load();
+}
+
+std::array<int64_t, 5> ClickMeasurement::clickTimes() const noexcept
+{
+    std::array<int64_t, 5> times {};
+    for (size_t i = 0; i < times.size(); ++i)
+        times[i] = sentTimes[i].load();
+    return times;
+}
+
+MeasureResult ClickMeasurement::finish()
+{
+    const auto result = evaluateRun (measure, measureId, clickTimes());
+    measureState = (int) MeasureState::idle;
+    return result;
+}
+
+void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs, float speakerDb) noexcept QN_NONBLOCKING
 {
     // The earliest (least delayed) block start fixes how frames map to clock time.
     const auto candidate = (double) clockNanos() * 1e-9 - (double) samplePos / sampleRate;
@@ -39,21 +82,24 @@ void PadsProcessor::runMeasurement (juce::AudioBuffer<float>& buffer, int numFra
     if (measure == nullptr)
         return;
 
-    measure->delayMs.store (delayParam->load() + fineParam->load());
+    measure->delayMs.store (delayMs);
     measure->present.store (1);
-    measure->beat.store (qn::millisecondCounter());
+    measure->beat.store (millisecondCounter());
 
-    if (qn::takeRequest (measureRequest))
-        startMeasureRun();
+    if (takeRequest (measureRequest))
+        startRun();
 
-    if (measureState.load() != 1)
+    if (measureState.load() != (int) MeasureState::running)
         return;
 
-    measure->runBeat.store (qn::millisecondCounter());
+    measure->runBeat.store (millisecondCounter());
+    addClicks (speaker, numFrames, speakerDb);
+}
 
+void ClickMeasurement::addClicks (StereoOut speaker, int numFrames, float speakerDb) noexcept QN_NONBLOCKING
+{
     // The click ignores the Speaker mute and never falls below a tenth of its waveform.
-    const auto gain = std::max (qn::outputGain (spkParam->load(), false), minClickGain);
-    const auto speaker = speakerChannels (buffer);
+    const auto gain = std::max (outputGain (speakerDb, false), minClickGain);
     const auto waveLength = (int32_t) clickWave.size();
     const auto centre = waveLength / 2;
 
@@ -63,15 +109,15 @@ void PadsProcessor::runMeasurement (juce::AudioBuffer<float>& buffer, int numFra
         {
             if (clickIndex >= clicksPerRun)
             {
-                measureState = 2;
+                measureState = (int) MeasureState::finished;
                 measure->sent.store (0);
                 return;
             }
             clickPos = 0;
-            clickTimes[(size_t) clickIndex] =
+            sentTimes[(size_t) clickIndex] =
                 (int64_t) (1e9 * ((double) (blockStart + k + centre) / sampleRate + clockOrigin));
             measure->sent.store (clickIndex + 1);
-            clicksSent = clickIndex + 1;
+            sent = clickIndex + 1;
         }
 
         if (clickPos >= 0)
@@ -91,7 +137,7 @@ void PadsProcessor::runMeasurement (juce::AudioBuffer<float>& buffer, int numFra
     }
 }
 
-void PadsProcessor::startMeasureRun() noexcept QN_NONBLOCKING
+void ClickMeasurement::startRun() noexcept QN_NONBLOCKING
 {
     // Wraps like the 32-bit field it lives in; 0 never names a run.
     auto id = (int32_t) ((uint32_t) measure->run.load() + 1u);
@@ -105,6 +151,7 @@ void PadsProcessor::startMeasureRun() noexcept QN_NONBLOCKING
     clickIndex = 0;
     clickPos = -1;
     clickCountdown = (int32_t) (firstClickDelaySeconds * sampleRate);
-    measureState = 1;
-    clicksSent = 0;
+    measureState = (int) MeasureState::running;
+    sent = 0;
 }
+} // namespace qn

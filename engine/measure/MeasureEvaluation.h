@@ -4,9 +4,7 @@
 
 #include <array>
 
-#include "engine/SharedLayouts.h"
-
-class PadsProcessor;
+#include "engine/link/SharedLayouts.h"
 
 namespace qn
 {
@@ -25,8 +23,4 @@ struct MeasureResult
 // 15 dB of its loudest, kept between 0.3 and 950 ms; at least three of them agreeing within
 // 1.5 ms of the (upper) median. Reads at most the table's first 64 entries, whatever it says.
 MeasureResult evaluateRun (const MeasureTable* table, int32_t runId, const std::array<int64_t, 5>& clickTimes);
-
-// message thread: evaluates the processor's finished run, returns it to idle and, for a
-// stable result up to 800 ms, sets "delay" and "fine" through host gestures. Returns the status text.
-juce::String finishMeasurement (PadsProcessor& processor);
 } // namespace qn

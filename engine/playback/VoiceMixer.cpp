@@ -1,13 +1,15 @@
-#include "engine/InterpolatedMix.h"
 #include "engine/Levels.h"
-#include "engine/Processor.h"
+#include "engine/playback/InterpolatedMix.h"
+#include "engine/playback/Voices.h"
 
+namespace qn
+{
 namespace
 {
 constexpr float gainFollow = 0.002f;
 constexpr double minFadeSeconds = 0.005;
 
-using Voice = PadsProcessor::Voice;
+using Voice = Voices::Voice;
 
 // What a voice reads during a block: fixed for the block.
 struct Stream
@@ -20,11 +22,11 @@ struct Stream
     bool loop = false;
 };
 
-Stream streamOf (const PadsProcessor::Sample& sample, double hostRate, float gainValue, float loopValue) noexcept
+Stream streamOf (const Sample& sample, double hostRate, const PadControls& controls) noexcept
 {
     const auto& audio = sample.buffer;
     return { audio.getReadPointer (0), audio.getReadPointer (1), sample.sampleRate / hostRate,
-             (double) (audio.getNumSamples() - 2), qn::padGain (gainValue), qn::isOn (loopValue) };
+             (double) sample.frames(), padGain (controls.gainDb), controls.loop };
 }
 
 // Once the gain has settled (the follower no longer moves it) and no fade runs, the amplitude
@@ -143,15 +145,15 @@ void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
     v.gain = gain;
 }
 
-static_assert (qn::mixLanes == PadsProcessor::numPads);
+static_assert (mixLanes == numPads);
 
-void mixChunk (std::array<Voice, PadsProcessor::numPads>& voices, const std::array<Stream, PadsProcessor::numPads>& streams,
+void mixChunk (std::array<Voice, numPads>& voices, const std::array<Stream, numPads>& streams,
                float* mixLeft, float* mixRight, int numFrames, float fadeOutStep) noexcept
 {
-    std::array<bool, qn::mixLanes> inside {};
-    std::array<double, qn::mixLanes> pos {};
-    std::array<double, qn::mixLanes> ratio {};
-    for (size_t j = 0; j < qn::mixLanes; ++j)
+    std::array<bool, mixLanes> inside {};
+    std::array<double, mixLanes> pos {};
+    std::array<double, mixLanes> ratio {};
+    for (size_t j = 0; j < mixLanes; ++j)
     {
         const auto& v = voices[j];
         const auto& s = streams[j];
@@ -162,21 +164,21 @@ void mixChunk (std::array<Voice, PadsProcessor::numPads>& voices, const std::arr
             ratio[j] = s.ratio;
         }
     }
-    for (size_t j = 0; j < qn::mixLanes; ++j)
+    for (size_t j = 0; j < mixLanes; ++j)
         if (inside[j])
             prefetchNextChunk (streams[j], pos[j], numFrames);
 
-    std::array<double, qn::mixChunkFrames * qn::mixLanes> positions;
-    qn::stepPositions (positions.data(), pos.data(), ratio.data(), numFrames);
+    std::array<double, mixChunkFrames * mixLanes> positions;
+    stepPositions (positions.data(), pos.data(), ratio.data(), numFrames);
 
     // Pad by pad, so that every frame of the mix adds up the pads in the same order.
-    for (size_t j = 0; j < qn::mixLanes; ++j)
+    for (size_t j = 0; j < mixLanes; ++j)
     {
         auto& v = voices[j];
         const auto& s = streams[j];
         if (inside[j])
         {
-            qn::mixInterpolated (positions.data() + j, s.left, s.right, mixLeft, mixRight, numFrames,
+            mixInterpolated (positions.data() + j, s.left, s.right, mixLeft, mixRight, numFrames,
                                  steadyAmplitude (v));
             v.pos = pos[j];
         }
@@ -191,43 +193,52 @@ void mixChunk (std::array<Voice, PadsProcessor::numPads>& voices, const std::arr
 }
 } // namespace
 
-bool PadsProcessor::mixVoices (int numFrames) noexcept QN_NONBLOCKING
+bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONBLOCKING
 {
-    const auto fadeFrames = std::max ((double) fadeParam->load() * 0.001, minFadeSeconds) * sampleRate;
+    // The one allocation the audio thread may make: a block longer than announced.
+    if (mixBuffer.getNumSamples() < numFrames)
+    {
+        QN_REALTIME_EXCEPTION;
+        mixBuffer.setSize (2, numFrames);
+    }
+    mixBuffer.clear (0, numFrames);
+
+    const auto fadeFrames = std::max ((double) controls.fadeOutMs * 0.001, minFadeSeconds) * sampleRate;
     const auto fadeOutStep = (float) (1.0 / fadeFrames);
 
     std::array<Stream, numPads> streams {};
-    for (int j = 0; j < numPads; ++j)
+    for (size_t j = 0; j < (size_t) numPads; ++j)
     {
-        const auto& v = voices[(size_t) j];
+        const auto& v = voices[j];
         if (v.playing && v.sample != nullptr)
-            streams[(size_t) j] = streamOf (*v.sample, sampleRate, gainParam[(size_t) j]->load(),
-                                            loopParam[(size_t) j]->load());
+            streams[j] = streamOf (*v.sample, sampleRate, controls.pads[j]);
         else
-            qn::report (padPlaying[(size_t) j], false);
+            report (playingReport[j], false);
     }
 
-    for (int start = 0; start < numFrames; start += qn::mixChunkFrames)
-        mixChunk (voices, streams, mix.getWritePointer (0, start), mix.getWritePointer (1, start),
-                  std::min (qn::mixChunkFrames, numFrames - start), fadeOutStep);
+    for (int start = 0; start < numFrames; start += mixChunkFrames)
+        mixChunk (voices, streams, mixBuffer.getWritePointer (0, start), mixBuffer.getWritePointer (1, start),
+                  std::min (mixChunkFrames, numFrames - start), fadeOutStep);
 
     bool anyTrigger = false;
-    for (int j = 0; j < numPads; ++j)
+    for (size_t j = 0; j < (size_t) numPads; ++j)
     {
-        auto& v = voices[(size_t) j];
-        const auto& stream = streams[(size_t) j];
+        auto& v = voices[j];
+        const auto& stream = streams[j];
         if (stream.left == nullptr)
             continue;
 
-        qn::report (padPlaying[(size_t) j], v.playing);
-        qn::report (padProgress[(size_t) j], v.playing ? (float) (v.pos / std::max (stream.length, 1.0)) : 0.0f);
+        report (playingReport[j], v.playing);
+        report (progressReport[j], v.playing ? (float) (v.pos / std::max (stream.length, 1.0)) : 0.0f);
 
         if (! anyTrigger)
-            anyTrigger = v.playing && ! qn::isOn (notrigParam[(size_t) j]->load());
+            anyTrigger = v.playing && ! controls.pads[j].noTrigger;
 
+        // Never the last holder: the pads' release pool keeps every sample.
         if (! v.playing)
             v.sample.reset();
     }
 
     return anyTrigger;
 }
+} // namespace qn

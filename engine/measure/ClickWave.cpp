@@ -1,4 +1,4 @@
-#include "engine/ClickWave.h"
+#include "engine/measure/ClickWave.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/SampleDecoder.h"
+#include "engine/decode/SampleDecoder.h"
 
 #include <cmath>
 #include <limits>

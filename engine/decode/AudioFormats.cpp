@@ -1,5 +1,5 @@
-#include "engine/AudioFormats.h"
-#include "engine/Mp3Format.h"
+#include "engine/decode/AudioFormats.h"
+#include "engine/decode/Mp3Format.h"
 
 namespace qn
 {

@@ -1,10 +1,17 @@
+#include "engine/playback/DelayedOutputs.h"
+
 #include "engine/Levels.h"
-#include "engine/Processor.h"
 
 #include <cmath>
 
+namespace qn
+{
 namespace
 {
+constexpr double rampSeconds = 0.03;
+constexpr double delayLineSeconds = 0.9;
+constexpr int delayLineSpare = 8;
+
 void setRampTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& ramp, float target) noexcept
 {
     if (! juce::approximatelyEqual (ramp.getTargetValue(), target))
@@ -12,42 +19,30 @@ void setRampTarget (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear
 }
 } // namespace
 
-PadsProcessor::StereoOut PadsProcessor::busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING
+void DelayedOutputs::prepare (double rate, float mainDb, float speakerDb)
 {
-    StereoOut out;
-    const auto count = getChannelCountOfBus (false, bus);
-    const auto first = getChannelIndexInProcessBlockBuffer (false, bus, 0);
-    if (count >= 1 && first < buffer.getNumChannels())
-        out.left = buffer.getWritePointer (first);
-    if (count >= 2 && first + 1 < buffer.getNumChannels())
-        out.right = buffer.getWritePointer (first + 1);
-    return out;
+    sampleRate = rate;
+    mainGain.reset (rate, rampSeconds);
+    mainGain.setCurrentAndTargetValue (outputGain (mainDb, false));
+    speakerGain.reset (rate, rampSeconds);
+    speakerGain.setCurrentAndTargetValue (outputGain (speakerDb, false));
+
+    delayLength = (int32_t) (delayLineSeconds * rate) + delayLineSpare;
+    delayLeft.assign ((size_t) delayLength, 0.0f);
+    delayRight.assign ((size_t) delayLength, 0.0f);
+    delayWrite = 0;
 }
 
-// Present only when the host gives the processor its second bus with channels.
-PadsProcessor::StereoOut PadsProcessor::speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING
+void DelayedOutputs::write (const float* mixLeft, const float* mixRight, StereoOut main, StereoOut speaker,
+                            int numFrames, const OutputControls& controls) noexcept QN_NONBLOCKING
 {
-    if (getBusCount (false) < 2 || getChannelCountOfBus (false, 1) < 1)
-        return {};
-    return busChannels (buffer, 1);
-}
+    setRampTarget (mainGain, outputGain (controls.mainDb, controls.mainMuted));
+    setRampTarget (speakerGain, outputGain (controls.speakerDb, controls.speakerMuted));
 
-void PadsProcessor::writeOutputs (juce::AudioBuffer<float>& buffer, int numFrames) noexcept QN_NONBLOCKING
-{
-    const auto main = busChannels (buffer, 0);
-    const auto speaker = speakerChannels (buffer);
-
-    setRampTarget (mainGain, qn::outputGain (outParam->load(), qn::isOn (outMuteParam->load())));
-    setRampTarget (spkGain, qn::outputGain (spkParam->load(), qn::isOn (spkMuteParam->load())));
-
-    const auto delayMs = (double) delayParam->load() + (double) fineParam->load();
     const auto delayFrames = (int32_t) juce::jlimit (0L, (long) delayLength - 1,
-                                                     std::lround (delayMs * 0.001 * sampleRate));
+                                                     std::lround (controls.delayMs * 0.001 * sampleRate));
 
-    const auto* mixLeft = mix.getReadPointer (0);
-    const auto* mixRight = mix.getReadPointer (1);
-
-    if (! mainGain.isSmoothing() && ! spkGain.isSmoothing())
+    if (! mainGain.isSmoothing() && ! speakerGain.isSmoothing())
     {
         writeAtFixedGains (main, speaker, mixLeft, mixRight, numFrames, delayFrames);
         return;
@@ -56,7 +51,7 @@ void PadsProcessor::writeOutputs (juce::AudioBuffer<float>& buffer, int numFrame
     for (int k = 0; k < numFrames; ++k)
     {
         const auto m = mainGain.getNextValue();
-        const auto s = spkGain.getNextValue();
+        const auto s = speakerGain.getNextValue();
         const auto w = delayWrite;
         auto r = w - delayFrames;
         if (r < 0)
@@ -81,12 +76,12 @@ void PadsProcessor::writeOutputs (juce::AudioBuffer<float>& buffer, int numFrame
 // The same samples as the frame loop above while neither ramp moves, a run of frames at a time.
 // A run never passes the end of the line for either position, and is at most delayLength - d
 // frames long: writing the whole run first then changes no slot that the run still has to read.
-void PadsProcessor::writeAtFixedGains (StereoOut main, StereoOut speaker, const float* mixLeft, const float* mixRight,
+void DelayedOutputs::writeAtFixedGains (StereoOut main, StereoOut speaker, const float* mixLeft, const float* mixRight,
                                        int numFrames, int32_t delayFrames) noexcept QN_NONBLOCKING
 {
     using Ops = juce::FloatVectorOperations;
     const auto m = mainGain.getCurrentValue();
-    const auto s = spkGain.getCurrentValue();
+    const auto s = speakerGain.getCurrentValue();
     auto r = delayWrite - delayFrames;
     if (r < 0)
         r += delayLength;
@@ -111,3 +106,4 @@ void PadsProcessor::writeAtFixedGains (StereoOut main, StereoOut speaker, const 
         r = r + run == delayLength ? 0 : r + run;
     }
 }
+} // namespace qn

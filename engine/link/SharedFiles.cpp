@@ -1,4 +1,4 @@
-#include "engine/SharedFiles.h"
+#include "engine/link/SharedFiles.h"
 
 #include <cerrno>
 #include <chrono>

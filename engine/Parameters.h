@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+#include "engine/Realtime.h"
+#include "engine/pads/Sample.h"
+#include "engine/playback/DelayedOutputs.h"
+#include "engine/playback/Voices.h"
+
+// Builds a per-pad parameter or state key: pid("gain", 0) is "gain1".
+juce::String pid (const char* prefix, int index);
+
+namespace qn
+{
+// The 74 parameters: per pad gain, keep, loop and notrig, then the ten global ones.
+constexpr int numParameters = numPads * 4 + 10;
+juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout();
+
+// The parameters' current values as the parts take them. Built on the message thread; its
+// readers may run on any thread, the audio thread among them.
+class ParameterValues
+{
+public:
+    explicit ParameterValues (juce::AudioProcessorValueTreeState& state);
+
+    VoiceControls voices() const noexcept QN_NONBLOCKING;
+    OutputControls outputs() const noexcept QN_NONBLOCKING;
+    PadControls pad (int pad) const noexcept QN_NONBLOCKING;
+    bool duck() const noexcept QN_NONBLOCKING;
+    // The automixer group, 0 (A) to 3 (D).
+    int group() const noexcept QN_NONBLOCKING;
+    float delayMs() const noexcept QN_NONBLOCKING;
+    float speakerDb() const noexcept QN_NONBLOCKING;
+    float mainDb() const noexcept QN_NONBLOCKING;
+
+private:
+    struct PadValues
+    {
+        std::atomic<float>* gain;
+        std::atomic<float>* keep;
+        std::atomic<float>* loop;
+        std::atomic<float>* notrig;
+    };
+
+    std::array<PadValues, numPads> pads;
+    std::atomic<float>* fade;
+    std::atomic<float>* fadeAll;
+    std::atomic<float>* out;
+    std::atomic<float>* outMute;
+    std::atomic<float>* spk;
+    std::atomic<float>* spkMute;
+    std::atomic<float>* delay;
+    std::atomic<float>* fine;
+    std::atomic<float>* duckOn;
+    std::atomic<float>* groupIndex;
+};
+} // namespace qn

@@ -1,0 +1,87 @@
+#include "engine/Processor.h"
+
+#include "engine/decode/SampleDecoder.h"
+
+#include <cmath>
+
+// The processor's operations on pads, requests to the audio thread and the window's view.
+
+bool PadsProcessor::loadPad (int pad, const juce::File& file)
+{
+    if ((unsigned) pad >= (unsigned) numPads)
+        return false;
+
+    auto sample = std::make_shared<qn::Sample>();
+    if (! qn::decodeWholeFile (formats, file, sample->buffer, sample->sampleRate))
+        return false;
+
+    padBank.publish (pad, std::move (sample), file);
+    return true;
+}
+
+bool PadsProcessor::loadPadFromPath (int pad, const juce::String& path)
+{
+    // Stored paths are absolute; anything else would be taken relative to the host's folder.
+    return juce::File::isAbsolutePath (path) && loadPad (pad, juce::File (path));
+}
+
+void PadsProcessor::clearPad (int pad)
+{
+    padBank.clear (pad);
+}
+
+void PadsProcessor::markPadMissing (int pad, const juce::String& path)
+{
+    padBank.markMissing (pad, path);
+}
+
+void PadsProcessor::swapPads (int a, int b)
+{
+    padBank.swap (a, b);
+}
+
+void PadsProcessor::triggerPad (int pad)
+{
+    voiceSet.trigger (pad);
+}
+
+void PadsProcessor::stopAll()
+{
+    voiceSet.requestStopAll();
+}
+
+void PadsProcessor::fadeAll()
+{
+    voiceSet.requestFadeAll();
+}
+
+void PadsProcessor::startMeasurement()
+{
+    measurement.request();
+}
+
+juce::String PadsProcessor::finishMeasurement()
+{
+    const auto result = measurement.finish();
+
+    if (result.kind == qn::MeasureResult::Kind::stable)
+    {
+        const auto delay = std::round (result.value);
+        const std::pair<const char*, double> values[] = { { "delay", delay }, { "fine", result.value - delay } };
+        for (const auto& [id, value] : values)
+        {
+            auto& parameter = *apvts.getParameter (id);
+            parameter.beginChangeGesture();
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) value));
+            parameter.endChangeGesture();
+        }
+    }
+    return result.text();
+}
+
+qn::PadView PadsProcessor::padView (int pad) const
+{
+    const auto& content = padBank.content (pad);
+    const auto playing = voiceSet.isPlaying (pad);
+    return { content.name, content.missing, content.seconds, playing, playing ? voiceSet.progress (pad) : 0.0f };
+}

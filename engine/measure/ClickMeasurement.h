@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Realtime.h"
+#include "engine/StereoOut.h"
+#include "engine/link/SharedLayouts.h"
+#include "engine/measure/MeasureEvaluation.h"
+
+namespace qn
+{
+enum class MeasureState : int { idle = 0, running = 1, finished = 2 };
+
+// The monotonic clock in nanoseconds that click times and detections share.
+using SteadyClock = int64_t (*)() noexcept;
+
+// The latency measurement's player side: five timestamped clicks on Speaker, published run by
+// run in the shared measure table, and the block-clock estimate that stamps them.
+// Any thread: request and the reports. Message thread: prepare (audio stopped), finish.
+// Audio thread: process.
+class ClickMeasurement
+{
+public:
+    // A null table leaves the measurement unavailable: requests are never taken.
+    ClickMeasurement (MeasureTable* table, SteadyClock clock);
+
+    void prepare (double rate);
+
+    void request() noexcept;
+    bool requestPending() const noexcept;
+    MeasureState state() const noexcept;
+    int clicksSent() const noexcept;
+
+    // Evaluates the finished run's detections and returns to idle, so that a new run can be
+    // asked for at once.
+    MeasureResult finish();
+
+    MeasureTable* table() const noexcept { return measure; }
+    // The current run's id and when each click's centre left Speaker; read once finished.
+    int32_t runId() const noexcept { return measureId; }
+    std::array<int64_t, 5> clickTimes() const noexcept;
+
+    // audio thread: advances the clock estimate, keeps the table's heartbeat and adds the
+    // clicks of a running measurement to Speaker (at least a tenth of their level, unmuted).
+    void process (StereoOut speaker, int numFrames, float delayMs, float speakerDb) noexcept QN_NONBLOCKING;
+
+private:
+    void startRun() noexcept QN_NONBLOCKING;
+    void addClicks (StereoOut speaker, int numFrames, float speakerDb) noexcept QN_NONBLOCKING;
+
+    MeasureTable* const measure;
+    const SteadyClock clockNanos;
+    std::vector<float> clickWave;
+    double sampleRate = 48000.0;
+
+    std::atomic<bool> measureRequest { false };
+    std::atomic<int> measureState { 0 };
+    std::atomic<int> sent { 0 };
+    std::array<std::atomic<int64_t>, 5> sentTimes {};
+
+    // audio thread
+    double clockOrigin = 1e300;
+    int64_t samplePos = 0;
+    int64_t blockStart = 0;
+    int32_t measureId = 0;
+    int32_t clickIndex = 0;
+    int32_t clickPos = -1;
+    int32_t clickCountdown = 0;
+};
+} // namespace qn

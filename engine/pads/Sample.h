@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace qn
+{
+constexpr int numPads = 16;
+
+// A pad's decoded file: two channels at the file's own rate, followed by two zero frames so
+// that playback can interpolate past the last frame without a test.
+struct Sample
+{
+    juce::AudioBuffer<float> buffer;
+    double sampleRate = 0.0;
+
+    // Frames of sound, without the two spare ones.
+    int frames() const noexcept { return buffer.getNumSamples() - 2; }
+};
+} // namespace qn

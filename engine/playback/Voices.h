@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "engine/Realtime.h"
+#include "engine/pads/PadBank.h"
+
+namespace qn
+{
+// A pad's switches and level as the audio thread reads them for one block.
+struct PadControls
+{
+    float gainDb = 0.0f;
+    bool keep = false;
+    bool loop = false;
+    bool noTrigger = false;
+};
+
+struct VoiceControls
+{
+    std::array<PadControls, numPads> pads {};
+    float fadeOutMs = 300.0f;
+    float fadeAllSeconds = 5.0f;
+};
+
+// The sixteen voices: starting and stopping pads, fades, FADE ALL, STOP ALL and the mix.
+// Any thread: trigger, requestStopAll, requestFadeAll and the reports (isPlaying, progress,
+// the pending requests). Message thread, with the audio stopped: prepare. Audio thread:
+// everything else.
+class Voices
+{
+public:
+    struct Voice
+    {
+        std::shared_ptr<const Sample> sample;
+        double pos = 0.0;
+        float level = 0.0f;
+        float gain = 1.0f;
+        float fadeStep = 0.0f;
+        bool playing = false;
+        bool fading = false;
+        bool fadeAll = false;
+    };
+
+    // Asks the audio thread to start or fade the pad at its next block.
+    void trigger (int pad) noexcept QN_NONBLOCKING;
+    void requestStopAll() noexcept;
+    void requestFadeAll() noexcept;
+
+    bool isPlaying (int pad) const noexcept;
+    // How far the pad has played, 0 to 1; 0 while it is silent.
+    float progress (int pad) const noexcept;
+    int pendingTriggers (int pad) const noexcept;
+    bool stopAllPending() const noexcept;
+    bool fadeAllPending() const noexcept;
+
+    // Sizes the mix for blocks of up to maxBlock frames.
+    void prepare (double rate, int maxBlock);
+
+    // audio thread, in this order once per block:
+    // Moves voices with swapped pads; stops a voice whose pad no longer publishes its sample.
+    void followPads (PadBank& pads) noexcept QN_NONBLOCKING;
+    // Takes STOP ALL, FADE ALL and the triggers: starts, fades and stops voices.
+    void takeRequests (PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;
+    // Mixes the playing voices into the mix; true when one that may trigger the automixer sounds.
+    bool mix (int numFrames, const VoiceControls& controls) noexcept QN_NONBLOCKING;
+
+    // The mixed block, two channels of the frames the last mix wrote.
+    const float* mixLeft() const noexcept { return mixBuffer.getReadPointer (0); }
+    const float* mixRight() const noexcept { return mixBuffer.getReadPointer (1); }
+
+    // audio thread (or a test driving it)
+    const Voice& voice (int pad) const noexcept { return voices[(size_t) pad]; }
+
+private:
+    void start (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;
+
+    std::array<Voice, numPads> voices;
+    std::array<std::atomic<int32_t>, numPads> triggerCount {};
+    std::atomic<bool> stopAllRequest { false };
+    std::atomic<bool> fadeAllRequest { false };
+    std::array<std::atomic<bool>, numPads> playingReport {};
+    std::array<std::atomic<float>, numPads> progressReport {};
+    juce::AudioBuffer<float> mixBuffer;
+    double sampleRate = 48000.0;
+};
+} // namespace qn

@@ -53,7 +53,7 @@ void PadsEditor::paint (juce::Graphics& g)
                                                                     (float) getHeight() / (float) backdrop.getHeight()));
 
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
-        paintTile (g, pad);
+        paintTile (g, pad, proc.padView (pad));
 
     paintDragGhost (g);
     paintRightPanel (g);
@@ -73,9 +73,8 @@ void PadsEditor::paint (juce::Graphics& g)
     }
 }
 
-void PadsEditor::paintTile (juce::Graphics& g, int pad)
+void PadsEditor::paintTile (juce::Graphics& g, int pad, const qn::PadView& view)
 {
-    const auto view = proc.padView (pad);
     const auto playing = view.playing;
     const auto& name = view.name;
     const auto missing = view.missing;

@@ -69,7 +69,7 @@ private:
     void saveClicked();
     void deleteClicked();
     void paintBackdrop (juce::Graphics& g);
-    void paintTile (juce::Graphics& g, int pad);
+    void paintTile (juce::Graphics& g, int pad, const qn::PadView& view);
     void paintDragGhost (juce::Graphics& g);
     void paintRightPanel (juce::Graphics& g);
     bool hasContent (int pad) const;

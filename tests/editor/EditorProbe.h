@@ -40,6 +40,9 @@ struct EditorProbe
     juce::Slider& mainSlider() { return editor.mainSlider; }
     juce::Slider& speakerSlider() { return editor.speakerSlider; }
 
+    // Draws one tile from a view the test makes up, such as reports the engine never gives.
+    void paintTile (juce::Graphics& g, int pad, const qn::PadView& view) { editor.paintTile (g, pad, view); }
+
     PadsEditor& editor;
 };
 

@@ -109,6 +109,22 @@ TEST (EditorPainting, TileFillsAndOutlinesFollowThePadState)
     EXPECT_LT (edge (2, 2).getRed(), 40);
 }
 
+// The scan keeps clear of the outline's rounded corners.
+constexpr int barScanEnd = 122;
+
+// How far the progress bar of a playing pad reaches into its tile. Row 125 of the tile runs
+// through the bar's middle.
+int progressBarWidth (const juce::Image& image, int pad)
+{
+    const auto tile = qn::tiles::tile (pad);
+    const auto fill = over (qn::kBg, withAlpha (qn::kCyan, 0x29));
+    int width = 0;
+    for (int x = 8; x < barScanEnd; ++x)
+        if (colourDistance (image.getPixelAt (tile.getX() + x, tile.getY() + 125), fill) > 40)
+            width = x + 1;
+    return width;
+}
+
 TEST (EditorPainting, ProgressBarWidthFollowsProgressWithinTheTile)
 {
     struct Case
@@ -133,16 +149,26 @@ TEST (EditorPainting, ProgressBarWidthFollowsProgressWithinTheTile)
         ASSERT_TRUE (rig.proc.voices().isPlaying (5)) << c.what;
         const auto image = rig.render();
 
-        // Row 125 of the tile runs through the bar's middle; the scan keeps clear of the
-        // outline's rounded corners.
-        const auto tile = qn::tiles::tile (5);
-        const auto fill = over (qn::kBg, withAlpha (qn::kCyan, 0x29));
-        const auto scanEnd = 122;
-        int width = 0;
-        for (int x = 8; x < scanEnd; ++x)
-            if (colourDistance (image.getPixelAt (tile.getX() + x, tile.getY() + 125), fill) > 40)
-                width = x + 1;
-        EXPECT_NEAR (width, std::min (c.width, scanEnd), 1) << c.what;
+        EXPECT_NEAR (progressBarWidth (image, 5), std::min (c.width, barScanEnd), 1) << c.what;
+    }
+}
+
+TEST (EditorPainting, ProgressOutsideZeroToOneStaysInsideTheTile)
+{
+    struct Case
+    {
+        float progress;
+        int width;
+    };
+    const Case cases[] = { { 1.7f, 132 }, { -0.3f, 0 } };
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        juce::Image image (juce::Image::RGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (qn::kBg);
+        rig.probe->paintTile (g, 5, { "bar", false, 2.0, true, c.progress });
+        EXPECT_NEAR (progressBarWidth (image, 5), std::min (c.width, barScanEnd), 1) << c.progress;
     }
 }
 
@@ -359,7 +385,7 @@ TEST (LogoResource, FoundByItsNameOnlyAndDecodesAs360SquareWithAlpha)
         const auto* original = BinaryData::getNamedResourceOriginalFilename (c.name);
         EXPECT_EQ (original != nullptr && juce::String (original) == "logo.png", c.found);
     }
-    const auto logo = juce::ImageCache::getFromMemory (BinaryData::logo_png, BinaryData::logo_pngSize);
+    const auto logo = juce::ImageFileFormat::loadFrom (BinaryData::logo_png, BinaryData::logo_pngSize);
     ASSERT_TRUE (logo.isValid());
     EXPECT_EQ (logo.getWidth(), 360);
     EXPECT_EQ (logo.getHeight(), 360);

@@ -43,10 +43,12 @@ set(QN_ENGINE_SOURCES
     engine/playback/DelayedOutputs.cpp
     engine/playback/PadNotes.cpp
     engine/measure/ClickMeasurement.cpp
+    engine/measure/BlockClock.cpp
     engine/measure/ClickWave.cpp
     engine/measure/MeasureEvaluation.cpp
     engine/link/TriggerLink.cpp
     engine/link/SharedFiles.cpp
+    engine/link/EngineLinks.cpp
     engine/state/PresetFile.cpp
     engine/state/PresetLibrary.cpp
     engine/state/SessionBlob.cpp

@@ -64,44 +64,41 @@ juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout()
     return result;
 }
 
+namespace
+{
+std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    auto* value = state.getRawParameterValue (id);
+    jassert (value != nullptr);
+    return value;
+}
+
+VoiceControls voiceControlsOf (juce::AudioProcessorValueTreeState& state)
+{
+    std::array<VoiceControls::PadValues, numPads> pads {};
+    for (int i = 0; i < numPads; ++i)
+        pads[(size_t) i] = { rawValue (state, pid ("gain", i)), rawValue (state, pid ("keep", i)),
+                             rawValue (state, pid ("loop", i)), rawValue (state, pid ("notrig", i)) };
+    return { pads, rawValue (state, "fade"), rawValue (state, "fadeall") };
+}
+} // namespace
+
 ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
+    : voiceControls (voiceControlsOf (state)),
+      out (rawValue (state, "out")),
+      outMute (rawValue (state, "outmute")),
+      spk (rawValue (state, "spk")),
+      spkMute (rawValue (state, "spkmute")),
+      delay (rawValue (state, "delay")),
+      fine (rawValue (state, "fine")),
+      duckOn (rawValue (state, "duck")),
+      groupIndex (rawValue (state, "group"))
 {
-    auto raw = [&state] (const juce::String& id)
-    {
-        auto* value = state.getRawParameterValue (id);
-        jassert (value != nullptr);
-        return value;
-    };
-
-    for (int i = 0; i < numPads; ++i)
-        pads[(size_t) i] = { raw (pid ("gain", i)), raw (pid ("keep", i)), raw (pid ("loop", i)), raw (pid ("notrig", i)) };
-
-    fade = raw ("fade");
-    fadeAll = raw ("fadeall");
-    out = raw ("out");
-    outMute = raw ("outmute");
-    spk = raw ("spk");
-    spkMute = raw ("spkmute");
-    delay = raw ("delay");
-    fine = raw ("fine");
-    duckOn = raw ("duck");
-    groupIndex = raw ("group");
 }
 
-PadControls ParameterValues::pad (int pad) const noexcept QN_NONBLOCKING
+PadControls ParameterValues::pad (int p) const noexcept QN_NONBLOCKING
 {
-    const auto& p = pads[(size_t) pad];
-    return { p.gain->load(), isOn (p.keep->load()), isOn (p.loop->load()), isOn (p.notrig->load()) };
-}
-
-VoiceControls ParameterValues::voices() const noexcept QN_NONBLOCKING
-{
-    VoiceControls controls;
-    for (int i = 0; i < numPads; ++i)
-        controls.pads[(size_t) i] = pad (i);
-    controls.fadeOutMs = fade->load();
-    controls.fadeAllSeconds = fadeAll->load();
-    return controls;
+    return voiceControls.pad ((size_t) p);
 }
 
 OutputControls ParameterValues::outputs() const noexcept QN_NONBLOCKING

@@ -26,7 +26,10 @@ class ParameterValues
 public:
     explicit ParameterValues (juce::AudioProcessorValueTreeState& state);
 
-    VoiceControls voices() const noexcept QN_NONBLOCKING;
+    ParameterValues (const ParameterValues&) = delete;
+    ParameterValues& operator= (const ParameterValues&) = delete;
+
+    const VoiceControls& voices() const noexcept { return voiceControls; }
     OutputControls outputs() const noexcept QN_NONBLOCKING;
     PadControls pad (int pad) const noexcept QN_NONBLOCKING;
     bool duck() const noexcept QN_NONBLOCKING;
@@ -37,17 +40,7 @@ public:
     float mainDb() const noexcept QN_NONBLOCKING;
 
 private:
-    struct PadValues
-    {
-        std::atomic<float>* gain;
-        std::atomic<float>* keep;
-        std::atomic<float>* loop;
-        std::atomic<float>* notrig;
-    };
-
-    std::array<PadValues, numPads> pads;
-    std::atomic<float>* fade;
-    std::atomic<float>* fadeAll;
+    const VoiceControls voiceControls;
     std::atomic<float>* out;
     std::atomic<float>* outMute;
     std::atomic<float>* spk;

@@ -4,12 +4,6 @@
 #include "engine/link/SharedFiles.h"
 #include "engine/playback/PadNotes.h"
 
-qn::EngineLinks qn::EngineLinks::shared()
-{
-    // One mapping per process, shared by every instance; a null one leaves its feature inactive.
-    return { measureTable(), extTrigger(), steadyClockNanos };
-}
-
 PadsProcessor::BusesProperties PadsProcessor::buses()
 {
     return BusesProperties()
@@ -78,7 +72,7 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     if (outputs.isPrepared())
     {
-        const auto controls = parameterValues.voices();
+        const auto& controls = parameterValues.voices();
         const auto speaker = speakerChannels (buffer);
 
         voiceSet.followPads (padBank);

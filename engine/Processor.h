@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/Parameters.h"
+#include "engine/link/EngineLinks.h"
 #include "engine/link/TriggerLink.h"
 #include "engine/measure/ClickMeasurement.h"
 #include "engine/pads/PadBank.h"
@@ -23,18 +24,6 @@ struct PadView
     float progress = 0.0f;
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
-};
-
-// Where a processor meets the rest of the machine: the shared files and the steady clock.
-// Tests put their own in place.
-struct EngineLinks
-{
-    MeasureTable* measure = nullptr;
-    TriggerFile* trigger = nullptr;
-    SteadyClock clock = nullptr;
-
-    // The files every instance of this process shares, and the system's steady clock.
-    static EngineLinks shared();
 };
 } // namespace qn
 

@@ -96,19 +96,18 @@ TEST (Parameters, GroupOffersFourSlots)
 std::map<std::string, float> readings (const qn::ParameterValues& values)
 {
     std::map<std::string, float> r;
-    for (int i = 0; i < 16; ++i)
+    const auto& voices = values.voices();
+    for (size_t i = 0; i < 16; ++i)
     {
-        const auto pad = values.pad (i);
         const auto n = "pad " + std::to_string (i + 1);
-        r[n + " gain"] = pad.gainDb;
-        r[n + " keep"] = pad.keep ? 1.0f : 0.0f;
-        r[n + " loop"] = pad.loop ? 1.0f : 0.0f;
-        r[n + " no trigger"] = pad.noTrigger ? 1.0f : 0.0f;
+        r[n + " gain"] = voices.gainDb (i);
+        r[n + " keep"] = voices.keep (i) ? 1.0f : 0.0f;
+        r[n + " loop"] = voices.loop (i) ? 1.0f : 0.0f;
+        r[n + " no trigger"] = voices.noTrigger (i) ? 1.0f : 0.0f;
     }
-    const auto voices = values.voices();
     const auto outputs = values.outputs();
-    r["fade out"] = voices.fadeOutMs;
-    r["fade all"] = voices.fadeAllSeconds;
+    r["fade out"] = voices.fadeOutMs();
+    r["fade all"] = voices.fadeAllSeconds();
     r["main"] = outputs.mainDb;
     r["main muted"] = outputs.mainMuted ? 1.0f : 0.0f;
     r["speaker"] = outputs.speakerDb;
@@ -122,15 +121,14 @@ std::map<std::string, float> readings (const qn::ParameterValues& values)
 // The readers that give the same value another way agree with the ones above.
 void expectReadersAgree (const qn::ParameterValues& values)
 {
-    const auto voices = values.voices();
+    const auto& voices = values.voices();
     for (int i = 0; i < 16; ++i)
     {
         const auto pad = values.pad (i);
-        const auto& inVoices = voices.pads[(size_t) i];
-        EXPECT_EQ (inVoices.gainDb, pad.gainDb) << "pad " << i + 1;
-        EXPECT_EQ (inVoices.keep, pad.keep) << "pad " << i + 1;
-        EXPECT_EQ (inVoices.loop, pad.loop) << "pad " << i + 1;
-        EXPECT_EQ (inVoices.noTrigger, pad.noTrigger) << "pad " << i + 1;
+        EXPECT_EQ (voices.gainDb ((size_t) i), pad.gainDb) << "pad " << i + 1;
+        EXPECT_EQ (voices.keep ((size_t) i), pad.keep) << "pad " << i + 1;
+        EXPECT_EQ (voices.loop ((size_t) i), pad.loop) << "pad " << i + 1;
+        EXPECT_EQ (voices.noTrigger ((size_t) i), pad.noTrigger) << "pad " << i + 1;
     }
     const auto outputs = values.outputs();
     EXPECT_EQ (values.mainDb(), outputs.mainDb);

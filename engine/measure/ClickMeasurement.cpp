@@ -15,21 +15,18 @@ constexpr double firstClickDelaySeconds = 0.7;
 // The pause after each click, so that echoes of one click never pass for the next.
 constexpr double gapSeconds[] = { 1.05, 1.13, 1.02, 1.17, 1.0 };
 constexpr int clicksPerRun = 5;
-// How far the clock estimate may move later per second of audio, to follow drift.
-constexpr double maxDriftPerSecond = 0.0002;
 constexpr float minClickGain = 0.1f;
 } // namespace
 
-ClickMeasurement::ClickMeasurement (MeasureTable* table, SteadyClock clock) : measure (table), clockNanos (clock)
+ClickMeasurement::ClickMeasurement (MeasureTable* table, SteadyClock steadyClock)
+    : measure (table), clockNanos (steadyClock)
 {
 }
 
 void ClickMeasurement::prepare (double rate)
 {
     sampleRate = rate;
-    samplePos = 0;
-    blockStart = 0;
-    clockOrigin = 1e300;
+    clock.reset (rate);
     clickWave = makeClickWave (rate);
     clickPos = -1;
     clickCountdown = 0;
@@ -73,11 +70,7 @@ MeasureResult ClickMeasurement::finish()
 
 void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs, float speakerDb) noexcept QN_NONBLOCKING
 {
-    // The earliest (least delayed) block start fixes how frames map to clock time.
-    const auto candidate = (double) clockNanos() * 1e-9 - (double) samplePos / sampleRate;
-    clockOrigin = std::min (candidate, clockOrigin + numFrames * maxDriftPerSecond / sampleRate);
-    blockStart = samplePos;
-    samplePos += numFrames;
+    clock.advance (clockNanos(), numFrames);
 
     if (measure == nullptr)
         return;
@@ -114,8 +107,7 @@ void ClickMeasurement::addClicks (StereoOut speaker, int numFrames, float speake
                 return;
             }
             clickPos = 0;
-            sentTimes[(size_t) clickIndex] =
-                (int64_t) (1e9 * ((double) (blockStart + k + centre) / sampleRate + clockOrigin));
+            sentTimes[(size_t) clickIndex] = clock.nanosAt ((double) (clock.blockStart() + k + centre), clock.origin());
             measure->sent.store (clickIndex + 1);
             sent = clickIndex + 1;
         }

@@ -8,6 +8,7 @@
 #include "engine/Realtime.h"
 #include "engine/StereoOut.h"
 #include "engine/link/SharedLayouts.h"
+#include "engine/measure/BlockClock.h"
 #include "engine/measure/MeasureEvaluation.h"
 
 namespace qn
@@ -25,7 +26,7 @@ class ClickMeasurement
 {
 public:
     // A null table leaves the measurement unavailable: requests are never taken.
-    ClickMeasurement (MeasureTable* table, SteadyClock clock);
+    ClickMeasurement (MeasureTable* table, SteadyClock steadyClock);
 
     void prepare (double rate);
 
@@ -62,9 +63,7 @@ private:
     std::array<std::atomic<int64_t>, 5> sentTimes {};
 
     // audio thread
-    double clockOrigin = 1e300;
-    int64_t samplePos = 0;
-    int64_t blockStart = 0;
+    BlockClock clock;
     int32_t measureId = 0;
     int32_t clickIndex = 0;
     int32_t clickPos = -1;

@@ -22,11 +22,11 @@ struct Stream
     bool loop = false;
 };
 
-Stream streamOf (const Sample& sample, double hostRate, const PadControls& controls) noexcept
+Stream streamOf (const Sample& sample, double hostRate, float gainDb, bool loop) noexcept
 {
     const auto& audio = sample.buffer;
     return { audio.getReadPointer (0), audio.getReadPointer (1), sample.sampleRate / hostRate,
-             (double) sample.frames(), padGain (controls.gainDb), controls.loop };
+             (double) sample.frames(), padGain (gainDb), loop };
 }
 
 // Once the gain has settled (the follower no longer moves it) and no fade runs, the amplitude
@@ -203,7 +203,7 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
     }
     mixBuffer.clear (0, numFrames);
 
-    const auto fadeFrames = std::max ((double) controls.fadeOutMs * 0.001, minFadeSeconds) * sampleRate;
+    const auto fadeFrames = std::max ((double) controls.fadeOutMs() * 0.001, minFadeSeconds) * sampleRate;
     const auto fadeOutStep = (float) (1.0 / fadeFrames);
 
     std::array<Stream, numPads> streams {};
@@ -211,7 +211,7 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
     {
         const auto& v = voices[j];
         if (v.playing && v.sample != nullptr)
-            streams[j] = streamOf (*v.sample, sampleRate, controls.pads[j]);
+            streams[j] = streamOf (*v.sample, sampleRate, controls.gainDb (j), controls.loop (j));
         else
             report (playingReport[j], false);
     }
@@ -232,7 +232,7 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
         report (progressReport[j], v.playing ? (float) (v.pos / std::max (stream.length, 1.0)) : 0.0f);
 
         if (! anyTrigger)
-            anyTrigger = v.playing && ! controls.pads[j].noTrigger;
+            anyTrigger = v.playing && ! controls.noTrigger (j);
 
         // Never the last holder: the pads' release pool keeps every sample.
         if (! v.playing)

@@ -81,7 +81,7 @@ void Voices::takeRequests (PadBank& pads, const VoiceControls& controls) noexcep
 {
     const auto stop = takeRequest (stopAllRequest);
     const auto fade = takeRequest (fadeAllRequest);
-    const auto fadeAllRate = (float) (1.0 / (std::max ((double) controls.fadeAllSeconds, 0.1) * sampleRate));
+    const auto fadeAllRate = (float) (1.0 / (std::max ((double) controls.fadeAllSeconds(), 0.1) * sampleRate));
 
     for (int i = 0; i < numPads; ++i)
     {
@@ -135,12 +135,12 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
     v.fading = false;
     v.fadeAll = false;
     v.fadeStep = 0.0f;
-    v.gain = padGain (controls.pads[(size_t) pad].gainDb);
+    v.gain = padGain (controls.gainDb ((size_t) pad));
 
     for (int j = 0; j < numPads; ++j)
     {
         auto& other = voices[(size_t) j];
-        if (j != pad && other.playing && ! other.fading && ! controls.pads[(size_t) j].keep)
+        if (j != pad && other.playing && ! other.fading && ! controls.keep ((size_t) j))
         {
             other.fading = true;
             other.fadeStep = 0.0f;

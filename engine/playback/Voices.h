@@ -20,11 +20,38 @@ struct PadControls
     bool noTrigger = false;
 };
 
-struct VoiceControls
+// The parameters the voices read, through their raw values: each is read where it is needed,
+// so that a block reads only what its voices use. Built once; read on any thread.
+class VoiceControls
 {
-    std::array<PadControls, numPads> pads {};
-    float fadeOutMs = 300.0f;
-    float fadeAllSeconds = 5.0f;
+public:
+    using Value = const std::atomic<float>*;
+    struct PadValues
+    {
+        Value gainDb;
+        Value keep;
+        Value loop;
+        Value noTrigger;
+    };
+
+    VoiceControls (const std::array<PadValues, numPads>& padValues, Value fadeOut, Value fadeAll) noexcept
+        : pads (padValues), fadeOutValue (fadeOut), fadeAllValue (fadeAll)
+    {
+    }
+
+    float gainDb (size_t pad) const noexcept { return pads[pad].gainDb->load(); }
+    bool keep (size_t pad) const noexcept { return pads[pad].keep->load() > 0.5f; }
+    bool loop (size_t pad) const noexcept { return pads[pad].loop->load() > 0.5f; }
+    bool noTrigger (size_t pad) const noexcept { return pads[pad].noTrigger->load() > 0.5f; }
+    float fadeOutMs() const noexcept { return fadeOutValue->load(); }
+    float fadeAllSeconds() const noexcept { return fadeAllValue->load(); }
+
+    PadControls pad (size_t p) const noexcept { return { gainDb (p), keep (p), loop (p), noTrigger (p) }; }
+
+private:
+    std::array<PadValues, numPads> pads;
+    Value fadeOutValue;
+    Value fadeAllValue;
 };
 
 // The sixteen voices: starting and stopping pads, fades, FADE ALL, STOP ALL and the mix.

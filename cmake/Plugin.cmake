@@ -29,6 +29,26 @@ juce_add_plugin(QNVorrel
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${QN_FORMATS})
 
+# The sources of the microphone-side plug-in, which the player's library holds too, so that
+# the tests run both in one process.
+set(QN_LINK_ENGINE_SOURCES
+    engine/LinkProcessor.cpp
+    engine/listener/ClickDetector.cpp
+    engine/listener/DetectionTable.cpp
+    engine/listener/Listener.cpp
+    engine/ducker/Ducker.cpp
+    engine/measure/BlockClock.cpp
+    engine/measure/ClickWave.cpp
+    engine/link/SharedFiles.cpp
+    engine/link/EngineLinks.cpp
+    engine/state/SessionBlob.cpp
+    engine/state/XmlText.cpp)
+set(QN_LINK_EDITOR_SOURCES
+    editor/CreateLinkEditor.cpp
+    editor/LinkEditor.cpp
+    editor/LinkStatus.cpp
+    editor/Look.cpp)
+
 set(QN_ENGINE_SOURCES
     engine/Processor.cpp
     engine/ProcessorPads.cpp
@@ -43,24 +63,17 @@ set(QN_ENGINE_SOURCES
     engine/playback/DelayedOutputs.cpp
     engine/playback/PadNotes.cpp
     engine/measure/ClickMeasurement.cpp
-    engine/measure/BlockClock.cpp
-    engine/measure/ClickWave.cpp
     engine/measure/MeasureEvaluation.cpp
     engine/link/TriggerLink.cpp
-    engine/link/SharedFiles.cpp
-    engine/link/EngineLinks.cpp
     engine/state/PresetFile.cpp
     engine/state/PresetLibrary.cpp
-    engine/state/SessionBlob.cpp
     engine/state/AtomicFile.cpp
-    engine/state/XmlText.cpp
     engine/state/LeadingInt.cpp
     engine/decode/AudioFormats.cpp
     engine/decode/SampleDecoder.cpp
     engine/decode/Mp3Format.cpp)
 set(QN_EDITOR_SOURCES
     editor/CreateEditor.cpp
-    editor/Look.cpp
     editor/PadsEditor.cpp
     editor/EditorPresets.cpp
     editor/EditorLayout.cpp
@@ -71,7 +84,8 @@ set(QN_EDITOR_SOURCES
     editor/ScaledEditor.cpp)
 set(QN_PLUGIN_SOURCES
     plugin/Entry.cpp)
-set(QN_SOURCES ${QN_ENGINE_SOURCES} ${QN_EDITOR_SOURCES} ${QN_PLUGIN_SOURCES})
+set(QN_SOURCES ${QN_ENGINE_SOURCES} ${QN_LINK_ENGINE_SOURCES} ${QN_EDITOR_SOURCES} ${QN_LINK_EDITOR_SOURCES}
+    ${QN_PLUGIN_SOURCES})
 
 target_sources(QNVorrel PRIVATE ${QN_SOURCES})
 qn_strict_warnings(${QN_SOURCES})
@@ -84,11 +98,8 @@ endif()
 
 target_include_directories(QNVorrel PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
-target_compile_definitions(QNVorrel
-    PUBLIC
-        # Debian's JUCE replaces the configured LV2 URI with the product name,
-        # which hosts then resolve against the bundle path.
-        JucePlugin_LV2URI="${QN_LV2_URI}"
+# The framework's settings both plug-ins share.
+set(QN_JUCE_SETTINGS
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
         JUCE_VST3_CAN_REPLACE_VST2=0
@@ -100,6 +111,12 @@ target_compile_definitions(QNVorrel
         JUCE_USE_OGGVORBIS=1
         JUCE_MODAL_LOOPS_PERMITTED=0
         JUCE_STRICT_REFCOUNTEDPOINTER=1)
+target_compile_definitions(QNVorrel
+    PUBLIC
+        # Debian's JUCE replaces the configured LV2 URI with the product name,
+        # which hosts then resolve against the bundle path.
+        JucePlugin_LV2URI="${QN_LV2_URI}"
+        ${QN_JUCE_SETTINGS})
 
 # The logo, compiled in as BinaryData::logo_png.
 juce_add_binary_data(QNVorrelResources SOURCES "${CMAKE_CURRENT_SOURCE_DIR}/resources/logo.png")

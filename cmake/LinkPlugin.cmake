@@ -1,0 +1,46 @@
+# QN Vorrel Link, the microphone-side plug-in: an effect, audio in = out, no MIDI. It builds
+# from a few of the player's sources (listed in Plugin.cmake) and the framework.
+set(QN_LINK_LV2_URI "https://quenlith.invalid/plugins/qn-vorrel-link")
+
+set(QN_LINK_FORMATS VST3 LV2)
+if(APPLE)
+    list(APPEND QN_LINK_FORMATS AU)
+endif()
+
+juce_add_plugin(QNVorrelLink
+    PRODUCT_NAME "QN Vorrel Link"
+    COMPANY_NAME "Quenlith"
+    COMPANY_WEBSITE "https://quenlith.invalid"
+    COMPANY_EMAIL "mailto:support@quenlith.invalid"
+    BUNDLE_ID "invalid.quenlith.qnvorrellink"
+    DESCRIPTION "Hears QN Vorrel's measurement clicks on the microphone and ducks it while pads sound"
+    PLUGIN_MANUFACTURER_CODE Qnlt
+    PLUGIN_CODE QnVl
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    AU_EXPORT_PREFIX QN_VorrelLinkAU
+    VST3_CATEGORIES Fx Analyzer
+    LV2URI "${QN_LINK_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${QN_LINK_FORMATS})
+
+target_sources(QNVorrelLink PRIVATE ${QN_LINK_ENGINE_SOURCES} ${QN_LINK_EDITOR_SOURCES} plugin/LinkEntry.cpp)
+qn_strict_warnings(plugin/LinkEntry.cpp)
+target_include_directories(QNVorrelLink PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+target_compile_definitions(QNVorrelLink
+    PUBLIC
+        # As for the player: Debian's JUCE would put the product name in place of the URI.
+        JucePlugin_LV2URI="${QN_LINK_LV2_URI}"
+        ${QN_JUCE_SETTINGS})
+target_link_libraries(QNVorrelLink
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)

@@ -1,0 +1,6 @@
+#include "editor/LinkEditor.h"
+
+juce::AudioProcessorEditor* LinkProcessor::createEditor()
+{
+    return new LinkEditor (*this);
+}

@@ -1,0 +1,150 @@
+#include "engine/LinkProcessor.h"
+
+#include "engine/Levels.h"
+#include "engine/link/SharedFiles.h"
+#include "engine/state/SessionBlob.h"
+
+namespace
+{
+juce::ParameterID id (const char* name)
+{
+    return { name, 1 };
+}
+
+float dbOf (float gain)
+{
+    return gain > 0.0f ? 20.0f * std::log10 (gain) : -100.0f;
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout LinkProcessor::layout()
+{
+    using Range = juce::NormalisableRange<float>;
+    auto ms = juce::AudioParameterFloatAttributes().withLabel ("ms");
+    juce::AudioProcessorValueTreeState::ParameterLayout result;
+    // Off until the user asks for it: most put Link on a microphone to measure, not to duck it.
+    result.add (std::make_unique<juce::AudioParameterBool> (id ("duck"), "Duck", false));
+    result.add (std::make_unique<juce::AudioParameterChoice> (id ("group"), "Group",
+                                                              juce::StringArray { "A", "B", "C", "D" }, 0));
+    result.add (std::make_unique<juce::AudioParameterFloat> (id ("depth"), "Depth", Range (-40.0f, 0.0f, 0.5f), -15.0f,
+                                                             juce::AudioParameterFloatAttributes().withLabel ("dB")));
+    result.add (std::make_unique<juce::AudioParameterFloat> (id ("attack"), "Attack", Range (1.0f, 1000.0f, 1.0f, 0.4f),
+                                                             30.0f, ms));
+    result.add (std::make_unique<juce::AudioParameterFloat> (id ("release"), "Release",
+                                                             Range (10.0f, 5000.0f, 1.0f, 0.4f), 500.0f, ms));
+    return result;
+}
+
+LinkProcessor::LinkProcessor() : LinkProcessor (qn::EngineLinks::shared()) {}
+
+LinkProcessor::LinkProcessor (const qn::EngineLinks& links)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "QNVorrelLink", layout()),
+      listening (links.measure, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
+      trigger (links.trigger),
+      duckOn (apvts.getRawParameterValue ("duck")),
+      group (apvts.getRawParameterValue ("group")),
+      depth (apvts.getRawParameterValue ("depth")),
+      attack (apvts.getRawParameterValue ("attack")),
+      release (apvts.getRawParameterValue ("release"))
+{
+}
+
+LinkProcessor::~LinkProcessor() = default;
+
+const juce::String LinkProcessor::getName() const { return "QN Vorrel Link"; }
+void LinkProcessor::releaseResources() {}
+double LinkProcessor::getTailLengthSeconds() const { return 0.0; }
+bool LinkProcessor::acceptsMidi() const { return false; }
+bool LinkProcessor::producesMidi() const { return false; }
+bool LinkProcessor::hasEditor() const { return true; }
+int LinkProcessor::getNumPrograms() { return 1; }
+int LinkProcessor::getCurrentProgram() { return 0; }
+void LinkProcessor::setCurrentProgram (int) {}
+const juce::String LinkProcessor::getProgramName (int) { return getName(); }
+void LinkProcessor::changeProgramName (int, const juce::String&) {}
+
+bool LinkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo());
+}
+
+void LinkProcessor::prepareToPlay (double rate, int maxBlock)
+{
+    listening.prepare (rate);
+    ducking.prepare (rate);
+    const auto frames = std::max (64, maxBlock);
+    if (mono.getNumSamples() != frames)
+        mono.setSize (1, frames);
+}
+
+void LinkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) QN_NONBLOCKING
+{
+    const juce::ScopedNoDenormals noDenormals;
+    midi.clear();
+    const auto numFrames = buffer.getNumSamples();
+    const auto channels = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
+    for (int c = channels; c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, numFrames);
+    if (channels == 0 || numFrames == 0)
+        return;
+
+    // A block longer than announced: the one allocation the audio thread may make.
+    if (mono.getNumSamples() < numFrames)
+    {
+        QN_REALTIME_EXCEPTION;
+        mono.setSize (1, numFrames);
+    }
+
+    float peak = 0.0f;
+    for (int c = 0; c < channels; ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, numFrames));
+    auto shown = inputPeak.load (std::memory_order_relaxed);
+    while (peak > shown && ! inputPeak.compare_exchange_weak (shown, peak, std::memory_order_relaxed))
+    {
+    }
+
+    // The listener hears the input before any ducking.
+    const float* heard = buffer.getReadPointer (0);
+    if (channels > 1)
+    {
+        auto* sum = mono.getWritePointer (0);
+        juce::FloatVectorOperations::copy (sum, buffer.getReadPointer (0), numFrames);
+        for (int c = 1; c < channels; ++c)
+            juce::FloatVectorOperations::add (sum, buffer.getReadPointer (c), numFrames);
+        juce::FloatVectorOperations::multiply (sum, 1.0f / (float) channels, numFrames);
+        heard = sum;
+    }
+    listening.process (heard, numFrames);
+
+    const auto slot = (int) group->load();
+    const auto duck = qn::isOn (duckOn->load()) && trigger != nullptr
+                      && qn::isSlotHeld (*trigger, slot, qn::millisecondCounter());
+    ducking.process (buffer.getArrayOfWritePointers(), channels, numFrames, duck,
+                     { depth->load(), attack->load(), release->load() });
+}
+
+float LinkProcessor::takeInputPeakDb()
+{
+    return dbOf (inputPeak.exchange (0.0f));
+}
+
+void LinkProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void LinkProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = qn::xmlFromBlob (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    if (tree.isValid())
+        apvts.replaceState (tree);
+}

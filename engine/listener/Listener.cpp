@@ -1,0 +1,97 @@
+#include "engine/listener/Listener.h"
+
+#include "engine/link/SharedFiles.h"
+#include "engine/listener/DetectionTable.h"
+
+namespace qn
+{
+namespace
+{
+// A player rewrites runBeat in every block while its run lasts and beat in every block at all;
+// older stamps than these mean it stopped (host blocks are far shorter).
+constexpr uint32_t runBeatFreshMs = 500;
+constexpr uint32_t beatFreshMs = 1000;
+constexpr int clicksPerRun = 5;
+constexpr int maxHeardPerBlock = 8;
+
+bool isFresh (uint32_t stamp, uint32_t now, uint32_t freshMs) noexcept
+{
+    // The counter wraps after 49.7 days: the difference does too. A stamp from the future is stale.
+    return (uint32_t) (now - stamp) <= freshMs;
+}
+} // namespace
+
+Listener::Listener (MeasureTable* measureTable, SteadyClock steadyClock)
+    : table (measureTable), clockNanos (steadyClock)
+{
+}
+
+void Listener::prepare (double rate)
+{
+    clock.reset (rate);
+    detector.prepare (rate);
+    listening = false;
+    listenState = (int) (table != nullptr ? ListenState::waiting : ListenState::noTable);
+}
+
+void Listener::follow (int32_t run, int32_t sent) noexcept QN_NONBLOCKING
+{
+    if (! listening || run != currentRun)
+    {
+        listening = true;
+        currentRun = run;
+        lastSent = 0;
+        heardMask = 0;
+        detector.reset();
+        report (heardCount, 0);
+        report (lastHeard, 0);
+    }
+
+    if (sent != lastSent)
+    {
+        lastSent = sent;
+        if (sent >= 1 && sent <= clicksPerRun)
+            originAtSent[(size_t) sent] = clock.origin();
+    }
+}
+
+void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKING
+{
+    clock.advance (clockNanos(), numFrames);
+    if (table == nullptr)
+        return;
+
+    const auto now = millisecondCounter();
+    report (present, table->present.load() == 1 && isFresh (table->beat.load(), now, beatFreshMs));
+    report (delayMs, table->delayMs.load());
+
+    const auto run = table->run.load();
+    const auto sent = table->sent.load();
+    if (run == 0 || sent < 0 || sent > clicksPerRun || ! isFresh (table->runBeat.load(), now, runBeatFreshMs))
+    {
+        listening = false;
+        report (listenState, (int) ListenState::waiting);
+        return;
+    }
+
+    follow (run, sent);
+    report (listenState, (int) ListenState::listening);
+
+    std::array<HeardClick, maxHeardPerBlock> heard;
+    const auto found = detector.process (mono, numFrames, clock.blockStart(), heard.data(), maxHeardPerBlock);
+    for (int i = 0; i < found; ++i)
+    {
+        // The click heard is the last one sent: a run's gaps are longer than any latency
+        // it measures. Before the first click there is nothing to hear.
+        const auto click = lastSent;
+        if (click < 1 || click > clicksPerRun || (heardMask & (1 << click)) != 0)
+            continue;
+        const auto time = clock.nanosAt (heard[(size_t) i].frame, originAtSent[(size_t) click]);
+        if (! appendDetection (*table, run, (uint32_t) click, time, heard[(size_t) i].levelDb))
+            continue;
+        heardMask |= 1 << click;
+        report (heardCount, heardCount.load (std::memory_order_relaxed) + 1);
+        report (lastHeard, click);
+    }
+}
+} // namespace qn

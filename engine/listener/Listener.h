@@ -1,0 +1,70 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "engine/Realtime.h"
+#include "engine/link/SharedLayouts.h"
+#include "engine/listener/ClickDetector.h"
+#include "engine/measure/BlockClock.h"
+#include "engine/measure/ClickMeasurement.h"
+
+namespace qn
+{
+enum class ListenState : int
+{
+    noTable = 0,   // the shared measure table could not be mapped
+    waiting = 1,   // no run in progress
+    listening = 2  // a run is in progress: clicks are being listened for
+};
+
+// The microphone side of the latency measurement: follows the runs that players publish in the
+// shared measure table, hears their clicks in the input and appends one detection per click.
+// Each click is stamped with the block-clock estimate this side had when the player announced
+// the click, so that the drift allowance of the estimate moves both stamps alike.
+// Message thread, audio stopped: prepare. Audio thread: process. Any thread: the reports.
+class Listener
+{
+public:
+    // A null table leaves the listener with nothing to follow.
+    Listener (MeasureTable* table, SteadyClock clock);
+
+    void prepare (double rate);
+
+    // One block of the input, mixed to mono.
+    void process (const float* mono, int numFrames) noexcept QN_NONBLOCKING;
+
+    ListenState state() const noexcept { return (ListenState) listenState.load (std::memory_order_relaxed); }
+    // The clicks of the current (or last) run heard so far, 0 to 5, and the last one's number.
+    int clicksHeard() const noexcept { return heardCount.load (std::memory_order_relaxed); }
+    int lastClickHeard() const noexcept { return lastHeard.load (std::memory_order_relaxed); }
+    // What the player publishes: whether one is running, and the Main delay it has in force.
+    bool playerPresent() const noexcept { return present.load (std::memory_order_relaxed); }
+    float playerDelayMs() const noexcept { return delayMs.load (std::memory_order_relaxed); }
+
+    // audio thread, or a test driving it
+    const BlockClock& blockClock() const noexcept { return clock; }
+
+private:
+    void follow (int32_t run, int32_t sent) noexcept QN_NONBLOCKING;
+
+    MeasureTable* const table;
+    const SteadyClock clockNanos;
+    BlockClock clock;
+    ClickDetector detector;
+
+    // audio thread
+    bool listening = false;
+    int32_t currentRun = 0;
+    int32_t lastSent = 0;
+    int heardMask = 0;
+    std::array<double, 6> originAtSent {};
+
+    std::atomic<int> listenState { (int) ListenState::noTable };
+    std::atomic<int> heardCount { 0 };
+    std::atomic<int> lastHeard { 0 };
+    std::atomic<bool> present { false };
+    std::atomic<float> delayMs { 0.0f };
+};
+} // namespace qn

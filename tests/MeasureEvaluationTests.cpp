@@ -70,6 +70,8 @@ TEST (MeasureEvaluation, TurnsDetectionsIntoAResult)
         { "bounds excluded", oneEach ({ 0.3, 950.0, 10.0, 10.1 }), "No mic heard it" },
         { "bounds just inside", oneEach ({ 0.31, 0.32, 0.33 }), "0.32 ms  (3/5)" },
         { "800 accepted", oneEach ({ 800.0, 800.0, 800.0 }), "800.00 ms  (3/5)" },
+        // A measurement a few microseconds over shows as 800.00 and is 800 to the parameters.
+        { "800.004 shown as 800.00", oneEach ({ 800.004, 800.004, 800.004 }), "800.00 ms  (3/5)" },
         { "over 800", oneEach ({ 800.01, 800.01, 800.01 }), "Over 800 ms" },
         { "nothing", {}, "No mic heard it" },
         // Another run's detections never count, even the loudest; nor do those more than 15 dB
@@ -143,6 +145,7 @@ TEST (MeasureEvaluation, FinishingARunSetsTheDelayThroughHostGestures)
         { "12.65", oneEach ({ 12.0, 12.4, 13.0, 13.2 }), 13.0f, -0.35f, "12.65 ms  (4/5)" },
         { "12.5 rounds away from zero", oneEach ({ 12.5, 12.5, 12.5 }), 13.0f, -0.5f, "12.50 ms  (3/5)" },
         { "800", oneEach ({ 800.0, 800.0, 800.0 }), 800.0f, 0.0f, "800.00 ms  (3/5)" },
+        { "800.004", oneEach ({ 800.004, 800.004, 800.004 }), 800.0f, 0.0f, "800.00 ms  (3/5)" },
         { "over 800 leaves it", oneEach ({ 800.01, 800.01, 800.01 }), 55.0f, 1.5f, "Over 800 ms" },
         { "unstable leaves it", oneEach ({ 5.0, 20.0, 40.0 }), 55.0f, 1.5f, "Unstable: retry" },
     };

@@ -101,7 +101,10 @@ MeasureResult evaluateRun (const MeasureTable* table, int32_t runId, const std::
     }
 
     result.value = sum / result.agreeing;
-    result.kind = result.value <= maxDelayMs ? MeasureResult::Kind::stable : MeasureResult::Kind::tooLong;
+    // Judged at the resolution the result is shown and "fine" is set in (0.01 ms): a latency of
+    // 800 ms measured a few microseconds long is 800, not "Over 800 ms".
+    const auto shown = std::round (result.value * 100.0) / 100.0;
+    result.kind = shown <= maxDelayMs ? MeasureResult::Kind::stable : MeasureResult::Kind::tooLong;
     return result;
 }
 } // namespace qn

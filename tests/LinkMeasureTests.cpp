@@ -1,0 +1,176 @@
+// The latency measurement end to end, in one process: the player's Speaker output goes
+// through a simulated room into Link, which writes what it heard into the shared table; the
+// player's own evaluation then sets "delay" and "fine". A shared test clock gives each block
+// the time of its first frame, so both sides' clock estimates are exact and the cases fast.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "Fixtures.h"
+#include "engine/LinkProcessor.h"
+#include "engine/link/SharedFiles.h"
+
+namespace
+{
+std::atomic<int64_t> now { 0 };
+
+int64_t testClock() noexcept
+{
+    return now.load();
+}
+
+qn::EngineLinks linksWithTestClock()
+{
+    auto links = qn::EngineLinks::shared();
+    links.clock = testClock;
+    return links;
+}
+
+// What the microphone hears of the room: the Speaker output `delay` frames later (a fraction
+// of a frame included) at `gain`, a reflection `echoGain` times as loud `echo` frames after
+// that, and noise.
+class Room
+{
+public:
+    Room (double delayFrames, double echoFrames, float directGain, float reflectionGain, float noiseRms)
+        : delay (delayFrames), echo (echoFrames), gain (directGain), echoGain (reflectionGain), noise (0.0f, noiseRms)
+    {
+    }
+
+    void hear (const float* speaker, float* mic, int numFrames)
+    {
+        sent.insert (sent.end(), speaker, speaker + numFrames);
+        for (int k = 0; k < numFrames; ++k)
+        {
+            const auto t = (double) (sent.size() - (size_t) numFrames + (size_t) k);
+            mic[k] = gain * delayed (t - delay) + echoGain * gain * delayed (t - delay - echo)
+                     + (noise.stddev() > 0.0f ? noise (random) : 0.0f);
+        }
+    }
+
+private:
+    // The sent signal at a time between frames: windowed-sinc interpolation, 32 taps.
+    float delayed (double t) const
+    {
+        constexpr int half = 16;
+        const auto base = (long) std::floor (t);
+        double sum = 0.0;
+        for (long i = base - half + 1; i <= base + half; ++i)
+        {
+            if (i < 0 || i >= (long) sent.size() || sent[(size_t) i] == 0.0f)
+                continue;
+            const auto x = t - (double) i;
+            const auto sinc = std::abs (x) < 1e-12 ? 1.0 : std::sin (M_PI * x) / (M_PI * x);
+            const auto window = 0.5 + 0.5 * std::cos (M_PI * x / half);
+            sum += (double) sent[(size_t) i] * sinc * window;
+        }
+        return (float) sum;
+    }
+
+    double delay, echo;
+    float gain, echoGain;
+    std::vector<float> sent;
+    std::mt19937 random { 20261217 };
+    mutable std::normal_distribution<float> noise;
+};
+
+struct Run
+{
+    // The measured latency, the status text, and the "delay" + "fine" it set.
+    double measuredMs = 0.0;
+    juce::String text;
+    float delayMs = 0.0f;
+    int detections = 0;
+};
+
+// Plays a whole measurement through the room, in blocks whose sizes repeat `blocks`.
+Run measureThrough (Room& room, double rate, const std::vector<int>& blocks)
+{
+    const auto links = linksWithTestClock();
+    PadsProcessor player (links);
+    LinkProcessor link (links);
+    const auto maxBlock = *std::max_element (blocks.begin(), blocks.end());
+    player.setRateAndBufferSizeDetails (rate, maxBlock);
+    player.prepareToPlay (rate, maxBlock);
+    link.setRateAndBufferSizeDetails (rate, maxBlock);
+    link.prepareToPlay (rate, maxBlock);
+
+    juce::AudioBuffer<float> outputs (4, maxBlock);
+    juce::AudioBuffer<float> mic (2, maxBlock);
+    juce::MidiBuffer midi;
+    constexpr int64_t base = 2'000'000'000'000;
+    int64_t done = 0;
+    player.startMeasurement();
+    for (size_t b = 0; player.measureState() != qn::MeasureState::finished && done < (int64_t) (8 * rate); ++b)
+    {
+        const auto n = blocks[b % blocks.size()];
+        now = base + std::llround ((double) done / rate * 1e9);
+        outputs.setSize (4, n, false, false, true);
+        mic.setSize (2, n, false, false, true);
+        player.processBlock (outputs, midi);
+        room.hear (outputs.getReadPointer (2), mic.getWritePointer (0), n);
+        mic.copyFrom (1, 0, mic, 0, 0, n);
+        link.processBlock (mic, midi);
+        done += n;
+    }
+    EXPECT_EQ (player.measureState(), qn::MeasureState::finished);
+
+    Run run;
+    run.detections = player.measure().table()->count.load();
+    run.measuredMs = qn::evaluateRun (player.measure().table(), player.measure().runId(), player.measure().clickTimes()).value;
+    run.text = player.finishMeasurement();
+    const auto& values = player.values();
+    run.delayMs = values.delayMs();
+    return run;
+}
+
+TEST (LinkMeasurement, PlayerAndLinkMeasureTheRoomWithinATenthOfAMillisecond)
+{
+    const std::vector<int> varying { 64, 1, 480, 37, 1024, 300 };
+    struct Blocks
+    {
+        const char* name;
+        std::vector<int> sizes;
+    };
+    const Blocks blockings[] = { { "64", { 64 } }, { "512", { 512 } }, { "varying", varying } };
+
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const double delayMs : { 0.9, 37.5, 123.456, 800.0 })
+        {
+            for (const auto& blocks : blockings)
+            {
+                SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (delayMs, 3) + " ms, blocks " + blocks.name);
+                // -20 dB, a reflection 6 dB lower 4.3 ms later, noise at -66 dBFS.
+                Room room (delayMs * 0.001 * rate, 0.0043 * rate, 0.1f, 0.5f, 0.0005f);
+                const auto run = measureThrough (room, rate, blocks.sizes);
+                EXPECT_NEAR (run.measuredMs, delayMs, 0.1) << run.text;
+                EXPECT_NEAR (run.delayMs, delayMs, 0.1) << run.text;
+                if (std::getenv ("QN_PRINT_ERRORS") != nullptr)
+                    std::printf ("%6.0f Hz %8.3f ms %-8s error %+7.2f us\n", rate, delayMs, blocks.name,
+                                 (run.measuredMs - delayMs) * 1000.0);
+                EXPECT_TRUE (run.text.endsWith ("(5/5)")) << run.text;
+            }
+        }
+    }
+}
+
+TEST (LinkMeasurement, ASilentRoomIsNotHeardAndNoiseIsNoClick)
+{
+    struct Case
+    {
+        const char* what;
+        float noiseRms;
+    };
+    const Case cases[] = { { "silence", 0.0f }, { "noise at -20 dBFS", 0.1f }, { "noise at -60 dBFS", 0.001f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Room room (1800.0, 200.0, 0.0f, 0.0f, c.noiseRms);
+        const auto run = measureThrough (room, 48000.0, { 512 });
+        EXPECT_EQ (run.detections, 0);
+        EXPECT_EQ (run.text, "No mic heard it");
+    }
+}
+} // namespace

@@ -52,6 +52,10 @@ void ClickDetector::prepare (double rate)
     }
 
     history.assign ((size_t) (2 * padded), 0.0f);
+    fitHalf = std::max (1, length / 16);
+    fitSpan = 2 * fitHalf + 1;
+    envelopes.assign ((size_t) fitSpan, 0.0);
+    aroundPeak.assign ((size_t) fitSpan, 0.0);
     warmUpFrames = std::max ((long long) (2 * length), (long long) (warmUpSeconds * rate));
     quietFrames = (long long) (quietSeconds * rate);
     noiseFollow = 1.0 / (noiseSeconds * rate);
@@ -68,9 +72,11 @@ void ClickDetector::reset() noexcept QN_NONBLOCKING
     framesSinceReset = 0;
     quietUntil = 0;
     noiseFloor = 0.0;
+    std::fill (envelopes.begin(), envelopes.end(), 0.0);
+    envelopeWrite = 0;
     following = false;
-    afterPeakKnown = false;
-    peak = beforePeak = afterPeak = previous = 0.0;
+    aroundPeakKnown = false;
+    peak = 0.0;
 }
 
 void ClickDetector::push (float sample) noexcept QN_NONBLOCKING
@@ -114,10 +120,24 @@ double ClickDetector::envelopeSquared() const noexcept QN_NONBLOCKING
 
 HeardClick ClickDetector::heardPeak() const noexcept QN_NONBLOCKING
 {
-    // The vertex of the parabola through the peak and its two neighbours.
-    const auto curve = beforePeak - 2.0 * peak + afterPeak;
-    const auto offset = curve < 0.0 ? std::clamp (0.5 * (beforePeak - afterPeak) / curve, -0.5, 0.5) : 0.0;
-    const auto top = peak - 0.25 * (beforePeak - afterPeak) * offset;
+    // The least-squares parabola y = c0 + c1 x + c2 x^2 over x = -fitHalf .. fitHalf.
+    double sumY = 0.0, sumXY = 0.0, sumXXY = 0.0, s2 = 0.0, s4 = 0.0;
+    for (int x = -fitHalf; x <= fitHalf; ++x)
+    {
+        const auto y = aroundPeak[(size_t) (x + fitHalf)];
+        const auto xx = (double) (x * x);
+        sumY += y;
+        sumXY += x * y;
+        sumXXY += xx * y;
+        s2 += xx;
+        s4 += xx * xx;
+    }
+    const auto n = (double) fitSpan;
+    const auto c1 = sumXY / s2;
+    const auto c2 = (n * sumXXY - s2 * sumY) / (n * s4 - s2 * s2);
+    const auto c0 = (sumY - c2 * s2) / n;
+    const auto offset = c2 < 0.0 ? std::clamp (-c1 / (2.0 * c2), -0.5, 0.5) : 0.0;
+    const auto top = std::max (peak, c0 + c1 * offset + c2 * offset * offset);
 
     HeardClick heard;
     // The envelope of frame n belongs to a click whose first frame was n - length + 1.
@@ -136,6 +156,8 @@ int ClickDetector::process (const float* input, int numFrames, long long firstFr
         const auto frame = firstFrame + k;
         const auto squared = envelopeSquared();
         const auto envelope = std::sqrt (squared);
+        envelopes[(size_t) envelopeWrite] = envelope;
+        envelopeWrite = envelopeWrite + 1 == fitSpan ? 0 : envelopeWrite + 1;
 
         if (framesSinceReset < warmUpFrames)
         {
@@ -147,19 +169,19 @@ int ClickDetector::process (const float* input, int numFrames, long long firstFr
         {
             if (envelope > peak)
             {
-                beforePeak = previous;
                 peak = envelope;
                 peakFrame = frame;
-                afterPeakKnown = false;
+                aroundPeakKnown = false;
             }
-            else if (! afterPeakKnown)
+            else if (frame - peakFrame == fitHalf)
             {
-                afterPeak = envelope;
-                afterPeakKnown = true;
+                for (int age = 0; age < fitSpan; ++age)
+                    aroundPeak[(size_t) (fitSpan - 1 - age)] = envelopeAgo (age);
+                aroundPeakKnown = true;
             }
 
             // The peak is past once the envelope has halved or a click's length went by.
-            if (afterPeakKnown && (envelope < 0.5 * peak || frame - peakFrame >= length))
+            if (aroundPeakKnown && (envelope < 0.5 * peak || frame - peakFrame >= length))
             {
                 following = false;
                 quietUntil = frame + quietFrames;
@@ -172,8 +194,7 @@ int ClickDetector::process (const float* input, int numFrames, long long firstFr
             if (squared > std::max (noiseFloor * thresholdOverFloor, minimumSquared))
             {
                 following = true;
-                afterPeakKnown = false;
-                beforePeak = previous;
+                aroundPeakKnown = false;
                 peak = envelope;
                 peakFrame = frame;
             }
@@ -182,7 +203,6 @@ int ClickDetector::process (const float* input, int numFrames, long long firstFr
                 noiseFloor += (squared - noiseFloor) * noiseFollow;
             }
         }
-        previous = envelope;
     }
     return found;
 }

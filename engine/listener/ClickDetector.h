@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "engine/Realtime.h"
@@ -20,7 +21,9 @@ struct HeardClick
 // the click's waveform and with its quadrature twin; the length of that pair is the envelope
 // of the matched filter, which peaks where a click lines up with the waveform whatever its
 // phase. A click is heard when the envelope rises well above the input's own noise floor; its
-// peak is refined to a fraction of a frame by a parabola through the three highest frames.
+// peak is refined to a fraction of a frame by a parabola fitted (least squares) to the frames
+// around the highest: the envelope's top is flat, and a fit over a sixteenth of the click's
+// length keeps the input's noise from moving the vertex.
 // After a click, echoes of it are ignored for half a second.
 // Message thread, audio stopped: prepare. Audio thread: reset, process.
 class ClickDetector
@@ -43,6 +46,8 @@ private:
     double envelopeSquared() const noexcept QN_NONBLOCKING;
     void push (float sample) noexcept QN_NONBLOCKING;
     HeardClick heardPeak() const noexcept QN_NONBLOCKING;
+    // The envelope `age` frames ago (0 is this frame's).
+    double envelopeAgo (int age) const noexcept { return envelopes[(size_t) ((envelopeWrite + fitSpan - 1 - age) % fitSpan)]; }
 
     std::vector<float> inPhase;
     std::vector<float> quadrature;
@@ -63,13 +68,16 @@ private:
     double noiseFollow = 0.0;
     double minimumSquared = 0.0;
 
-    // The peak being followed: its frame and envelope, with the envelopes around it.
+    // The last fitSpan envelopes, and the ones around the peak being followed, from
+    // fitHalf frames before it to fitHalf after.
+    int fitHalf = 1;
+    int fitSpan = 3;
+    std::vector<double> envelopes;
+    int envelopeWrite = 0;
+    std::vector<double> aroundPeak;
     bool following = false;
-    bool afterPeakKnown = false;
+    bool aroundPeakKnown = false;
     long long peakFrame = 0;
     double peak = 0.0;
-    double beforePeak = 0.0;
-    double afterPeak = 0.0;
-    double previous = 0.0;
 };
 } // namespace qn

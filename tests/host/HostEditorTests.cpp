@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "PluginFormats.h"
 
@@ -146,5 +148,87 @@ TEST (HostEditor, ScaleButtonResizesTheHostWindowAndIsRemembered)
     EXPECT_EQ (editor->getHeight(), 582);
     closeWindow (editor);
     scaleFile().deleteFile();
+}
+// A parameter of a hosted plug-in, found by its name; null when there is none.
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+
+// The two built plug-ins as a user sets them up: the player's Speaker output plays into a
+// room whose microphone Link hears. MEASURE is clicked on screen, and an audio thread paces
+// the blocks in real time, as a sound card paces a host: only then does each side's block
+// clock mean what it does in use.
+TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
+{
+    scaleFile().deleteFile();
+    auto player = load (vst3Format());
+    auto listener = load (vst3Format(), link());
+    ASSERT_NE (player, nullptr);
+    ASSERT_NE (listener, nullptr);
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    player->prepareToPlay (rate, block);
+    listener->prepareToPlay (rate, block);
+    auto editor = openWindow (*player);
+    ASSERT_NE (editor, nullptr);
+
+    // 1800.5 frames (37.51 ms): the room reads two frames half and half, which delays by
+    // exactly half a frame; -20 dB, and noise at -80 dBFS.
+    constexpr int delayFrames = 1800;
+    constexpr double latencyMs = (delayFrames + 0.5) / rate * 1000.0;
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> out (4, block);
+        juce::AudioBuffer<float> mic (2, block);
+        juce::MidiBuffer midi;
+        std::vector<float> speaker;
+        juce::Random noise (9);
+        mic.clear();
+        const auto start = std::chrono::steady_clock::now();
+        for (int64_t b = 0; running; ++b)
+        {
+            // As in a host's cycle, both plug-ins run back to back on buffers that are ready.
+            std::this_thread::sleep_until (start + std::chrono::nanoseconds ((int64_t) ((double) (b * block) / rate * 1e9)));
+            out.clear();
+            player->processBlock (out, midi);
+            listener->processBlock (mic, midi);
+
+            // The microphone's next block: the room is longer than a block, so all it needs was sent.
+            speaker.insert (speaker.end(), out.getReadPointer (2), out.getReadPointer (2) + block);
+            for (int k = 0; k < block; ++k)
+            {
+                const auto n = (int64_t) speaker.size() + k - delayFrames;
+                const auto direct = n >= 1 ? 0.5f * (speaker[(size_t) n] + speaker[(size_t) n - 1]) : 0.0f;
+                const auto value = 0.1f * direct + 1e-4f * (noise.nextFloat() * 2.0f - 1.0f);
+                mic.setSample (0, k, value);
+                mic.setSample (1, k, value);
+            }
+        }
+    });
+
+    runMessages (500);
+    // MEASURE sits under the Delay knob: (214, 707, 76, 19) in the pad editor, under the
+    // frame's 26 px header at 100 %.
+    ASSERT_TRUE (clickOnScreen (editor->getScreenPosition() + juce::Point<int> (214 + 38, 26 + 707 + 9)));
+    // A run lasts about 6.1 s; the window evaluates it within 50 ms of its end.
+    runMessages (7500);
+    running = false;
+    audio.join();
+
+    auto* delay = parameterNamed (*player, "Delay");
+    auto* fine = parameterNamed (*player, "Fine");
+    ASSERT_NE (delay, nullptr);
+    ASSERT_NE (fine, nullptr);
+    const auto measured = delay->getValue() * 800.0f + (fine->getValue() * 20.0f - 10.0f);
+    std::cout << "measured " << measured << " ms for " << latencyMs << " ms in real time\n";
+    EXPECT_NEAR (measured, latencyMs, 0.1);
+
+    closeWindow (editor);
+    player->releaseResources();
+    listener->releaseResources();
 }
 } // namespace

@@ -7,18 +7,18 @@ namespace qn::test
 namespace
 {
 
-juce::String vst3Identifier (juce::AudioPluginFormat&)
+juce::String vst3Identifier (juce::AudioPluginFormat&, const Built& which)
 {
-    return QN_VST3_BUNDLE;
+    return which.vst3Bundle;
 }
 
-juce::String lv2Identifier (juce::AudioPluginFormat& format)
+juce::String lv2Identifier (juce::AudioPluginFormat& format, const Built& which)
 {
     // The LV2 host finds plug-ins by URI once their folder is on its search path.
-    const auto bundle = juce::File (QN_LV2_BUNDLE);
+    const auto bundle = juce::File (which.lv2Bundle);
     const auto found = format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()),
                                                      false, true);
-    return found.contains (QN_LV2_URI) ? juce::String (QN_LV2_URI) : juce::String();
+    return found.contains (which.lv2Uri) ? juce::String (which.lv2Uri) : juce::String();
 }
 
 // What JUCE's VST3 host hands a plug-in: our blob base64-encoded as the IComponent state.
@@ -48,6 +48,18 @@ juce::MemoryBlock lv2State (juce::AudioPluginInstance& plugin, const juce::Memor
 }
 } // namespace
 
+const Built& player()
+{
+    static const Built built { QN_VST3_BUNDLE, QN_LV2_BUNDLE, QN_LV2_URI };
+    return built;
+}
+
+const Built& link()
+{
+    static const Built built { QN_LINK_VST3_BUNDLE, QN_LINK_LV2_BUNDLE, QN_LINK_LV2_URI };
+    return built;
+}
+
 const Format& vst3Format()
 {
     static const Format format { "VST3", true, [] { return std::make_unique<juce::VST3PluginFormat>(); },
@@ -63,10 +75,10 @@ const Format& lv2Format()
     return format;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> load (const Format& f)
+std::unique_ptr<juce::AudioPluginInstance> load (const Format& f, const Built& which)
 {
     auto format = f.make();
-    const auto identifier = f.identifier (*format);
+    const auto identifier = f.identifier (*format, which);
     EXPECT_TRUE (identifier.isNotEmpty()) << "plug-in not found";
 
     juce::OwnedArray<juce::PluginDescription> found;

@@ -5,6 +5,9 @@
 
 #include "../Fixtures.h"
 #include "AllocationAudit.h"
+#include "engine/LinkProcessor.h"
+#include "engine/link/SharedFiles.h"
+#include "engine/measure/ClickWave.h"
 
 namespace
 {
@@ -130,5 +133,75 @@ TEST (AudioThread, TheAuditSeesTheOneAllowedAllocation)
         p.processBlock (longBlock, midi);
     }
     EXPECT_EQ (auditedAllocations(), 0u) << "grown once, then reused";
+}
+TEST (AudioThread, LinkNeverAllocatesOrFreesWhileItListensAndDucks)
+{
+    auto* table = qn::measureTable();
+    auto* trigger = qn::extTrigger();
+    ASSERT_NE (table, nullptr);
+    ASSERT_NE (trigger, nullptr);
+
+    LinkProcessor link;
+    link.setRateAndBufferSizeDetails (48000.0, blockSize);
+    link.prepareToPlay (48000.0, blockSize);
+    auto setParameter = [&] (const juce::String& id, float value) {
+        auto* parameter = link.parameters().getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    setParameter ("duck", 1.0f);
+
+    // A player's run in progress, clicks in the input every 1.1 s, and slot A held: the
+    // listener hears and writes, the ducker moves.
+    table->run = 900;
+    table->count = 0;
+    const auto click = qn::makeClickWave (48000.0);
+    resetAuditCounts();
+    std::atomic<bool> keepGoing { true };
+    int blocks = 0;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        int64_t frame = 0;
+        while (keepGoing || blocks < 2000)
+        {
+            table->runBeat = qn::millisecondCounter();
+            table->sent = (int32_t) (frame / 52800) % 5 + 1;
+            trigger->active[0] = (blocks / 300) % 2;
+            trigger->stamp[0] = qn::millisecondCounter();
+            for (int k = 0; k < blockSize; ++k, ++frame)
+            {
+                const auto inClick = (size_t) ((frame + 20000) % 52800);
+                const auto value = noise (0, frame) * 0.001f + (inClick < click.size() ? click[inClick] * 0.1f : 0.0f);
+                buffer.setSample (0, k, value);
+                buffer.setSample (1, k, value);
+            }
+            {
+                const AllocationAudit audit;
+                link.processBlock (buffer, midi);
+            }
+            ++blocks;
+        }
+    });
+
+    // The window's side: every control moved, the meter read.
+    std::minstd_rand random (5);
+    for (int step = 0; step < 1000; ++step)
+    {
+        switch (random() % 4)
+        {
+            case 0: setParameter ("depth", -(float) (random() % 40)); break;
+            case 1: setParameter ("attack", 1.0f + (float) (random() % 200)); break;
+            case 2: setParameter ("release", 10.0f + (float) (random() % 2000)); break;
+            default: link.takeInputPeakDb(); break;
+        }
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    keepGoing = false;
+    audio.join();
+
+    EXPECT_GE (blocks, 2000);
+    EXPECT_GT (table->count.load(), 0) << "clicks were heard";
+    EXPECT_EQ (auditedAllocations(), 0u);
+    EXPECT_EQ (auditedFrees(), 0u);
 }
 } // namespace

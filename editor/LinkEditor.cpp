@@ -38,6 +38,8 @@ LinkEditor::LinkEditor (LinkProcessor& p) : juce::AudioProcessorEditor (p), proc
     duckButton.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     addAndMakeVisible (duckButton);
     groupBox.addItemList ({ "A", "B", "C", "D" }, 1);
+    groupBox.setTooltip ("The player's Automixer Trigger group that ducks this channel");
+    duckButton.setTooltip ("Lower this channel while a player of the group sounds pads");
     addAndMakeVisible (groupBox);
 
     setupKnob (depthSlider, depthLabel, "Depth");

@@ -53,7 +53,7 @@ void PadsEditor::paint (juce::Graphics& g)
                                                                     (float) getHeight() / (float) backdrop.getHeight()));
 
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
-        paintTile (g, pad, proc.padView (pad));
+        paintTile (g, pad, tileLook (pad, proc.padView (pad)));
 
     paintDragGhost (g);
     paintRightPanel (g);
@@ -73,11 +73,38 @@ void PadsEditor::paint (juce::Graphics& g)
     }
 }
 
-void PadsEditor::paintTile (juce::Graphics& g, int pad, const qn::PadView& view)
+TileLook PadsEditor::tileLook (int pad, const qn::PadView& view) const
 {
-    const auto playing = view.playing;
-    const auto& name = view.name;
-    const auto missing = view.missing;
+    TileLook face;
+    face.name = view.name;
+    face.missing = view.missing;
+    face.playing = view.playing;
+    if (view.playing)
+        face.barWidth = juce::roundToInt (132.0f * juce::jlimit (0.0f, 1.0f, view.progress));
+    if (view.name.isNotEmpty() && ! view.missing)
+    {
+        face.info = qn::timeLabel (view.seconds, view.playing, view.progress);
+        if (flag ("keep", pad))
+            face.info << "   KEEP";
+        if (flag ("loop", pad))
+            face.info << "   LOOP";
+        if (flag ("notrig", pad))
+            face.info << "   NO TRIG";
+    }
+    face.selected = pad == selectedPad;
+    face.gripBright = pad == hoverHandlePad || pad == dragFromPad;
+    face.clearHovered = pad == hoverClearPad;
+    face.dropHovered = pad == dropHoverPad;
+    face.dragSource = dragging && pad == dragFromPad;
+    face.dragTarget = dragging && pad == dragOverPad && pad != dragFromPad;
+    return face;
+}
+
+void PadsEditor::paintTile (juce::Graphics& g, int pad, const TileLook& face)
+{
+    const auto playing = face.playing;
+    const auto& name = face.name;
+    const auto missing = face.missing;
     const auto tile = qn::tiles::tile (pad);
     const auto tileF = tile.toFloat();
     const auto x = tileF.getX();
@@ -86,14 +113,13 @@ void PadsEditor::paintTile (juce::Graphics& g, int pad, const qn::PadView& view)
     g.setColour (playing ? alpha (qn::kCyan, 0x29) : qn::kPanel);
     g.fillRoundedRectangle (tileF, 8.0f);
 
-    const auto progress = view.progress;
     if (playing)
     {
         g.setColour (alpha (qn::kCyan, 0x8c));
-        g.fillRoundedRectangle (x, y + 122.0f, 132.0f * juce::jlimit (0.0f, 1.0f, progress), 6.0f, 3.0f);
+        g.fillRoundedRectangle (x, y + 122.0f, (float) face.barWidth, 6.0f, 3.0f);
     }
 
-    const auto selected = pad == selectedPad;
+    const auto selected = face.selected;
     if (selected)
         g.setColour (qn::kCream);
     else if (playing)
@@ -109,8 +135,7 @@ void PadsEditor::paintTile (juce::Graphics& g, int pad, const qn::PadView& view)
     const juce::Rectangle<int> nameBox (tile.getX() + 8, tile.getY() + 22, 116, 84);
     if (name.isNotEmpty() || missing)
     {
-        const auto gripBright = pad == hoverHandlePad || pad == dragFromPad;
-        g.setColour (alpha (qn::kCream, gripBright ? 0xf2 : 0x66));
+        g.setColour (alpha (qn::kCream, face.gripBright ? 0xf2 : 0x66));
         for (const auto dx : { 26.0f, 31.0f })
             for (const auto dy : { 8.0f, 12.5f, 17.0f })
                 g.fillEllipse (x + dx, y + dy, 2.4f, 2.4f);
@@ -127,19 +152,12 @@ void PadsEditor::paintTile (juce::Graphics& g, int pad, const qn::PadView& view)
             g.setFont (plain (14.5f));
             g.drawFittedText (name, nameBox, juce::Justification::centred, 3);
 
-            auto info = qn::timeLabel (view.seconds, playing, progress);
-            if (flag ("keep", pad))
-                info << "   KEEP";
-            if (flag ("loop", pad))
-                info << "   LOOP";
-            if (flag ("notrig", pad))
-                info << "   NO TRIG";
             g.setColour (alpha (qn::kCream, 0x99));
             g.setFont (plain (11.5f));
-            g.drawText (info, tile.getX() + 9, tile.getY() + 9, 114, 110, juce::Justification::bottomLeft, true);
+            g.drawText (face.info, tile.getX() + 9, tile.getY() + 9, 114, 110, juce::Justification::bottomLeft, true);
         }
 
-        g.setColour (qn::kCream.withAlpha (pad == hoverClearPad ? 1.0f : 0.45f));
+        g.setColour (qn::kCream.withAlpha (face.clearHovered ? 1.0f : 0.45f));
         g.drawLine (x + 112.5f, y + 9.5f, x + 122.5f, y + 19.5f, 1.8f);
         g.drawLine (x + 122.5f, y + 9.5f, x + 112.5f, y + 19.5f, 1.8f);
     }
@@ -147,24 +165,22 @@ void PadsEditor::paintTile (juce::Graphics& g, int pad, const qn::PadView& view)
     {
         g.setColour (alpha (qn::kCream, 0x47));
         g.setFont (plain (12.5f));
-        g.drawFittedText (pad == dropHoverPad ? "Drop here" : "Drop audio\nor click", nameBox,
+        g.drawFittedText (face.dropHovered ? "Drop here" : "Drop audio\nor click", nameBox,
                           juce::Justification::centred, 2);
     }
 
-    if (pad == dropHoverPad)
+    if (face.dropHovered)
     {
         g.setColour (qn::kCyan);
         g.drawRoundedRectangle (qn::tiles::outline (pad), 8.0f, 3.0f);
     }
 
-    if (! dragging)
-        return;
-    if (pad == dragFromPad)
+    if (face.dragSource)
     {
         g.setColour (alpha (qn::kBg, 0x8c));
         g.fillRoundedRectangle (tileF, 8.0f);
     }
-    else if (pad == dragOverPad)
+    else if (face.dragTarget)
     {
         g.setColour (alpha (qn::kCyan, 0x2e));
         g.fillRoundedRectangle (tileF, 8.0f);

@@ -23,7 +23,7 @@ void PadsEditor::presetChosen()
     if (! proc.loadPreset (presetBox.getText()))
         return;
     select (selectedPad);
-    repaint();
+    repaintArea (getLocalBounds());
 }
 
 void PadsEditor::saveClicked()

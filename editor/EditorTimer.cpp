@@ -1,3 +1,4 @@
+#include "editor/PadGeometry.h"
 #include "editor/PadsEditor.h"
 
 void PadsEditor::timerCallback()
@@ -16,5 +17,49 @@ void PadsEditor::timerCallback()
     if (shownPresetName != proc.presetName() && ! presetBox.hasKeyboardFocus (true))
         refreshPresets();
 
-    repaint();
+    repaintWhatChanged();
+}
+
+void PadsEditor::repaintArea (juce::Rectangle<int> area)
+{
+    repaint (area);
+    if (onRepaintArea)
+        onRepaintArea (area);
+}
+
+void PadsEditor::repaintTile (int pad)
+{
+    // A thick outline reaches half a pixel past the tile.
+    if (pad >= 0 && pad < PadsProcessor::numPads)
+        repaintArea (qn::tiles::tile (pad).expanded (2));
+}
+
+void PadsEditor::repaintWhatChanged()
+{
+    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    {
+        auto face = tileLook (pad, proc.padView (pad));
+        if (face != shownTiles[(size_t) pad])
+        {
+            shownTiles[(size_t) pad] = std::move (face);
+            repaintTile (pad);
+        }
+    }
+
+    const auto panelName = proc.padView (selectedPad).name;
+    if (panelName != shownPanelName || selectedPad != shownPanelPad)
+    {
+        shownPanelName = panelName;
+        shownPanelPad = selectedPad;
+        // The whole panel: the framework draws its translucent rounded fill a shade apart
+        // along the edge of a clip that cuts through it.
+        repaintArea (juce::Rectangle<int> (772, 48, 202, 542).expanded (2));
+    }
+
+    const auto trigger = proc.triggerActive();
+    if (trigger != shownTrigger)
+    {
+        shownTrigger = trigger;
+        repaintArea ({ 950, 626, 13, 13 });
+    }
 }

@@ -31,18 +31,20 @@ void PadsEditor::mouseMove (const juce::MouseEvent& e)
     }
     if (clear == hoverClearPad && handle == hoverHandlePad)
         return;
+    for (const auto pad : { hoverClearPad, hoverHandlePad, clear, handle })
+        repaintTile (pad);
     hoverClearPad = clear;
     hoverHandlePad = handle;
-    repaint();
 }
 
 void PadsEditor::mouseExit (const juce::MouseEvent&)
 {
     if (hoverClearPad < 0 && hoverHandlePad < 0)
         return;
+    repaintTile (hoverClearPad);
+    repaintTile (hoverHandlePad);
     hoverClearPad = -1;
     hoverHandlePad = -1;
-    repaint();
 }
 
 void PadsEditor::mouseDown (const juce::MouseEvent& e)
@@ -62,7 +64,7 @@ void PadsEditor::mouseDown (const juce::MouseEvent& e)
     if (qn::tiles::clearBox (pad).contains (e.getPosition()))
     {
         proc.clearPad (pad);
-        repaint();
+        repaintArea (getLocalBounds());
         return;
     }
     if (qn::tiles::handleBox (pad).contains (e.getPosition()) || e.mods.isAltDown() || popupClick)
@@ -90,7 +92,7 @@ void PadsEditor::mouseDrag (const juce::MouseEvent& e)
     }
     dragPos = e.getPosition();
     dragOverPad = padAt (dragPos);
-    repaint();
+    repaintArea (getLocalBounds());
 }
 
 void PadsEditor::mouseUp (const juce::MouseEvent&)
@@ -106,7 +108,7 @@ void PadsEditor::mouseUp (const juce::MouseEvent&)
     dragFromPad = -1;
     dragOverPad = -1;
     dragging = false;
-    repaint();
+    repaintArea (getLocalBounds());
 }
 
 void PadsEditor::exchangePadParameters (int from, int to)
@@ -137,13 +139,13 @@ bool PadsEditor::isInterestedInFileDrag (const juce::StringArray& files)
 void PadsEditor::fileDragMove (const juce::StringArray&, int x, int y)
 {
     dropHoverPad = padAt ({ x, y });
-    repaint();
+    repaintArea (getLocalBounds());
 }
 
 void PadsEditor::fileDragExit (const juce::StringArray&)
 {
     dropHoverPad = -1;
-    repaint();
+    repaintArea (getLocalBounds());
 }
 
 void PadsEditor::filesDropped (const juce::StringArray& files, int x, int y)
@@ -157,7 +159,7 @@ void PadsEditor::filesDropped (const juce::StringArray& files, int x, int y)
             dropped.add (juce::File (path));
         loadFiles (first, dropped);
     }
-    repaint();
+    repaintArea (getLocalBounds());
 }
 
 void PadsEditor::loadFiles (int firstPad, const juce::Array<juce::File>& files)

@@ -110,8 +110,8 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     saveButton.onClick = [this] { saveClicked(); };
     deleteButton.onClick = [this] { deleteClicked(); };
 
-    // Every control keeps its last drawing: the tick's full repaint then only redraws
-    // the pad grid, and each control draws itself again when it changes.
+    // Every control keeps its last drawing: a repaint of the window around it (a drag, a new
+    // selection) then costs a copy, and each control draws itself again when it changes.
     for (auto* child : getChildren())
         child->setBufferedToImage (true);
 
@@ -168,7 +168,7 @@ void PadsEditor::select (int pad)
     gainAttachment = std::make_unique<SliderAttachment> (state, pid ("gain", pad), gainSlider);
     keepAttachment = std::make_unique<ButtonAttachment> (state, pid ("keep", pad), keepButton);
     loopAttachment = std::make_unique<ButtonAttachment> (state, pid ("loop", pad), loopButton);
-    repaint();
+    repaintArea (getLocalBounds());
 }
 
 void PadsEditor::muteText()
@@ -215,5 +215,5 @@ void PadsEditor::clearClicked()
 {
     if (selectedPad >= 0 && selectedPad < PadsProcessor::numPads)
         proc.clearPad (selectedPad);
-    repaint();
+    repaintArea (getLocalBounds());
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/Look.h"
+#include "editor/TileLook.h"
 #include "engine/Processor.h"
 
 // The plug-in window's content: the pad grid, the selected pad's controls, the global
@@ -28,7 +29,8 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
-    // Every 50 ms: mutes, measurement status, preset box, repaint.
+    // Every 50 ms: mutes, measurement status, preset box, and a repaint of what would look
+    // different from the last tick: the tiles, the selected pad's name, the trigger dot.
     void timerCallback() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -54,6 +56,9 @@ public:
     using FilesChosen = std::function<void (const juce::Array<juce::URL>&)>;
     std::function<void (juce::FileChooser&, const juce::String& title, FilesChosen)> openChooser;
     std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)> askUser;
+    // Told of every area of the window that is asked to redraw itself (the tests compare a
+    // window updated this way with one drawn whole).
+    std::function<void (juce::Rectangle<int>)> onRepaintArea;
 
 private:
     friend struct EditorProbe;
@@ -69,7 +74,11 @@ private:
     void saveClicked();
     void deleteClicked();
     void paintBackdrop (juce::Graphics& g);
-    void paintTile (juce::Graphics& g, int pad, const qn::PadView& view);
+    TileLook tileLook (int pad, const qn::PadView& view) const;
+    void paintTile (juce::Graphics& g, int pad, const TileLook& look);
+    void repaintArea (juce::Rectangle<int> area);
+    void repaintTile (int pad);
+    void repaintWhatChanged();
     void paintDragGhost (juce::Graphics& g);
     void paintRightPanel (juce::Graphics& g);
     bool hasContent (int pad) const;
@@ -113,6 +122,11 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     // The surface under the tiles (background, logo, title) never changes: drawn once.
     juce::Image backdrop;
+    // What the last tick found on screen.
+    std::array<TileLook, PadsProcessor::numPads> shownTiles;
+    juce::String shownPanelName;
+    int shownPanelPad = -1;
+    bool shownTrigger = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsEditor)
 };

@@ -41,7 +41,7 @@ struct EditorProbe
     juce::Slider& speakerSlider() { return editor.speakerSlider; }
 
     // Draws one tile from a view the test makes up, such as reports the engine never gives.
-    void paintTile (juce::Graphics& g, int pad, const qn::PadView& view) { editor.paintTile (g, pad, view); }
+    void paintTile (juce::Graphics& g, int pad, const qn::PadView& view) { editor.paintTile (g, pad, editor.tileLook (pad, view)); }
 
     PadsEditor& editor;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "EditorRig.h"
 #include "editor/PadGeometry.h"
 #include "editor/Palette.h"
@@ -170,6 +172,116 @@ TEST (EditorPainting, ProgressOutsideZeroToOneStaysInsideTheTile)
         rig.probe->paintTile (g, 5, { "bar", false, 2.0, true, c.progress });
         EXPECT_NEAR (progressBarWidth (image, 5), std::min (c.width, barScanEnd), 1) << c.progress;
     }
+}
+
+// The window as a screen shows it when only the areas the window asks to redraw are redrawn:
+// starts from a whole drawing, then copies in each asked-for area drawn afresh. Two screens:
+// one draws each area in the window's own coordinates, clipped to it; the other draws it as
+// the framework's X11 peer does, moved to the origin of the area's image, where the
+// renderer may shade an anti-aliased edge pixel a level or two apart.
+struct IncrementalScreen
+{
+    explicit IncrementalScreen (EditorRig& r) : rig (r)
+    {
+        rig.editor->onRepaintArea = [this] (juce::Rectangle<int> area) { areas.push_back (area); };
+        rig.tick();
+        clipped = rig.render();
+        moved = rig.render();
+        areas.clear();
+    }
+
+    ~IncrementalScreen() { rig.editor->onRepaintArea = nullptr; }
+
+    // Runs a tick and redraws what was asked for since the last update; returns how many areas.
+    size_t update()
+    {
+        rig.tick();
+        const juce::Image::BitmapData toClipped (clipped, juce::Image::BitmapData::writeOnly);
+        const juce::Image::BitmapData toMoved (moved, juce::Image::BitmapData::writeOnly);
+        for (auto area : areas)
+        {
+            area = area.getIntersection (rig.editor->getLocalBounds());
+            juce::Image inPlace (juce::Image::ARGB, clipped.getWidth(), clipped.getHeight(), true);
+            {
+                juce::Graphics g (inPlace);
+                g.reduceClipRegion (area);
+                rig.editor->paintEntireComponent (g, true);
+            }
+            const auto atOrigin = rig.editor->createComponentSnapshot (area, true, 1.0f);
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+            {
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    toClipped.setPixelColour (x, y, inPlace.getPixelAt (x, y));
+                    toMoved.setPixelColour (x, y, atOrigin.getPixelAt (x - area.getX(), y - area.getY()));
+                }
+            }
+        }
+        const auto count = areas.size();
+        areas.clear();
+        return count;
+    }
+
+    // How the screens differ from a drawing of the whole window: pixels of the clipped screen
+    // that differ at all, and the largest difference of a channel on the moved one.
+    struct Differences
+    {
+        int pixels = 0;
+        juce::Point<int> first;
+        int largest = 0;
+    };
+    Differences differences()
+    {
+        const auto whole = rig.render();
+        Differences d;
+        for (int y = 0; y < whole.getHeight(); ++y)
+        {
+            for (int x = 0; x < whole.getWidth(); ++x)
+            {
+                if (whole.getPixelAt (x, y) != clipped.getPixelAt (x, y) && d.pixels++ == 0)
+                    d.first = { x, y };
+                d.largest = std::max (d.largest, colourDistance (whole.getPixelAt (x, y), moved.getPixelAt (x, y)));
+            }
+        }
+        return d;
+    }
+
+    EditorRig& rig;
+    juce::Image clipped, moved;
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+TEST (EditorPainting, RedrawingOnlyWhatChangedGivesTheWholeDrawing)
+{
+    EditorRig rig;
+    IncrementalScreen screen (rig);
+    EXPECT_EQ (screen.update(), 0u) << "nothing changed, nothing is redrawn";
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        { "a pad loaded", [&] { rig.loadPad (2, "first", 2.0); } },
+        { "its loop switched on", [&] { rig.harness.setParameter ("loop3", 1.0f); } },
+        { "it plays", [&] { rig.proc.triggerPad (2); rig.harness.run (64); } },
+        { "its bar moves a pixel and the time a second", [&] { rig.harness.run (48000); } },
+        { "a little further", [&] { rig.harness.run (700); } },
+        { "the pointer on its grip", [&] { rig.editor->mouseMove (mouseEvent (*rig.editor, qn::tiles::handleBox (2).getCentre())); } },
+        { "and off it", [&] { rig.editor->mouseExit (mouseEvent (*rig.editor, { 5, 5 })); } },
+        { "another pad selected", [&] { rig.editor->select (7); } },
+        { "the playing pad emptied", [&] { rig.proc.clearPad (2); rig.harness.run (64); } },
+    };
+    for (const auto& step : steps)
+    {
+        step.change();
+        screen.update();
+        const auto d = screen.differences();
+        EXPECT_EQ (d.pixels, 0) << step.what << ", first at " << d.first.toString();
+        EXPECT_LE (d.largest, 2) << step.what;
+    }
+    EXPECT_EQ (screen.update(), 0u) << "at rest again";
 }
 
 TEST (EditorPainting, TriggerDotOnlyWhileTheTriggerIsHeld)

@@ -83,12 +83,14 @@ TileLook PadsEditor::tileLook (int pad, const qn::PadView& view) const
         face.barWidth = juce::roundToInt (132.0f * juce::jlimit (0.0f, 1.0f, view.progress));
     if (view.name.isNotEmpty() && ! view.missing)
     {
+        // Read through the raw values: the tick asks for every pad twenty times a second.
+        const auto controls = proc.values().pad (pad);
         face.info = qn::timeLabel (view.seconds, view.playing, view.progress);
-        if (flag ("keep", pad))
+        if (controls.keep)
             face.info << "   KEEP";
-        if (flag ("loop", pad))
+        if (controls.loop)
             face.info << "   LOOP";
-        if (flag ("notrig", pad))
+        if (controls.noTrigger)
             face.info << "   NO TRIG";
     }
     face.selected = pad == selectedPad;

@@ -141,10 +141,7 @@ void LinkProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void LinkProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = qn::xmlFromBlob (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = qn::treeFromBlob (data, sizeInBytes, apvts.state.getType());
     if (tree.isValid())
         apvts.replaceState (tree);
 }

@@ -27,11 +27,7 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = qn::xmlFromBlob (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
-
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    const auto tree = qn::treeFromBlob (data, sizeInBytes, apvts.state.getType());
     if (! tree.isValid())
         return;
 

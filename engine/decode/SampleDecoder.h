@@ -15,6 +15,7 @@ constexpr unsigned maxChannels = 64;
 // Files at least this long are decoded on two threads (about 22 s at 48 kHz).
 constexpr int defaultSplitFrames = 1 << 20;
 
+// Message thread (or the host's state thread, or a loader thread); never the audio thread.
 // Decodes a whole file into two float channels at the file's own rate, followed by two
 // zero frames so that playback can interpolate past the last frame without a test.
 // Returns false and leaves `out` untouched when no registered format reads the file, the

@@ -4,6 +4,8 @@
 
 #include "engine/link/SharedLayouts.h"
 
+// The files shared with other programs, and the clocks they share. Any thread: the two files
+// are mapped on first use (by the first processor's constructor); the clocks never block.
 namespace qn
 {
 // The per-user folder of the shared files: "Quenlith" in $TMPDIR, or in /tmp. Created

@@ -8,6 +8,7 @@
 
 namespace qn
 {
+// Pure functions over a snapshot of the table: any thread (the window's timer in use).
 struct MeasureResult
 {
     enum class Kind { noMicHeard, unstable, tooLong, stable };

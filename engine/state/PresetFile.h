@@ -7,6 +7,7 @@
 
 namespace qn
 {
+// The preset file format, as pure functions: any thread (the message thread in use).
 // One pad of a preset: its index (0 to 15), file, level and switches.
 struct PresetPad
 {

@@ -14,4 +14,12 @@ std::unique_ptr<juce::XmlElement> xmlFromBlob (const void* data, int size)
         return {};
     return parseXmlText (juce::addBytesToPointer (data, 8), (size_t) std::min (size - 8, length));
 }
+
+juce::ValueTree treeFromBlob (const void* data, int size, const juce::Identifier& type)
+{
+    const auto xml = xmlFromBlob (data, size);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (type.toString()))
+        return {};
+    return juce::ValueTree::fromXml (*xml);
+}
 } // namespace qn

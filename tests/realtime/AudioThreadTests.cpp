@@ -15,6 +15,12 @@ using namespace qn::test;
 
 constexpr int blockSize = 64;
 
+void setValue (juce::AudioProcessorValueTreeState& state, const juce::String& id, float value)
+{
+    auto* parameter = state.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 float noise (int channel, int64_t frame)
 {
     return (float) ((frame * 7919 + channel * 104729) % 2001 - 1000) / 1000.0f;
@@ -64,10 +70,7 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
     PadsProcessor p;
     p.setRateAndBufferSizeDetails (48000.0, blockSize);
     p.prepareToPlay (48000.0, blockSize);
-    auto setParameter = [&] (const juce::String& id, float value) {
-        auto* parameter = p.parameters().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    };
+    auto setParameter = [&] (const juce::String& id, float value) { setValue (p.parameters(), id, value); };
     for (int pad = 0; pad < 16; ++pad)
     {
         ASSERT_TRUE (p.loadPad (pad, files[(size_t) pad % files.size()]));
@@ -144,10 +147,7 @@ TEST (AudioThread, LinkNeverAllocatesOrFreesWhileItListensAndDucks)
     LinkProcessor link;
     link.setRateAndBufferSizeDetails (48000.0, blockSize);
     link.prepareToPlay (48000.0, blockSize);
-    auto setParameter = [&] (const juce::String& id, float value) {
-        auto* parameter = link.parameters().getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    };
+    auto setParameter = [&] (const juce::String& id, float value) { setValue (link.parameters(), id, value); };
     setParameter ("duck", 1.0f);
 
     // A player's run in progress, clicks in the input every 1.1 s, and slot A held: the

@@ -1,0 +1,144 @@
+// The plug-in's window in a small host on a (virtual) screen, for as long as asked, while the
+// host does nothing else: prints the CPU time the whole process (window, message loop and,
+// when pads play, the audio thread) used, as a share of one core, and the X server's beside it.
+//
+// usage: qn_window_cpu <plug-in .vst3> <audio file> <idle|playing|mouse> <seconds> <X server pid>
+// In "mouse" mode something else (the script, with xdotool) moves the pointer over the grid.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace juce
+{
+// The framework's own step of its message loop, which this build cannot run modally.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 512;
+
+double processSeconds()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + (double) usage.ru_stime.tv_sec
+           + usage.ru_stime.tv_usec * 1e-6;
+}
+
+// User and system time of another process, from /proc.
+double otherProcessSeconds (int pid)
+{
+    std::ifstream stat ("/proc/" + std::to_string (pid) + "/stat");
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int i = 1; i <= 15 && stat >> field; ++i)
+        if (i == 14 || i == 15)
+            ticks += std::stoull (field);
+    return (double) ticks / (double) ::sysconf (_SC_CLK_TCK);
+}
+
+void runMessages (double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+}
+
+// The state a JUCE VST3 host hands the plug-in: every pad holds the file; pads 1 to 4 loop.
+juce::MemoryBlock stateWithSixteenPads (const juce::File& audio)
+{
+    juce::XmlElement pads ("QNPads");
+    for (int pad = 1; pad <= 16; ++pad)
+        pads.setAttribute ("file" + juce::String (pad), audio.getFullPathName());
+    for (int pad = 1; pad <= 4; ++pad)
+    {
+        auto* loop = pads.createNewChildElement ("PARAM");
+        loop->setAttribute ("id", "loop" + juce::String (pad));
+        loop->setAttribute ("value", 1.0);
+    }
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (pads, blob);
+
+    juce::XmlElement host ("VST3PluginState");
+    host.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock state;
+    juce::AudioProcessor::copyXmlToBinary (host, state);
+    return state;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 6)
+    {
+        std::fprintf (stderr, "usage: %s <plug-in .vst3> <audio file> <idle|playing|mouse> <seconds> <X server pid>\n", argv[0]);
+        return 2;
+    }
+    const juce::String mode (argv[3]);
+    const auto seconds = juce::String (argv[4]).getDoubleValue();
+    const auto xServer = juce::String (argv[5]).getIntValue();
+
+    // JUCE installs its forgiving X error handler only for applications.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, argv[1]);
+    juce::String error;
+    auto plugin = found.isEmpty() ? nullptr : format.createInstanceFromDescription (*found[0], rate, block, error);
+    if (plugin == nullptr)
+    {
+        std::fprintf (stderr, "cannot load %s: %s\n", argv[1], error.toRawUTF8());
+        return 1;
+    }
+    const auto state = stateWithSixteenPads (juce::File (argv[2]));
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    plugin->prepareToPlay (rate, block);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+
+    // Pads 1 to 4 (looping) started by MIDI and kept playing, blocks paced in real time.
+    std::atomic<bool> running { mode == "playing" };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), block);
+        const auto start = std::chrono::steady_clock::now();
+        for (int64_t b = 0; running; ++b)
+        {
+            std::this_thread::sleep_until (start + std::chrono::nanoseconds ((int64_t) ((double) (b * block) / rate * 1e9)));
+            juce::MidiBuffer midi;
+            if (b == 0)
+                for (int note = 36; note < 40; ++note)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+        }
+    });
+
+    runMessages (1.0);
+    const auto processBefore = processSeconds();
+    const auto serverBefore = otherProcessSeconds (xServer);
+    runMessages (seconds);
+    const auto process = (processSeconds() - processBefore) / seconds * 100.0;
+    const auto server = (otherProcessSeconds (xServer) - serverBefore) / seconds * 100.0;
+    std::printf ("%-8s %5.2f %% of one core (X server %5.2f %%)\n", mode.toRawUTF8(), process, server);
+
+    running = false;
+    audio.join();
+    editor.reset();
+    runMessages (0.2);
+    plugin->releaseResources();
+    return 0;
+}

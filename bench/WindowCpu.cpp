@@ -45,12 +45,13 @@ double otherProcessSeconds (int pid)
     return (double) ticks / (double) ::sysconf (_SC_CLK_TCK);
 }
 
+// Runs the message loop as a host's does, asleep until an event comes. The window's own
+// timers wake it at least every 50 ms, so the end is never more than that late.
 void runMessages (double seconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
     while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 
 // The state a JUCE VST3 host hands the plug-in: every pad holds the file; pads 1 to 4 loop.

@@ -136,9 +136,9 @@ TEST (Ducker, ComesBackWhenReleasedOrWhenTheHolderStops)
         ASSERT_EQ (sample, 1.0f) << "back to untouched";
 
     // A holder whose stamp stops advancing (its host stopped) lets go after half a second.
-    writeTrigger (1, true, 480);
+    writeTrigger (1, true, 0);
     expectRamp (rig.run (1024), 0.0, -12.0, 480.0, "held again");
-    std::this_thread::sleep_for (std::chrono::milliseconds (40));
+    std::this_thread::sleep_for (std::chrono::milliseconds (qn::triggerFreshMs + 100));
     expectRamp (rig.run (1024), -12.0, 0.0, 960.0, "stale");
 }
 } // namespace

@@ -142,3 +142,53 @@ TEST (Ducker, ComesBackWhenReleasedOrWhenTheHolderStops)
     expectRamp (rig.run (1024), -12.0, 0.0, 960.0, "stale");
 }
 } // namespace
+
+namespace
+{
+TEST (LinkLayout, MonoOrStereoWithTheSameChannelsInAndOut)
+{
+    LinkProcessor link;
+    struct Case
+    {
+        juce::AudioChannelSet in, out;
+        bool supported;
+    };
+    const Case cases[] = {
+        { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo(), false },
+        { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono(), false },
+        { juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (link.checkBusesLayoutSupported (layout), c.supported) << c.in.getDescription() << " in, "
+                                                                          << c.out.getDescription() << " out";
+    }
+
+    // On a mono channel the ducker works as on a stereo one.
+    clearTriggerFile();
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (link.setBusesLayout (mono));
+    link.setRateAndBufferSizeDetails (rate, block);
+    link.prepareToPlay (rate, block);
+    auto* duck = link.parameters().getParameter ("duck");
+    duck->setValueNotifyingHost (1.0f);
+    writeTrigger (0, true, 0);
+    juce::AudioBuffer<float> buffer (1, block);
+    juce::MidiBuffer midi;
+    // Past the default attack of 30 ms (1440 frames).
+    for (int i = 0; i < 40; ++i)
+    {
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 1.0f, block);
+        link.processBlock (buffer, midi);
+    }
+    EXPECT_NEAR (buffer.getSample (0, block - 1), std::pow (10.0f, -15.0f / 20.0f), 1e-5f) << "at the default depth";
+    clearTriggerFile();
+}
+} // namespace

@@ -125,7 +125,12 @@ Run measureThrough (Room& room, double rate, const std::vector<int>& blocks)
     return run;
 }
 
-TEST (LinkMeasurement, PlayerAndLinkMeasureTheRoomWithinATenthOfAMillisecond)
+// One test per rate, so that each stays well inside the time a sanitized build allows.
+class LinkMeasurementAtRate : public testing::TestWithParam<double>
+{
+};
+
+TEST_P (LinkMeasurementAtRate, PlayerAndLinkMeasureTheRoomWithinATenthOfAMillisecond)
 {
     const std::vector<int> varying { 64, 1, 480, 37, 1024, 300 };
     struct Blocks
@@ -135,7 +140,7 @@ TEST (LinkMeasurement, PlayerAndLinkMeasureTheRoomWithinATenthOfAMillisecond)
     };
     const Blocks blockings[] = { { "64", { 64 } }, { "512", { 512 } }, { "varying", varying } };
 
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    const auto rate = GetParam();
     {
         for (const double delayMs : { 0.9, 37.5, 123.456, 800.0 })
         {
@@ -155,6 +160,9 @@ TEST (LinkMeasurement, PlayerAndLinkMeasureTheRoomWithinATenthOfAMillisecond)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Rates, LinkMeasurementAtRate, testing::Values (44100.0, 48000.0, 96000.0),
+                          [] (const auto& test) { return std::to_string ((int) test.param); });
 
 TEST (LinkMeasurement, ASilentRoomIsNotHeardAndNoiseIsNoClick)
 {

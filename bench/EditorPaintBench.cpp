@@ -1,6 +1,6 @@
-// A full repaint of the window, as its 50 ms tick asks for: all 16 pads loaded, 4 of them
-// playing, every child control drawn, at 100 % with the software renderer. At 20 paints a
-// second, 2 ms per paint is 4 % of one core.
+// The window with all 16 pads loaded and 4 of them playing, at 100 % with the software
+// renderer: a full repaint (every child control drawn), the surface alone, and the 50 ms tick
+// when nothing changed.
 #include <benchmark/benchmark.h>
 
 #include "BenchAudio.h"
@@ -17,7 +17,8 @@ juce::File writeShortWav (const juce::File& file)
     return file;
 }
 
-// Paints the window with `paintOnce` while 16 pads are loaded and 4 play.
+// Paints the window with `paintOnce` while 16 pads are loaded and 4 play (and are then
+// left where they are: nothing moves between two paints).
 template <typename Paint>
 void paintLoadedWindow (benchmark::State& state, Paint paintOnce)
 {
@@ -69,7 +70,14 @@ void BM_editorSurfacePaint (benchmark::State& state)
 {
     paintLoadedWindow (state, [] (PadsEditor& editor, juce::Graphics& g) { editor.paint (g); });
 }
+// The 50 ms tick of a window at rest: it finds that nothing would look different and asks
+// for no repaint. At 20 ticks a second, 25 us per tick is 0.05 % of one core.
+void BM_editorTickAtRest (benchmark::State& state)
+{
+    paintLoadedWindow (state, [] (PadsEditor& editor, juce::Graphics&) { editor.timerCallback(); });
+}
 } // namespace
 
+BENCHMARK (BM_editorTickAtRest)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_editorFullPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_editorSurfacePaint)->Unit (benchmark::kMillisecond);

@@ -2,8 +2,11 @@
 // host does nothing else: prints the CPU time the whole process (window, message loop and,
 // when pads play, the audio thread) used, as a share of one core, and the X server's beside it.
 //
-// usage: qn_window_cpu <plug-in .vst3> <audio file> <idle|playing|mouse> <seconds> <X server pid>
+// usage: qn_window_cpu <plug-in .vst3> <audio file> <idle|playing|mouse|empty> <seconds> <X server pid>
 // In "mouse" mode something else (the script, with xdotool) moves the pointer over the grid.
+// "empty" shows a blank window of the same size instead of the plug-in's: what the framework
+// itself costs (each of its windows on Linux wakes 60 to 100 times a second for the display's
+// refresh, and its VST3 host flushes parameters 60 times a second).
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -81,7 +84,8 @@ int main (int argc, char** argv)
 {
     if (argc != 6)
     {
-        std::fprintf (stderr, "usage: %s <plug-in .vst3> <audio file> <idle|playing|mouse> <seconds> <X server pid>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <plug-in .vst3> <audio file> <idle|playing|mouse|empty> <seconds> <X server pid>\n",
+                      argv[0]);
         return 2;
     }
     const juce::String mode (argv[3]);
@@ -106,7 +110,17 @@ int main (int argc, char** argv)
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     plugin->prepareToPlay (rate, block);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    std::unique_ptr<juce::Component> editor;
+    if (mode == "empty")
+    {
+        editor = std::make_unique<juce::Component>();
+        editor->setSize (982, 768);
+        editor->setOpaque (true);
+    }
+    else
+    {
+        editor.reset (plugin->createEditorIfNeeded());
+    }
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);

@@ -96,7 +96,8 @@ bool PadBank::takeChanges (PadChanges& changes) noexcept QN_NONBLOCKING
     if (! tryLock.isLocked())
         return false;
 
-    changes.swaps = swapQueue;
+    for (int32_t k = 0; k < swapCount; ++k)
+        changes.swaps[(size_t) k] = swapQueue[(size_t) k];
     changes.swapCount = swapCount;
     swapCount = 0;
 
@@ -106,7 +107,8 @@ bool PadBank::takeChanges (PadChanges& changes) noexcept QN_NONBLOCKING
     for (size_t i = 0; i < (size_t) numPads; ++i)
     {
         changes.changed[i] = takeRequest (changed[i]);
-        changes.current[i] = samples[i].get();
+        if (changes.changed[i])
+            changes.current[i] = samples[i].get();
     }
     return true;
 }

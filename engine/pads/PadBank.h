@@ -26,15 +26,17 @@ struct PadContent
 };
 
 // What the audio thread learns of the pads at the start of a block, all taken at one moment.
+// Filled in by takeChanges: only the first swapCount swaps, and the current sample of the
+// changed pads, are written (the audio thread reads no more, and clears no more, per block).
 struct PadChanges
 {
     static constexpr int maxSwaps = 8;
-    std::array<std::pair<int32_t, int32_t>, maxSwaps> swaps {};
+    std::array<std::pair<int32_t, int32_t>, maxSwaps> swaps;
     int32_t swapCount = 0;
     // Pads whose sample was replaced or removed since the last block.
-    std::array<bool, numPads> changed {};
-    // The sample each pad publishes now; only compared, never read through.
-    std::array<const Sample*, numPads> current {};
+    std::array<bool, numPads> changed;
+    // The sample each changed pad publishes now; only compared, never read through.
+    std::array<const Sample*, numPads> current;
 };
 
 // The sixteen pads' contents and the samples they publish to the audio thread.

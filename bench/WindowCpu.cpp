@@ -3,6 +3,9 @@
 // when pads play, the audio thread) used, as a share of one core, and the X server's beside it.
 //
 // usage: qn_window_cpu <plug-in .vst3> <audio file> <idle|playing|mouse|empty> <seconds> <X server pid>
+//        qn_window_cpu --standalone-settings <audio file>
+//   (the second form writes the same sixteen pads into the Standalone app's settings in $HOME,
+//   where the app finds its last state when it starts)
 // In "mouse" mode something else (the script, with xdotool) moves the pointer over the grid.
 // "empty" shows a blank window of the same size instead of the plug-in's: what the framework
 // itself costs (each of its windows on Linux wakes 60 to 100 times a second for the display's
@@ -57,8 +60,8 @@ void runMessages (double seconds)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
-// The state a JUCE VST3 host hands the plug-in: every pad holds the file; pads 1 to 4 loop.
-juce::MemoryBlock stateWithSixteenPads (const juce::File& audio)
+// The plug-in's state: every pad holds the file; pads 1 to 4 loop.
+juce::MemoryBlock sixteenPads (const juce::File& audio)
 {
     juce::XmlElement pads ("QNPads");
     for (int pad = 1; pad <= 16; ++pad)
@@ -71,17 +74,38 @@ juce::MemoryBlock stateWithSixteenPads (const juce::File& audio)
     }
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (pads, blob);
+    return blob;
+}
 
+// The same state as a JUCE VST3 host hands it to the plug-in.
+juce::MemoryBlock stateWithSixteenPads (const juce::File& audio)
+{
     juce::XmlElement host ("VST3PluginState");
-    host.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    host.createNewChildElement ("IComponent")->addTextElement (sixteenPads (audio).toBase64Encoding());
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (host, state);
     return state;
 }
 } // namespace
 
+// Where the framework's Standalone app keeps its settings, with the state it restores at start.
+int writeStandaloneSettings (const juce::File& audio)
+{
+    // The settings file saves through a timer of the framework's.
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::PropertiesFile::Options options;
+    options.applicationName = "QN Vorrel";
+    options.filenameSuffix = ".settings";
+    options.folderName = "~/.config";
+    juce::PropertiesFile settings (options);
+    settings.setValue ("filterState", sixteenPads (audio).toBase64Encoding());
+    return settings.saveIfNeeded() ? 0 : 1;
+}
+
 int main (int argc, char** argv)
 {
+    if (argc == 3 && juce::String (argv[1]) == "--standalone-settings")
+        return writeStandaloneSettings (juce::File (argv[2]));
     if (argc != 6)
     {
         std::fprintf (stderr, "usage: %s <plug-in .vst3> <audio file> <idle|playing|mouse|empty> <seconds> <X server pid>\n",

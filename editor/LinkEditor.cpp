@@ -66,12 +66,8 @@ LinkEditor::~LinkEditor()
 
 void LinkEditor::setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption)
 {
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 64, 16);
+    qn::styleKnob (slider, label, caption, 64, 16, 12.0f);
     addAndMakeVisible (slider);
-    label.setText (caption, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::Font (12.0f));
     addAndMakeVisible (label);
 }
 

@@ -170,4 +170,13 @@ void Look::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int hei
     g.setColour (kCream);
     g.fillPath (bar, turn);
 }
+void styleKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption, int valueBoxWidth,
+                int valueBoxHeight, float captionHeight)
+{
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, valueBoxWidth, valueBoxHeight);
+    label.setText (caption, juce::dontSendNotification);
+    label.setJustificationType (juce::Justification::centred);
+    label.setFont (juce::Font (captionHeight));
+}
 } // namespace qn

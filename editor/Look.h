@@ -19,4 +19,8 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
+
+// A rotary knob with its value box below and its caption in a label, as the windows show them.
+void styleKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption, int valueBoxWidth,
+                int valueBoxHeight, float captionHeight);
 } // namespace qn

@@ -131,12 +131,8 @@ PadsEditor::~PadsEditor()
 
 void PadsEditor::setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption)
 {
-    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 76, 18);
+    qn::styleKnob (slider, label, caption, 76, 18, 13.0f);
     addAndMakeVisible (slider);
-    label.setText (caption, juce::dontSendNotification);
-    label.setJustificationType (juce::Justification::centred);
-    label.setFont (juce::Font (13.0f));
     addAndMakeVisible (label);
 }
 

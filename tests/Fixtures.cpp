@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 
 #include "StateBlob.h"
+#include "engine/state/SessionBlob.h"
 
 namespace qn::test
 {
@@ -69,9 +70,7 @@ void restorePresetName (PadsProcessor& processor, const juce::String& name)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);
-    // The blob's XML text lies between its 8-byte header and its closing zero.
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (state.getData()) + 8,
-                                                             (int) state.getSize() - 9));
+    const auto xml = qn::xmlFromBlob (state.getData(), (int) state.getSize());
     jassert (xml != nullptr);
     if (xml == nullptr)
         return;

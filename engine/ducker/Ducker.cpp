@@ -1,5 +1,7 @@
 #include "engine/ducker/Ducker.h"
 
+#include "engine/link/SharedFiles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,8 +11,7 @@ bool isSlotHeld (const TriggerFile& file, int slot, uint32_t nowMs) noexcept QN_
 {
     if (slot < 0 || slot >= TriggerFile::slots)
         return false;
-    // The counter wraps after 49.7 days, and the difference with it; a stamp from the future is stale.
-    return file.active[slot].load() == 1 && (uint32_t) (nowMs - file.stamp[slot].load()) <= triggerFreshMs;
+    return file.active[slot].load() == 1 && isFreshStamp (file.stamp[slot].load(), nowMs, triggerFreshMs);
 }
 
 void Ducker::prepare (double rate) noexcept

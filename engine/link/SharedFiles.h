@@ -26,6 +26,13 @@ MeasureTable* measureTable();
 // The system's monotonic millisecond counter (time since start-up), as every process sees it.
 uint32_t millisecondCounter() noexcept;
 
+// Whether a stamp of that counter is at most maxAgeMs old at nowMs. The counter wraps after
+// 49.7 days, and the difference with it; a stamp from the future is not fresh.
+inline bool isFreshStamp (uint32_t stamp, uint32_t nowMs, uint32_t maxAgeMs) noexcept
+{
+    return (uint32_t) (nowMs - stamp) <= maxAgeMs;
+}
+
 // The monotonic clock in nanoseconds that click times and detections share.
 int64_t steadyClockNanos() noexcept;
 } // namespace qn

@@ -13,12 +13,6 @@ constexpr uint32_t runBeatFreshMs = 500;
 constexpr uint32_t beatFreshMs = 1000;
 constexpr int clicksPerRun = 5;
 constexpr int maxHeardPerBlock = 8;
-
-bool isFresh (uint32_t stamp, uint32_t now, uint32_t freshMs) noexcept
-{
-    // The counter wraps after 49.7 days: the difference does too. A stamp from the future is stale.
-    return (uint32_t) (now - stamp) <= freshMs;
-}
 } // namespace
 
 Listener::Listener (MeasureTable* measureTable, SteadyClock steadyClock)
@@ -62,12 +56,12 @@ void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKIN
         return;
 
     const auto now = millisecondCounter();
-    report (present, table->present.load() == 1 && isFresh (table->beat.load(), now, beatFreshMs));
+    report (present, table->present.load() == 1 && isFreshStamp (table->beat.load(), now, beatFreshMs));
     report (delayMs, table->delayMs.load());
 
     const auto run = table->run.load();
     const auto sent = table->sent.load();
-    if (run == 0 || sent < 0 || sent > clicksPerRun || ! isFresh (table->runBeat.load(), now, runBeatFreshMs))
+    if (run == 0 || sent < 0 || sent > clicksPerRun || ! isFreshStamp (table->runBeat.load(), now, runBeatFreshMs))
     {
         listening = false;
         report (listenState, (int) ListenState::waiting);

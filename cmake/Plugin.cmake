@@ -71,7 +71,9 @@ set(QN_ENGINE_SOURCES
     engine/state/LeadingInt.cpp
     engine/decode/AudioFormats.cpp
     engine/decode/SampleDecoder.cpp
-    engine/decode/Mp3Format.cpp)
+    engine/decode/Mp3Format.cpp
+    engine/loading/JobQueue.cpp
+    engine/loading/PadLoader.cpp)
 set(QN_EDITOR_SOURCES
     editor/CreateEditor.cpp
     editor/PadsEditor.cpp

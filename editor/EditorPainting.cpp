@@ -3,6 +3,8 @@
 #include "editor/Palette.h"
 #include "editor/TimeLabel.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Colour warningOrange (0xffff9f43);
@@ -15,6 +17,11 @@ juce::Colour alpha (juce::Colour colour, int alphaByte)
 juce::Font plain (float height)
 {
     return juce::Font (height);
+}
+
+juce::String loadingText (int percent)
+{
+    return "Loading " + juce::String (percent) + " %";
 }
 
 juce::Font bold (float height)
@@ -93,6 +100,8 @@ TileLook PadsEditor::tileLook (int pad, const qn::PadView& view) const
         if (controls.noTrigger)
             face.info << "   NO TRIG";
     }
+    if (view.loading >= 0.0f)
+        face.loadingPercent = juce::jlimit (0, 100, (int) std::floor (view.loading * 100.0f));
     face.selected = pad == selectedPad;
     face.gripBright = pad == hoverHandlePad || pad == dragFromPad;
     face.clearHovered = pad == hoverClearPad;
@@ -156,7 +165,8 @@ void PadsEditor::paintTile (juce::Graphics& g, int pad, const TileLook& face)
 
             g.setColour (alpha (qn::kCream, 0x99));
             g.setFont (plain (11.5f));
-            g.drawText (face.info, tile.getX() + 9, tile.getY() + 9, 114, 110, juce::Justification::bottomLeft, true);
+            const auto info = face.loadingPercent >= 0 ? loadingText (face.loadingPercent) : face.info;
+            g.drawText (info, tile.getX() + 9, tile.getY() + 9, 114, 110, juce::Justification::bottomLeft, true);
         }
 
         g.setColour (qn::kCream.withAlpha (face.clearHovered ? 1.0f : 0.45f));
@@ -167,8 +177,19 @@ void PadsEditor::paintTile (juce::Graphics& g, int pad, const TileLook& face)
     {
         g.setColour (alpha (qn::kCream, 0x47));
         g.setFont (plain (12.5f));
-        g.drawFittedText (face.dropHovered ? "Drop here" : "Drop audio\nor click", nameBox,
-                          juce::Justification::centred, 2);
+        const auto text = face.loadingPercent >= 0 ? loadingText (face.loadingPercent)
+                          : face.dropHovered         ? juce::String ("Drop here")
+                                                     : juce::String ("Drop audio\nor click");
+        g.drawFittedText (text, nameBox, juce::Justification::centred, 2);
+    }
+
+    if (face.loadingPercent >= 0)
+    {
+        // Along the tile's top edge, clear of the playing bar: the old file plays on meanwhile.
+        g.setColour (alpha (qn::kCream, 0x26));
+        g.fillRoundedRectangle (x + 10.0f, y + 2.5f, 112.0f, 2.5f, 1.25f);
+        g.setColour (alpha (qn::kCream, 0xb3));
+        g.fillRoundedRectangle (x + 10.0f, y + 2.5f, 112.0f * (float) face.loadingPercent / 100.0f, 2.5f, 1.25f);
     }
 
     if (face.dropHovered)

@@ -164,18 +164,8 @@ void PadsEditor::filesDropped (const juce::StringArray& files, int x, int y)
 
 void PadsEditor::loadFiles (int firstPad, const juce::Array<juce::File>& files)
 {
-    // A file that fails does not use up a pad: the next file tries the same one.
-    auto next = firstPad;
-    for (const auto& file : files)
-    {
-        if (next >= PadsProcessor::numPads)
-            break;
-        if (proc.loadPad (next, file))
-        {
-            select (next);
-            ++next;
-        }
-    }
+    // Decoded in the background; each pad that receives a file is selected as it arrives.
+    proc.loadPadsInBackground (firstPad, files);
 }
 
 void PadsEditor::browse (int pad)

@@ -115,6 +115,8 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     for (auto* child : getChildren())
         child->setBufferedToImage (true);
 
+    proc.onPadLoaded ([this] (int pad) { select (pad); });
+
     select (0);
     muteText();
     setSize (982, 742);
@@ -126,6 +128,8 @@ PadsEditor::~PadsEditor()
     // Stopped before anything it reads goes; a host may close the window from a thread
     // other than the one the timer runs on.
     stopTimer();
+    // The loads go on without the window.
+    proc.onPadLoaded (nullptr);
     setLookAndFeel (nullptr);
 }
 

@@ -13,6 +13,8 @@ struct TileLook
     int barWidth = 0;
     // The time and the switches under the name, as shown.
     juce::String info;
+    // How much of a file on its way to the pad is decoded, in whole percent; -1 when none is.
+    int loadingPercent = -1;
     bool selected = false;
     bool gripBright = false;
     bool clearHovered = false;
@@ -25,7 +27,8 @@ struct TileLook
     bool operator== (const TileLook& other) const
     {
         return name == other.name && missing == other.missing && playing == other.playing
-               && barWidth == other.barWidth && info == other.info && selected == other.selected
+               && barWidth == other.barWidth && info == other.info && loadingPercent == other.loadingPercent
+               && selected == other.selected
                && gripBright == other.gripBright && clearHovered == other.clearHovered
                && dropHovered == other.dropHovered && dragSource == other.dragSource && dragTarget == other.dragTarget;
     }

@@ -6,6 +6,7 @@
 #include "engine/Parameters.h"
 #include "engine/link/EngineLinks.h"
 #include "engine/link/TriggerLink.h"
+#include "engine/loading/PadLoader.h"
 #include "engine/measure/ClickMeasurement.h"
 #include "engine/pads/PadBank.h"
 #include "engine/playback/DelayedOutputs.h"
@@ -22,6 +23,8 @@ struct PadView
     double seconds = 0.0;
     bool playing = false;
     float progress = 0.0f;
+    // How far a file on its way to the pad has been decoded (0 to 1); negative when none is.
+    float loading = -1.0f;
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 };
@@ -59,10 +62,19 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Pad contents; message thread (or the host's state thread), never the audio thread.
+    // Each replaces what was pending for the pad; a swap takes the pending files along.
     bool loadPad (int pad, const juce::File& file);
     void clearPad (int pad);
     void markPadMissing (int pad, const juce::String& path);
     void swapPads (int a, int b);
+
+    // Message thread: decodes in the background, and the files fill the pads from `firstPad`
+    // on, in order, as they are ready; a file that fails uses up no pad. Each pad keeps what it
+    // holds, and plays it, until its new file is ready.
+    void loadPadsInBackground (int firstPad, const juce::Array<juce::File>& files);
+    bool isLoading() const { return loader.isBusy(); }
+    // Told, on the message thread, of each pad that received a file of loadPadsInBackground.
+    void onPadLoaded (std::function<void (int pad)> told) { loader.onPlaced = std::move (told); }
 
     // Presets of the pad set, shared by every instance; message thread.
     enum class PresetSave { saved, emptyName, nothingLegal, failed };
@@ -71,7 +83,9 @@ public:
     // Saves the pads under the typed name (trimmed). An empty name and a name of nothing but
     // characters a file name cannot hold save nothing, and say which it was.
     PresetSave savePreset (const juce::String& typedName);
-    // Loads the named preset; false, with nothing changed, when it cannot be read.
+    // Loads the named preset; false, with nothing changed, when it cannot be read. The pads'
+    // levels and switches are set at once, the pads it does not name are cleared, and its
+    // files arrive in the background as they are decoded (one that fails marks its pad missing).
     bool loadPreset (const juce::String& name);
     // Deletes the named preset when it is one of presetNames(); true when it was deleted.
     bool deletePreset (const juce::String& typedName);
@@ -107,6 +121,8 @@ public:
 private:
     static BusesProperties buses();
     bool loadPadFromPath (int pad, const juce::String& path);
+    // The file the pad holds, or the one on its way to it.
+    juce::String padPath (int pad) const;
     void setPadParameters (const qn::PresetPad& pad);
     qn::StereoOut busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING;
     qn::StereoOut speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING;
@@ -115,6 +131,7 @@ private:
     const qn::ParameterValues parameterValues;
     juce::AudioFormatManager formats;
     qn::PadBank padBank;
+    qn::PadLoader loader { formats, padBank };
     qn::Voices voiceSet;
     qn::DelayedOutputs outputs;
     qn::ClickMeasurement measurement;

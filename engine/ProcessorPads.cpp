@@ -11,6 +11,7 @@ bool PadsProcessor::loadPad (int pad, const juce::File& file)
     if ((unsigned) pad >= (unsigned) numPads)
         return false;
 
+    loader.cancel (pad);
     auto sample = std::make_shared<qn::Sample>();
     if (! qn::decodeWholeFile (formats, file, sample->buffer, sample->sampleRate))
         return false;
@@ -25,19 +26,33 @@ bool PadsProcessor::loadPadFromPath (int pad, const juce::String& path)
     return juce::File::isAbsolutePath (path) && loadPad (pad, juce::File (path));
 }
 
+juce::String PadsProcessor::padPath (int pad) const
+{
+    const auto pending = loader.pendingPath (pad);
+    return pending.isNotEmpty() ? pending : padBank.content (pad).path;
+}
+
 void PadsProcessor::clearPad (int pad)
 {
+    loader.cancel (pad);
     padBank.clear (pad);
 }
 
 void PadsProcessor::markPadMissing (int pad, const juce::String& path)
 {
+    loader.cancel (pad);
     padBank.markMissing (pad, path);
 }
 
 void PadsProcessor::swapPads (int a, int b)
 {
+    loader.swap (a, b);
     padBank.swap (a, b);
+}
+
+void PadsProcessor::loadPadsInBackground (int firstPad, const juce::Array<juce::File>& files)
+{
+    loader.loadInOrder (firstPad, files);
 }
 
 void PadsProcessor::triggerPad (int pad)
@@ -83,5 +98,6 @@ qn::PadView PadsProcessor::padView (int pad) const
 {
     const auto& content = padBank.content (pad);
     const auto playing = voiceSet.isPlaying (pad);
-    return { content.name, content.missing, content.seconds, playing, playing ? voiceSet.progress (pad) : 0.0f };
+    return { content.name, content.missing, content.seconds, playing, playing ? voiceSet.progress (pad) : 0.0f,
+             loader.progress (pad) };
 }

@@ -23,11 +23,11 @@ PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedNa
     std::vector<qn::PresetPad> pads;
     for (int k = 0; k < numPads; ++k)
     {
-        const auto& content = padBank.content (k);
-        if (content.path.isEmpty())
+        const auto path = padPath (k);
+        if (path.isEmpty())
             continue;
         const auto controls = parameterValues.pad (k);
-        pads.push_back ({ k, content.path, controls.gainDb, controls.keep, controls.loop, controls.noTrigger });
+        pads.push_back ({ k, path, controls.gainDb, controls.keep, controls.loop, controls.noTrigger });
     }
 
     if (! presets.write (name, pads))
@@ -49,11 +49,17 @@ bool PadsProcessor::loadPreset (const juce::String& name)
         const auto k = pad.pad;
         seen[(size_t) k] = true;
 
+        loader.cancel (k);
         const auto& content = padBank.content (k);
+        // A pad that already holds this very file keeps it, and a voice playing on it goes on.
+        const auto held = pad.file == content.path && ! content.missing;
         if (pad.file.isEmpty())
             clearPad (k);
-        // A pad that already holds this very file keeps it, and a voice playing on it goes on.
-        else if ((pad.file != content.path || content.missing) && ! loadPadFromPath (k, pad.file))
+        // Stored paths are absolute; anything else would be taken relative to the host's folder.
+        // A file that is not there shows as missing at once; one that fails to decode, later.
+        else if (! held && juce::File::isAbsolutePath (pad.file) && juce::File (pad.file).existsAsFile())
+            loader.loadOnto (k, juce::File (pad.file));
+        else if (! held)
             markPadMissing (k, pad.file);
 
         setPadParameters (pad);

@@ -18,7 +18,7 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
     for (int k = 0; k < numPads; ++k)
-        state.setProperty (fileProperty (k), padBank.content (k).path, nullptr);
+        state.setProperty (fileProperty (k), padPath (k), nullptr);
     state.setProperty (presetProperty, currentPreset, nullptr);
 
     if (auto xml = state.createXml())
@@ -31,6 +31,8 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! tree.isValid())
         return;
 
+    // The session's files replace whatever the window was still loading.
+    loader.cancelAll();
     currentPreset = tree.getProperty (presetProperty).toString();
 
     for (int k = 0; k < numPads; ++k)

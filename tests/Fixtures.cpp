@@ -3,8 +3,30 @@
 #include "StateBlob.h"
 #include "engine/state/SessionBlob.h"
 
+namespace juce
+{
+// The framework's own step of its message loop, which this build cannot run modally.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace qn::test
 {
+bool pumpMessages()
+{
+    auto any = false;
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+        any = true;
+    return any;
+}
+
+void finishLoads (PadsProcessor& processor)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 60'000;
+    while (processor.isLoading() && juce::Time::getMillisecondCounter() < giveUp)
+        if (! pumpMessages())
+            juce::Thread::sleep (1);
+}
+
 TempFolder::TempFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("qn-test", ""))
 {

@@ -26,6 +26,11 @@ juce::File writeAudio (const juce::File& file, Codec codec, double rate, int cha
 // A file from tests/fixtures.
 juce::File fixture (const char* name);
 
+// Runs the messages the framework posted, such as a button's click; false when there were none.
+bool pumpMessages();
+// Runs the message loop until every file the processor loads in the background is on its pad.
+void finishLoads (PadsProcessor& processor);
+
 // Makes `name` the current preset the way a session restore does: the processor's own state,
 // with only the preset name changed, handed back to it.
 void restorePresetName (PadsProcessor& processor, const juce::String& name);

@@ -85,8 +85,8 @@ void expectSameInHalves (juce::AudioFormatManager& formats, const juce::File& fi
 {
     juce::AudioBuffer<float> whole, halves;
     double rateWhole = 0.0, rateHalves = 0.0;
-    ASSERT_TRUE (qn::decodeWholeFile (formats, file, whole, rateWhole, std::numeric_limits<int>::max()));
-    ASSERT_TRUE (qn::decodeWholeFile (formats, file, halves, rateHalves, 1));
+    ASSERT_TRUE (qn::decodeWholeFile (formats, file, whole, rateWhole, {}, std::numeric_limits<int>::max()));
+    ASSERT_TRUE (qn::decodeWholeFile (formats, file, halves, rateHalves, {}, 1));
     ASSERT_EQ (whole.getNumSamples(), halves.getNumSamples());
     for (int ch = 0; ch < 2; ++ch)
     {

@@ -167,6 +167,7 @@ TEST (Presets, LoadAppliesPadsAndParametersByTheReadingRules)
     }
 
     ASSERT_TRUE (rig.p.loadPreset ("Rules "));
+    finishLoads (rig.p);
     EXPECT_EQ (rig.p.presetName(), "Rules");
 
     EXPECT_EQ (rig.p.pads().content (2).path, a.getFullPathName()) << "3abc counts as 3";
@@ -216,11 +217,13 @@ TEST (Presets, AMissingFileIsTriedAgainOnEveryLoad)
     rig.write ("Retry", "<QNVorrelPreset><Pad index=\"2\" file=\"" + later.getFullPathName() + "\"/></QNVorrelPreset>");
 
     ASSERT_TRUE (rig.p.loadPreset ("Retry"));
+    finishLoads (rig.p);
     EXPECT_TRUE (rig.p.pads().content (1).missing);
     EXPECT_EQ (rig.p.pads().content (1).name, "later");
 
     writeAudio (later, Codec::wav, 48000.0, 2, 480, dc);
     ASSERT_TRUE (rig.p.loadPreset ("Retry"));
+    finishLoads (rig.p);
     EXPECT_FALSE (rig.p.pads().content (1).missing);
     EXPECT_TRUE (rig.p.pads().sample (1));
 }

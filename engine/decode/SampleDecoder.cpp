@@ -1,5 +1,6 @@
 #include "engine/decode/SampleDecoder.h"
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -65,7 +66,33 @@ void preferHugePages (juce::AudioBuffer<float>& buffer)
    #endif
 }
 
-void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int from, int to)
+// The decoding's progress, shared by the threads that decode the halves of one file.
+class Progress
+{
+public:
+    Progress (const DecodeProgress& callback, int totalFrames) : report (callback), total (totalFrames) {}
+
+    // After each block: false once decoding is to stop, on this thread or the other.
+    bool decoded (int frames)
+    {
+        if (! report)
+            return true;
+        const auto done = framesDone.fetch_add (frames, std::memory_order_relaxed) + frames;
+        if (! report ((double) done / (double) total))
+            stopped.store (true, std::memory_order_relaxed);
+        return ! stopped.load (std::memory_order_relaxed);
+    }
+
+    bool wasStopped() const { return stopped.load (std::memory_order_relaxed); }
+
+private:
+    const DecodeProgress& report;
+    const int total;
+    std::atomic<int64_t> framesDone { 0 };
+    std::atomic<bool> stopped { false };
+};
+
+void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int from, int to, Progress& progress)
 {
     for (int start = from; start < to; start += framesPerRead)
     {
@@ -73,6 +100,8 @@ void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buff
         // A block that fails to decode stays silent and loading goes on.
         if (! reader.read (&buffer, start, count, start, true, true))
             buffer.clear (start, count);
+        if (! progress.decoded (count))
+            return;
     }
 }
 
@@ -87,7 +116,7 @@ bool seeksExactly (const juce::AudioFormatReader& reader)
 
 // Long files decode in two halves at once, one per core, each with a reader of its own.
 void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, juce::AudioFormatReader& reader,
-                    juce::AudioBuffer<float>& buffer, int frames, int splitAtFrames)
+                    juce::AudioBuffer<float>& buffer, int frames, int splitAtFrames, Progress& progress)
 {
     const auto half = frames / 2;
     std::unique_ptr<juce::AudioFormatReader> second;
@@ -102,8 +131,8 @@ void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, j
             // every write access sets, so sharing it would be a data race.
             juce::AudioBuffer<float> firstView (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
             juce::AudioBuffer<float> secondView (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
-            std::thread secondHalf ([&] { readFrames (*second, secondView, half, frames); });
-            readFrames (reader, firstView, 0, half);
+            std::thread secondHalf ([&] { readFrames (*second, secondView, half, frames, progress); });
+            readFrames (reader, firstView, 0, half, progress);
             secondHalf.join();
             return;
         }
@@ -112,12 +141,13 @@ void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, j
             // No thread to be had: one reader does it all.
         }
     }
-    readFrames (reader, buffer, 0, frames);
+    readFrames (reader, buffer, 0, frames, progress);
 }
 } // namespace
 
 bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                      juce::AudioBuffer<float>& out, double& sampleRate, int splitAtFrames)
+                      juce::AudioBuffer<float>& out, double& sampleRate, const DecodeProgress& progress,
+                      int splitAtFrames)
 {
     // The manager only opens a file whose extension one of its formats lists.
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
@@ -141,7 +171,10 @@ bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
 
     preferHugePages (buffer);
     buffer.clear ((int) frames, 2);
-    readAllFrames (formats, file, *reader, buffer, (int) frames, splitAtFrames);
+    Progress watch (progress, (int) frames);
+    readAllFrames (formats, file, *reader, buffer, (int) frames, splitAtFrames, watch);
+    if (watch.wasStopped())
+        return false;
 
     out = std::move (buffer);
     sampleRate = reader->sampleRate;

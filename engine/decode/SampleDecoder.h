@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
+
 namespace qn
 {
 // Files are cut to their first 20 minutes.
@@ -15,12 +17,19 @@ constexpr unsigned maxChannels = 64;
 // Files at least this long are decoded on two threads (about 22 s at 48 kHz).
 constexpr int defaultSplitFrames = 1 << 20;
 
+// Told how far decoding has come (0 to 1) after each block, from whichever thread decoded
+// that block, so it must be cheap and thread-safe. Answering false stops the decoding, which
+// then fails.
+using DecodeProgress = std::function<bool (double fraction)>;
+
 // Message thread (or the host's state thread, or a loader thread); never the audio thread.
 // Decodes a whole file into two float channels at the file's own rate, followed by two
 // zero frames so that playback can interpolate past the last frame without a test.
 // Returns false and leaves `out` untouched when no registered format reads the file, the
-// file is empty, its header is implausible (rate, channels), or the memory cannot be had.
+// file is empty, its header is implausible (rate, channels), the memory cannot be had, or
+// `progress` asked to stop.
 // The length comes from what the file can actually hold, never from its header alone.
 bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                      juce::AudioBuffer<float>& out, double& sampleRate, int splitAtFrames = defaultSplitFrames);
+                      juce::AudioBuffer<float>& out, double& sampleRate, const DecodeProgress& progress = {},
+                      int splitAtFrames = defaultSplitFrames);
 } // namespace qn

@@ -47,6 +47,7 @@ TEST (EditorPresets, ChoosingAPresetLoadsItAndTypedTextDoesNot)
     EXPECT_TRUE (rig.proc.pads().content (3).name.isEmpty());
 
     box.setSelectedId (1, juce::sendNotificationSync);
+    finishLoads (rig.proc);
     EXPECT_EQ (rig.proc.pads().content (3).name, "four");
     EXPECT_EQ (rig.proc.presetName(), "Four");
     // The per-pad controls show the loaded values.

@@ -19,6 +19,7 @@ struct EditorProbe
     const juce::String& measureNote() { return editor.measureNote; }
     const juce::String& shownPresetName() { return editor.shownPresetName; }
     juce::FileChooser* chooser() { return editor.chooser.get(); }
+    const TileLook& shownTile (int pad) { return editor.shownTiles[(size_t) pad]; }
 
     juce::ComboBox& presetBox() { return editor.presetBox; }
     juce::ComboBox& groupBox() { return editor.groupBox; }

@@ -271,6 +271,8 @@ TEST (EditorPainting, RedrawingOnlyWhatChangedGivesTheWholeDrawing)
         { "the pointer on its grip", [&] { rig.editor->mouseMove (mouseEvent (*rig.editor, qn::tiles::handleBox (2).getCentre())); } },
         { "and off it", [&] { rig.editor->mouseExit (mouseEvent (*rig.editor, { 5, 5 })); } },
         { "another pad selected", [&] { rig.editor->select (7); } },
+        { "a file landed in the background",
+          [&] { rig.proc.loadPadsInBackground (9, { rig.audioFile ("late", 3.0) }); finishLoads (rig.proc); } },
         { "the playing pad emptied", [&] { rig.proc.clearPad (2); rig.harness.run (64); } },
     };
     for (const auto& step : steps)
@@ -282,6 +284,34 @@ TEST (EditorPainting, RedrawingOnlyWhatChangedGivesTheWholeDrawing)
         EXPECT_LE (d.largest, 2) << step.what;
     }
     EXPECT_EQ (screen.update(), 0u) << "at rest again";
+}
+
+TEST (EditorPainting, ALoadingTileShowsHowFarOverWhatItHolds)
+{
+    struct Case
+    {
+        const char* what;
+        qn::PadView view;
+    };
+    const Case cases[] = {
+        { "an empty pad", { {}, false, 0.0, false, 0.0f, 0.5f } },
+        { "a pad that plays meanwhile", { "held", false, 2.0, true, 0.3f, 0.5f } },
+    };
+    for (const auto& c : cases)
+    {
+        EditorRig rig;
+        juce::Image image (juce::Image::RGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (qn::kBg);
+        rig.probe->paintTile (g, 0, c.view);
+        keepRender (image.getClippedImage (qn::tiles::tile (0).expanded (4)), juce::String ("loading-") + c.what);
+        const auto tile = qn::tiles::tile (0);
+        // The bar along the top edge: filled to half, its track beyond.
+        const auto filled = image.getPixelAt (tile.getX() + 40, tile.getY() + 3);
+        const auto track = image.getPixelAt (tile.getX() + 100, tile.getY() + 3);
+        EXPECT_GT (filled.getBrightness(), track.getBrightness() + 0.2f) << c.what;
+        EXPECT_GT (track.getBrightness(), qn::kPanel.getBrightness()) << c.what;
+    }
 }
 
 TEST (EditorPainting, TriggerDotOnlyWhileTheTriggerIsHeld)

@@ -4,21 +4,8 @@
 
 #include <cmath>
 
-namespace juce
-{
-// The framework's own step of its message loop, which this build cannot run modally.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace qn::test
 {
-void pumpMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
 void click (juce::Button& button)
 {
     button.triggerClick();

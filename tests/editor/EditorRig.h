@@ -15,8 +15,6 @@ namespace qn::test
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<int> pos, juce::ModifierKeys mods = {},
                              std::optional<juce::Point<int>> down = {});
 
-// Runs the messages the framework posted, such as a button's click.
-void pumpMessages();
 // Clicks the button the way the framework does, and runs the click.
 void click (juce::Button& button);
 

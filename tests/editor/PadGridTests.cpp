@@ -347,6 +347,7 @@ TEST (PadGrid, DroppedFilesFillPadsFromTheOneUnderThePointer)
     const Case cases[] = {
         { "three onto pad 15", { "a", "b", "c" }, 14, { { 14, "a" }, { 15, "b" } }, 15 },
         { "a text file and an audio file", { "-", "a" }, 5, { { 5, "a" } }, 5 },
+        { "a text file between two audio files", { "a", "-", "b" }, 3, { { 3, "a" }, { 4, "b" } }, 4 },
         { "outside the grid", { "a" }, -1, {}, 0 },
         { "into the gap", { "a" }, -2, {}, 0 },
     };
@@ -370,6 +371,7 @@ TEST (PadGrid, DroppedFilesFillPadsFromTheOneUnderThePointer)
         const auto at = c.dropPad >= 0 ? body (c.dropPad) : (c.dropPad == -1 ? juce::Point<int> { 100, 700 } : juce::Point<int> { 335, 100 });
         rig.probe->dropHoverPad() = 3;
         rig.editor->filesDropped (paths, at.x, at.y);
+        finishLoads (rig.proc);
 
         EXPECT_EQ (rig.probe->dropHoverPad(), -1) << c.what;
         int filled = 0;
@@ -395,6 +397,7 @@ TEST (PadGrid, ChosenFilesFillPadsFromTheChoosersPad)
     for (const auto* name : { "a", "b", "c", "d", "e" })
         chosen.add (juce::URL (rig.audioFile (name)));
     rig.chooserCallbacks[0] (chosen);
+    finishLoads (rig.proc);
 
     EXPECT_EQ (rig.proc.pads().content (13).name, "a");
     EXPECT_EQ (rig.proc.pads().content (14).name, "b");
@@ -411,10 +414,12 @@ TEST (PadGrid, OnlyTheLatestChooserDeliversAndCancellingDoesNothing)
     const juce::Array<juce::URL> one { juce::URL (rig.audioFile ("late")) };
 
     rig.chooserCallbacks[0] (one);
+    finishLoads (rig.proc);
     EXPECT_TRUE (rig.proc.pads().content (0).name.isEmpty());
     rig.chooserCallbacks[1] ({});
     EXPECT_TRUE (rig.proc.pads().content (1).name.isEmpty());
     rig.chooserCallbacks[1] (one);
+    finishLoads (rig.proc);
     EXPECT_EQ (rig.proc.pads().content (1).name, "late");
 
     // A closed window takes nothing.
@@ -422,6 +427,7 @@ TEST (PadGrid, OnlyTheLatestChooserDeliversAndCancellingDoesNothing)
     auto callback = rig.chooserCallbacks.back();
     rig.editor.reset();
     callback (one);
+    finishLoads (rig.proc);
     EXPECT_TRUE (rig.proc.pads().content (2).name.isEmpty());
 }
 } // namespace

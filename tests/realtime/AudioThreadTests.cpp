@@ -91,9 +91,10 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
     {
         const auto pad = (int) (random() % 16);
         const auto other = (int) (random() % 16);
-        switch (random() % 7)
+        switch (random() % 8)
         {
             case 0: p.loadPad (pad, files[random() % files.size()]); break;
+            case 6: p.loadPadsInBackground (pad, { files[random() % files.size()], files[random() % files.size()] }); break;
             case 1: p.clearPad (pad); break;
             case 2: p.markPadMissing (pad, "/gone/missing.wav"); break;
             case 3: p.swapPads (pad, other); break;
@@ -103,8 +104,11 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
         }
         if (step % 10 == 0)
             p.loadPad (pad, files[0]);
+        // The files decoded in the background land on their pads here.
+        pumpMessages();
         std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
+    finishLoads (p);
     keepGoing = false;
     thread.join();
 

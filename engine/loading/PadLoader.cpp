@@ -1,0 +1,212 @@
+#include "engine/loading/PadLoader.h"
+
+#include "engine/decode/SampleDecoder.h"
+
+namespace qn
+{
+namespace
+{
+// The two halves of a file decode on two threads and report out of turn: keep the furthest.
+void raiseTo (std::atomic<float>& value, float fraction)
+{
+    auto seen = value.load (std::memory_order_relaxed);
+    while (fraction > seen && ! value.compare_exchange_weak (seen, fraction, std::memory_order_relaxed))
+    {
+    }
+}
+
+bool isPad (int pad)
+{
+    return pad >= 0 && pad < numPads;
+}
+} // namespace
+
+PadLoader::PadLoader (juce::AudioFormatManager& f, PadBank& p)
+    : formats (f),
+      pads (p),
+      workers (juce::jmax (1, juce::SystemStats::getNumCpus()))
+{
+}
+
+PadLoader::~PadLoader()
+{
+    cancelAll();
+}
+
+void PadLoader::loadInOrder (int firstPad, const juce::Array<juce::File>& files)
+{
+    if (! isPad (firstPad) || files.isEmpty())
+        return;
+    // The pads it may fill are no longer promised to anything pending.
+    for (int pad = firstPad; pad < juce::jmin (numPads, firstPad + files.size()); ++pad)
+        cancel (pad);
+
+    Load load;
+    load.nextPad = firstPad;
+    load.inOrder = true;
+    for (const auto& file : files)
+        load.waiting.push_back (file);
+    start (loads.emplace_back (std::move (load)));
+}
+
+void PadLoader::loadOnto (int pad, const juce::File& file)
+{
+    if (! isPad (pad))
+        return;
+    cancel (pad);
+    Load load;
+    load.nextPad = pad;
+    load.missingOnFailure = true;
+    load.waiting.push_back (file);
+    start (loads.emplace_back (std::move (load)));
+}
+
+void PadLoader::start (Load& load)
+{
+    // An in-order load decodes no more files at once than it has pads left to fill.
+    const auto room = load.inOrder ? numPads - load.nextPad : 1;
+    while (! load.waiting.empty() && (int) load.started.size() < room)
+    {
+        auto job = std::make_shared<LoadJob> (load.waiting.front());
+        load.waiting.pop_front();
+        load.started.push_back (job);
+        workers.add ([this, job]
+        {
+            auto sample = std::make_shared<Sample>();
+            const auto report = [&job] (double fraction)
+            {
+                raiseTo (job->progress, (float) fraction);
+                return ! job->cancelled.load (std::memory_order_relaxed);
+            };
+            if (! job->cancelled.load() && decodeWholeFile (formats, job->file, sample->buffer, sample->sampleRate, report))
+                job->sample = std::move (sample);
+            job->done.store (true, std::memory_order_release);
+            triggerAsyncUpdate();
+        });
+    }
+    // Past the last pad, the files still waiting have nowhere to go.
+    if (room <= 0)
+        load.waiting.clear();
+}
+
+void PadLoader::handleAsyncUpdate()
+{
+    for (auto load = loads.begin(); load != loads.end();)
+        load = deliver (*load) ? loads.erase (load) : std::next (load);
+}
+
+void PadLoader::deliverFinished()
+{
+    cancelPendingUpdate();
+    handleAsyncUpdate();
+}
+
+// Puts the load's finished files on their pads, in order; true when nothing is left of it.
+bool PadLoader::deliver (Load& load)
+{
+    while (! load.started.empty() && load.started.front()->done.load (std::memory_order_acquire))
+    {
+        const auto job = load.started.front();
+        load.started.pop_front();
+        if (job->sample != nullptr)
+        {
+            pads.publish (load.nextPad, std::move (job->sample), job->file);
+            if (load.inOrder && onPlaced)
+                onPlaced (load.nextPad);
+            ++load.nextPad;
+        }
+        else if (load.missingOnFailure)
+        {
+            pads.markMissing (load.nextPad, job->file.getFullPathName());
+        }
+    }
+    if (load.inOrder)
+        start (load);
+    return load.started.empty() && load.waiting.empty();
+}
+
+std::list<PadLoader::Load>::iterator PadLoader::loadAt (int pad)
+{
+    for (auto load = loads.begin(); load != loads.end(); ++load)
+        if (pad >= load->nextPad && pad < load->nextPad + (int) load->started.size())
+            return load;
+    return loads.end();
+}
+
+const LoadJob* PadLoader::jobAt (int pad) const
+{
+    for (const auto& load : loads)
+        if (pad >= load.nextPad && pad < load.nextPad + (int) load.started.size())
+            return load.started[(size_t) (pad - load.nextPad)].get();
+    return nullptr;
+}
+
+// Turns an in-order load into one load per pad it was heading for, so that its files keep
+// their pads whatever happens to the others.
+void PadLoader::splitUp (std::list<Load>::iterator load)
+{
+    if (! load->inOrder)
+        return;
+    for (size_t i = 0; i < load->started.size(); ++i)
+    {
+        Load single;
+        single.nextPad = load->nextPad + (int) i;
+        single.started.push_back (load->started[i]);
+        // A file that fails still leaves its pad as it was, as in the load it came from.
+        loads.insert (load, std::move (single));
+    }
+    loads.erase (load);
+}
+
+void PadLoader::cancel (int pad)
+{
+    auto load = loadAt (pad);
+    if (load == loads.end())
+        return;
+    const auto job = load->started[(size_t) (pad - load->nextPad)];
+    job->cancelled = true;
+    splitUp (load);
+    loads.remove_if ([&job] (const Load& l) { return l.started.size() == 1 && l.started.front() == job; });
+}
+
+void PadLoader::cancelAll()
+{
+    for (auto& load : loads)
+        for (auto& job : load.started)
+            job->cancelled = true;
+    loads.clear();
+}
+
+void PadLoader::swap (int a, int b)
+{
+    if (! isPad (a) || ! isPad (b) || a == b)
+        return;
+    for (const auto pad : { a, b })
+    {
+        auto load = loadAt (pad);
+        if (load != loads.end())
+            splitUp (load);
+    }
+    for (auto& load : loads)
+    {
+        if (load.inOrder)
+            continue;
+        if (load.nextPad == a)
+            load.nextPad = b;
+        else if (load.nextPad == b)
+            load.nextPad = a;
+    }
+}
+
+float PadLoader::progress (int pad) const
+{
+    const auto* job = jobAt (pad);
+    return job != nullptr ? job->progress.load (std::memory_order_relaxed) : -1.0f;
+}
+
+juce::String PadLoader::pendingPath (int pad) const
+{
+    const auto* job = jobAt (pad);
+    return job != nullptr ? job->file.getFullPathName() : juce::String();
+}
+} // namespace qn

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+
+#include "engine/loading/JobQueue.h"
+#include "engine/pads/PadBank.h"
+
+namespace qn
+{
+// One file being decoded by a worker. The message thread reads its progress, and its result
+// once `done` is set.
+struct LoadJob
+{
+    explicit LoadJob (juce::File f) : file (std::move (f)) {}
+
+    const juce::File file;
+    std::atomic<float> progress { 0.0f };
+    std::atomic<bool> cancelled { false };
+    std::atomic<bool> done { false };
+    // Written by the worker before `done`; null when the file could not be decoded.
+    std::shared_ptr<Sample> sample;
+};
+
+// Decodes files for pads in the background and puts each decoded sample on its pad on the
+// message thread, exactly as a load in the foreground does; until then the pad keeps what it
+// holds. Two kinds of load:
+//  - in order (a drop, the chooser): the files fill the pads from the first one on, in order,
+//    and a file that fails does not use up a pad;
+//  - onto a pad (a preset's file): a file that fails marks the pad missing.
+// Cancelling a pad (a newer load, a clear) drops its pending file; an in-order load that is
+// cancelled at one of its pads, or swapped, keeps the pads its other files were heading for.
+// Swapping two pads swaps their pending files.
+// Message thread: everything here, and `onPlaced`. Worker threads: the decoding only.
+class PadLoader : private juce::AsyncUpdater
+{
+public:
+    PadLoader (juce::AudioFormatManager& formats, PadBank& pads);
+    // Stops the decoding in progress (between two blocks) and waits for it.
+    ~PadLoader() override;
+
+    void loadInOrder (int firstPad, const juce::Array<juce::File>& files);
+    void loadOnto (int pad, const juce::File& file);
+    void cancel (int pad);
+    void cancelAll();
+    void swap (int a, int b);
+
+    // 0 to 1 while a file is on its way to the pad; negative otherwise.
+    float progress (int pad) const;
+    // The file the pad will hold once its load is done; empty when none is pending.
+    juce::String pendingPath (int pad) const;
+    bool isBusy() const { return ! loads.empty(); }
+
+    // Puts every finished file on its pad now rather than at the next message.
+    void deliverFinished();
+
+    // Told of each pad that received a file of an in-order load.
+    std::function<void (int pad)> onPlaced;
+
+private:
+    // Files heading for consecutive pads from `nextPad` (in order), or one file for one pad.
+    struct Load
+    {
+        int nextPad = 0;
+        bool inOrder = false;
+        bool missingOnFailure = false;
+        std::deque<std::shared_ptr<LoadJob>> started;
+        std::deque<juce::File> waiting;
+    };
+
+    void handleAsyncUpdate() override;
+    void start (Load& load);
+    bool deliver (Load& load);
+    void splitUp (std::list<Load>::iterator load);
+    std::list<Load>::iterator loadAt (int pad);
+    const LoadJob* jobAt (int pad) const;
+
+    juce::AudioFormatManager& formats;
+    PadBank& pads;
+    std::list<Load> loads;
+    JobQueue workers;
+
+    JUCE_DECLARE_NON_COPYABLE (PadLoader)
+};
+} // namespace qn

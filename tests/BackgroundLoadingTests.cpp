@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <mutex>
+
+#include "Fixtures.h"
+#include "engine/decode/AudioFormats.h"
+#include "engine/decode/SampleDecoder.h"
+#include "engine/state/SessionBlob.h"
+
+namespace
+{
+using namespace qn::test;
+
+float ramp (int channel, int64_t frame)
+{
+    return (float) ((frame + channel * 17) % 4000) / 4000.0f - 0.5f;
+}
+
+// Long enough to be decoded in two halves and to report its progress many times.
+juce::File longFile (TempFolder& temp, const juce::String& name, double seconds = 40.0)
+{
+    return writeAudio (temp.file (name + ".wav"), Codec::wav, 48000.0, 2, (int64_t) (seconds * 48000.0), ramp, 16);
+}
+
+juce::File shortFile (TempFolder& temp, const juce::String& name)
+{
+    return writeAudio (temp.file (name + ".wav"), Codec::wav, 48000.0, 2, 4800, ramp, 16);
+}
+
+TEST (BackgroundLoading, ThePadPlaysItsOldFileUntilTheNewOneIsReadyWhileProgressRises)
+{
+    Harness h;
+    auto& p = h.processor;
+    ASSERT_TRUE (p.loadPad (0, shortFile (h.temp, "old")));
+    h.setParameter ("loop1", 1.0f);
+    p.triggerPad (0);
+    h.run (64);
+    const auto oldSample = p.pads().sample (0);
+
+    p.loadPadsInBackground (0, { longFile (h.temp, "new") });
+    ASSERT_TRUE (p.isLoading());
+
+    std::vector<float> progress;
+    while (p.isLoading())
+    {
+        const auto view = p.padView (0);
+        if (view.loading >= 0.0f)
+        {
+            progress.push_back (view.loading);
+            EXPECT_EQ (view.name, "old");
+            EXPECT_EQ (p.pads().sample (0), oldSample);
+            EXPECT_TRUE (view.playing) << "the old file plays on";
+        }
+        h.run (64);
+        if (! pumpMessages())
+            juce::Thread::sleep (1);
+    }
+
+    ASSERT_FALSE (progress.empty());
+    EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end())) << "progress never goes back";
+    EXPECT_LE (progress.back(), 1.0f);
+    const auto view = p.padView (0);
+    EXPECT_EQ (view.name, "new");
+    EXPECT_LT (view.loading, 0.0f);
+    EXPECT_NE (p.pads().sample (0), oldSample);
+    h.run (64);
+    EXPECT_FALSE (p.voices().isPlaying (0)) << "the new sample stops the old one's voice, as a load in the foreground does";
+}
+
+TEST (BackgroundLoading, WhatBecomesOfAPendingFile)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (PadsProcessor&, const juce::File& other)> act;
+        const char* pad1;  // name on pad 1 at the end ("!" + name: missing)
+        const char* pad2;
+    };
+    const Case cases[] = {
+        { "nothing else happens", [] (PadsProcessor&, const juce::File&) {}, "long", "" },
+        { "a newer load onto the pad supersedes it",
+          [] (PadsProcessor& p, const juce::File& other) { p.loadPadsInBackground (0, { other }); }, "other", "" },
+        { "a load in the foreground supersedes it", [] (PadsProcessor& p, const juce::File& other) { p.loadPad (0, other); },
+          "other", "" },
+        { "clearing the pad drops it", [] (PadsProcessor& p, const juce::File&) { p.clearPad (0); }, "", "" },
+        { "marking the pad missing drops it",
+          [] (PadsProcessor& p, const juce::File&) { p.markPadMissing (0, "/gone/away.wav"); }, "!away", "" },
+        // The loading tile is what the user moves: the file follows it.
+        { "a swap takes it along", [] (PadsProcessor& p, const juce::File&) { p.swapPads (0, 1); }, "", "long" },
+        { "a session restore replaces it",
+          [] (PadsProcessor& p, const juce::File& other)
+          {
+              Harness session;
+              ASSERT_TRUE (session.processor.loadPad (0, other));
+              juce::MemoryBlock state;
+              session.processor.getStateInformation (state);
+              p.setStateInformation (state.getData(), (int) state.getSize());
+          },
+          "other", "" },
+    };
+    TempFolder temp;
+    const auto pending = longFile (temp, "long");
+    const auto other = shortFile (temp, "other");
+    for (const auto& c : cases)
+    {
+        Harness h;
+        h.processor.loadPadsInBackground (0, { pending });
+        c.act (h.processor, other);
+        finishLoads (h.processor);
+        ASSERT_FALSE (h.processor.isLoading()) << c.what;
+        for (const auto& [pad, expected] : { std::pair (0, juce::String (c.pad1)), std::pair (1, juce::String (c.pad2)) })
+        {
+            const auto& content = h.processor.pads().content (pad);
+            const auto shown = (content.missing ? "!" : "") + content.name;
+            EXPECT_EQ (shown, expected) << c.what << ", pad " << pad + 1;
+            EXPECT_EQ (content.missing || content.name.isEmpty(), h.processor.pads().sample (pad) == nullptr) << c.what;
+        }
+    }
+}
+
+TEST (BackgroundLoading, FilesFillPadsInOrderAndOneThatFailsUsesUpNoPad)
+{
+    Harness h;
+    auto& p = h.processor;
+    const auto text = h.temp.file ("notes.wav");
+    text.replaceWithText ("not audio at all");
+    // A slow first file: the quick ones after it wait for it to know their pads.
+    p.loadPadsInBackground (13, { longFile (h.temp, "a", 25.0), text, shortFile (h.temp, "b"), shortFile (h.temp, "c"),
+                                 shortFile (h.temp, "d") });
+    std::vector<int> placed;
+    p.onPadLoaded ([&placed] (int pad) { placed.push_back (pad); });
+    finishLoads (p);
+
+    EXPECT_EQ (p.pads().content (13).name, "a");
+    EXPECT_EQ (p.pads().content (14).name, "b");
+    EXPECT_EQ (p.pads().content (15).name, "c");
+    EXPECT_EQ (placed, (std::vector<int> { 13, 14, 15 }));
+    for (int pad = 0; pad < 13; ++pad)
+        EXPECT_TRUE (p.pads().content (pad).name.isEmpty()) << "pad " << pad + 1;
+}
+
+TEST (BackgroundLoading, APresetSetsItsLevelsAtOnceAndItsFilesArriveLater)
+{
+    Harness h;
+    auto& p = h.processor;
+    p.setPresetFolder (h.temp.file ("Presets"));
+    ASSERT_TRUE (p.loadPad (0, shortFile (h.temp, "held")));
+    ASSERT_TRUE (p.loadPad (5, shortFile (h.temp, "unnamed")));
+    const auto slow = longFile (h.temp, "slow");
+    p.presetFolder().createDirectory();
+    p.presetFile ("Slow").replaceWithText ("<QNVorrelPreset><Pad index=\"1\" file=\"" + slow.getFullPathName()
+                                           + "\" gain=\"-9\" loop=\"1\"/><Pad index=\"3\" file=\"/gone/x.wav\"/></QNVorrelPreset>");
+
+    ASSERT_TRUE (p.loadPreset ("Slow"));
+    EXPECT_FLOAT_EQ (p.parameters().getRawParameterValue ("gain1")->load(), -9.0f);
+    EXPECT_EQ (p.parameters().getRawParameterValue ("loop1")->load(), 1.0f);
+    EXPECT_EQ (p.pads().content (0).name, "held") << "until its new file is ready";
+    EXPECT_TRUE (p.pads().content (2).missing) << "a file that is not there is known at once";
+    EXPECT_TRUE (p.pads().content (5).name.isEmpty()) << "a pad the preset does not name is cleared at once";
+
+    // A session saved meanwhile keeps the file the pad is getting.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const auto saved = qn::treeFromBlob (state.getData(), (int) state.getSize(), p.parameters().state.getType());
+    EXPECT_EQ (saved.getProperty ("file1").toString(), slow.getFullPathName());
+
+    finishLoads (p);
+    EXPECT_EQ (p.pads().content (0).name, "slow");
+}
+
+TEST (BackgroundLoading, DestroyingTheProcessorWhileItLoadsStopsAndFreesEverything)
+{
+    TempFolder temp;
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 4; ++i)
+        files.add (longFile (temp, "f" + juce::String (i), 30.0));
+    for (int round = 0; round < 3; ++round)
+    {
+        auto p = std::make_unique<PadsProcessor>();
+        p->loadPadsInBackground (0, files);
+        juce::Thread::sleep (round * 5);
+        p.reset();
+    }
+}
+
+TEST (SampleDecoder, ReportsProgressAndStopsBetweenBlocksWhenAsked)
+{
+    TempFolder temp;
+    const auto file = longFile (temp, "f", 30.0);
+    juce::AudioFormatManager formats;
+    qn::registerAudioFormats (formats);
+
+    for (const auto split : { std::numeric_limits<int>::max(), 1 })
+    {
+        std::vector<double> seen;
+        std::mutex mutex;
+        juce::AudioBuffer<float> out;
+        double rate = 0.0;
+        ASSERT_TRUE (qn::decodeWholeFile (formats, file, out, rate, [&] (double f)
+        {
+            const std::lock_guard<std::mutex> hold (mutex);
+            seen.push_back (f);
+            return true;
+        }, split));
+        ASSERT_FALSE (seen.empty());
+        EXPECT_DOUBLE_EQ (*std::max_element (seen.begin(), seen.end()), 1.0) << "split " << split;
+        EXPECT_GT (*std::min_element (seen.begin(), seen.end()), 0.0);
+
+        std::atomic<int> calls { 0 };
+        juce::AudioBuffer<float> untouched (1, 3);
+        EXPECT_FALSE (qn::decodeWholeFile (formats, file, untouched, rate, [&] (double)
+        {
+            ++calls;
+            return false;
+        }, split));
+        EXPECT_EQ (untouched.getNumSamples(), 3) << "a stopped decode leaves the buffer as it was";
+        EXPECT_LE (calls.load(), 2) << "each decoding thread stops after its block";
+    }
+}
+} // namespace

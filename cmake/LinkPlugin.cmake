@@ -1,5 +1,7 @@
 # QN Vorrel Link, the microphone-side plug-in: an effect, audio in = out, no MIDI. It builds
 # from a few of the player's sources (listed in Plugin.cmake) and the framework.
+include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
+
 set(QN_LINK_LV2_URI "https://quenlith.invalid/plugins/qn-vorrel-link")
 
 set(QN_LINK_FORMATS VST3 LV2)
@@ -27,6 +29,7 @@ juce_add_plugin(QNVorrelLink
     LV2URI "${QN_LINK_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${QN_LINK_FORMATS})
+qn_correct_lv2_bundle(QNVorrelLink)
 
 target_sources(QNVorrelLink PRIVATE ${QN_LINK_ENGINE_SOURCES} ${QN_LINK_EDITOR_SOURCES} plugin/LinkEntry.cpp)
 qn_strict_warnings(plugin/LinkEntry.cpp)

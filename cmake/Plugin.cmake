@@ -1,6 +1,8 @@
 # The plug-in and its shared-code library. The library (target QNVorrel) holds our
 # sources and the JUCE modules, compiled once; the format wrappers, the tests and the
 # benchmarks all link it.
+include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
+
 set(QN_LV2_URI "https://quenlith.invalid/plugins/qn-vorrel")
 
 set(QN_FORMATS VST3 LV2 Standalone)
@@ -28,6 +30,7 @@ juce_add_plugin(QNVorrel
     LV2URI "${QN_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${QN_FORMATS})
+qn_correct_lv2_bundle(QNVorrel)
 
 # The sources of the microphone-side plug-in, which the player's library holds too, so that
 # the tests run both in one process.

@@ -1,0 +1,122 @@
+// Sixteen two-minute files (WAV, FLAC and MP3 in turn) loaded the three ways: one after the
+// other in the foreground, as the host's state restore does; dropped on the window; chosen as a
+// preset in the window's box. The window's two report the message thread's longest step while
+// the files decode, and the time until the last pad holds its file. The files come from
+// scripts/bench (QN_BENCH_FILES names their folder).
+#include <benchmark/benchmark.h>
+
+#include "editor/PadGeometry.h"
+#include "editor/PadsEditor.h"
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+juce::Array<juce::File> sixteenFiles (benchmark::State& state)
+{
+    const auto* folder = std::getenv ("QN_BENCH_FILES");
+    juce::Array<juce::File> files;
+    for (int pad = 0; pad < PadsProcessor::numPads && folder != nullptr; ++pad)
+    {
+        const char* names[] = { "two-minutes.wav", "two-minutes.flac", "two-minutes.mp3" };
+        files.add (juce::File (folder).getChildFile (names[pad % 3]));
+    }
+    if (files.isEmpty() || ! files.getFirst().existsAsFile())
+        state.SkipWithError ("set QN_BENCH_FILES to the folder scripts/bench fills");
+    return files;
+}
+
+double now()
+{
+    return juce::Time::getMillisecondCounterHiRes();
+}
+
+void BM_loadSixteenInTheForeground (benchmark::State& state)
+{
+    const auto files = sixteenFiles (state);
+    for (auto _ : state)
+    {
+        PadsProcessor p;
+        for (int pad = 0; pad < files.size(); ++pad)
+            if (! p.loadPad (pad, files[pad]))
+                state.SkipWithError ("loadPad failed");
+    }
+}
+
+enum class From { drop, presetBox };
+
+// The message loop as a host runs it: messages as they come, the window's 50 ms tick between.
+void loadFromTheWindow (benchmark::State& state, From from)
+{
+    const auto files = sixteenFiles (state);
+    const juce::TemporaryFile presets;
+    double longest = 0.0, total = 0.0;
+    for (auto _ : state)
+    {
+        PadsProcessor p;
+        p.setPresetFolder (presets.getFile());
+        auto editor = std::make_unique<PadsEditor> (p);
+        juce::ComboBox* box = nullptr;
+        if (from == From::presetBox)
+        {
+            state.PauseTiming();
+            for (int pad = 0; pad < files.size(); ++pad)
+                p.markPadMissing (pad, files[pad].getFullPathName());
+            p.savePreset ("Sixteen");
+            for (int pad = 0; pad < files.size(); ++pad)
+                p.clearPad (pad);
+            editor->refreshPresets();
+            for (auto* child : editor->getChildren())
+                if (auto* combo = dynamic_cast<juce::ComboBox*> (child); combo != nullptr && combo->isTextEditable())
+                    box = combo;
+            // The box shows the preset just saved; choosing it again would change nothing.
+            box->setSelectedId (0, juce::dontSendNotification);
+            state.ResumeTiming();
+        }
+
+        const auto start = now();
+        auto step = [&] (const std::function<void()>& work)
+        {
+            const auto before = now();
+            work();
+            longest = std::max (longest, now() - before);
+        };
+        if (from == From::drop)
+        {
+            juce::StringArray paths;
+            for (const auto& file : files)
+                paths.add (file.getFullPathName());
+            const auto at = qn::tiles::tile (0).getCentre();
+            step ([&] { editor->filesDropped (paths, at.x, at.y); });
+        }
+        else
+        {
+            step ([&] { box->setSelectedId (1, juce::sendNotificationSync); });
+        }
+
+        auto nextTick = now() + 50.0;
+        while (p.isLoading())
+        {
+            step ([] { while (juce::dispatchNextMessageOnSystemQueue (true)) {} });
+            if (now() >= nextTick)
+            {
+                step ([&] { editor->timerCallback(); });
+                nextTick += 50.0;
+            }
+            juce::Thread::sleep (1);
+        }
+        total += now() - start;
+        if (p.pads().content (15).name.isEmpty())
+            state.SkipWithError ("the last pad got no file");
+    }
+    state.counters["longest_step_ms"] = longest;
+    state.counters["until_last_pad_ms"] = total / (double) state.iterations();
+}
+} // namespace
+
+BENCHMARK (BM_loadSixteenInTheForeground)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (loadFromTheWindow, drop, From::drop)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (loadFromTheWindow, presetBox, From::presetBox)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();

@@ -2,15 +2,13 @@
 
 #include "editor/Palette.h"
 #include "engine/state/LeadingInt.h"
+#include "engine/state/SettingsFolder.h"
 
 namespace qn
 {
 juce::File uiScaleFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Application Support")
-        .getChildFile ("Quenlith")
-        .getChildFile ("window-size.txt");
+    return settingsFolder().getChildFile ("window-size.txt");
 }
 
 float scaleFromText (const juce::String& text)

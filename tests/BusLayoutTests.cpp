@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/Processor.h"
+#include "engine/state/SettingsFolder.h"
 
 namespace
 {
@@ -97,11 +98,9 @@ TEST (Identity, NewInstanceHasEmptySilentPadsAndDefaultTrigger)
         EXPECT_EQ (out.getMagnitude (c, 0, 256), 0.0f) << "channel " << c;
 }
 
-TEST (Identity, PresetFolderIsUnderApplicationData)
+TEST (Identity, PresetFolderIsInTheSettingsFolder)
 {
     PadsProcessor p;
-    const auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                              .getChildFile ("Application Support/Quenlith/Vorrel Presets");
-    EXPECT_EQ (p.presetFolder(), expected);
+    EXPECT_EQ (p.presetFolder(), qn::settingsFolder().getChildFile ("Vorrel Presets"));
 }
 } // namespace

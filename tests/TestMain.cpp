@@ -12,6 +12,8 @@ int main (int argc, char** argv)
     // live in folders of its own.
     const qn::test::PrivateFolder shared ("TMPDIR");
     const qn::test::PrivateFolder home ("HOME");
+    // Settings go to the private HOME's .config, whatever the desktop session set.
+    ::unsetenv ("XDG_CONFIG_HOME");
     // JUCE installs its forgiving X error handler only for applications; windows on a
     // virtual screen need it.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };

@@ -1,6 +1,7 @@
 #include "engine/state/PresetLibrary.h"
 
 #include "engine/state/AtomicFile.h"
+#include "engine/state/SettingsFolder.h"
 
 namespace qn
 {
@@ -11,8 +12,7 @@ const juce::String presetExtension (".qnvorrel");
 
 juce::File PresetLibrary::defaultFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Application Support/Quenlith/Vorrel Presets");
+    return settingsFolder().getChildFile ("Vorrel Presets");
 }
 
 juce::StringArray PresetLibrary::names() const

@@ -31,8 +31,8 @@ void runMessages (int ms)
 
 juce::File scaleFile()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Application Support/Quenlith/window-size.txt");
+    // Where a Linux user's settings live: the test's HOME, with XDG_CONFIG_HOME unset.
+    return juce::File ("~/.config/Quenlith/window-size.txt");
 }
 
 // The host's window with the plug-in's editor in it, on screen.

@@ -32,6 +32,16 @@ juce_add_plugin(QNVorrel
     FORMATS ${QN_FORMATS})
 qn_correct_lv2_bundle(QNVorrel)
 
+# The app is our own application class around the framework's standalone window: JACK among
+# its audio devices, both output pairs, a notice when no output opens.
+target_sources(QNVorrel_Standalone PRIVATE plugin/standalone/StandaloneApp.cpp)
+target_compile_definitions(QNVorrel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # libjack is loaded when the app starts, not linked: the app runs where it is missing.
+    target_sources(QNVorrel_Standalone PRIVATE plugin/standalone/JackDevice.cpp plugin/standalone/JackLibrary.cpp)
+    target_link_libraries(QNVorrel_Standalone PRIVATE ${CMAKE_DL_LIBS})
+endif()
+
 # The sources of the microphone-side plug-in, which the player's library holds too, so that
 # the tests run both in one process.
 set(QN_LINK_ENGINE_SOURCES
@@ -72,6 +82,7 @@ set(QN_ENGINE_SOURCES
     engine/state/PresetLibrary.cpp
     engine/state/AtomicFile.cpp
     engine/state/LeadingInt.cpp
+    engine/state/SettingsFolder.cpp
     engine/decode/AudioFormats.cpp
     engine/decode/SampleDecoder.cpp
     engine/decode/Mp3Format.cpp
@@ -88,12 +99,13 @@ set(QN_EDITOR_SOURCES
     editor/TimeLabel.cpp
     editor/ScaledEditor.cpp)
 set(QN_PLUGIN_SOURCES
-    plugin/Entry.cpp)
+    plugin/Entry.cpp
+    plugin/standalone/AppProcessor.cpp)
 set(QN_SOURCES ${QN_ENGINE_SOURCES} ${QN_LINK_ENGINE_SOURCES} ${QN_EDITOR_SOURCES} ${QN_LINK_EDITOR_SOURCES}
     ${QN_PLUGIN_SOURCES})
 
 target_sources(QNVorrel PRIVATE ${QN_SOURCES})
-qn_strict_warnings(${QN_SOURCES})
+qn_strict_warnings(${QN_SOURCES} plugin/standalone/StandaloneApp.cpp plugin/standalone/JackDevice.cpp plugin/standalone/JackLibrary.cpp)
 if(NOT MSVC)
     # The mixer's vector and per-frame paths must round alike: no fused multiply-adds, even
     # where the target has them.

@@ -1,0 +1,212 @@
+#include "plugin/standalone/JackDevice.h"
+
+namespace qn
+{
+JackDevice::JackDevice (const JackLibrary& j, const juce::String& clientName, juce::StringArray names,
+                        juce::MidiMessageCollector& m)
+    : juce::AudioIODevice (JackDeviceType::deviceName, "JACK"),
+      jack (j),
+      outputNames (std::move (names)),
+      midi (m)
+{
+    jack_status_t status {};
+    client = jack.clientOpen (clientName.toRawUTF8(), JackNoStartServer, &status);
+    if (client == nullptr)
+    {
+        lastError = "No JACK server is running";
+        return;
+    }
+    for (const auto& portName : outputNames)
+        outputPorts.push_back (jack.portRegister (client, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+    midiPort = jack.portRegister (client, "MIDI in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    channels.resize (outputPorts.size());
+    jack.setProcessCallback (client, processCallback, this);
+    jack.onShutdown (client, shutdownCallback, this);
+}
+
+JackDevice::~JackDevice()
+{
+    close();
+    if (client != nullptr)
+        jack.clientClose (client);
+}
+
+juce::Array<double> JackDevice::getAvailableSampleRates()
+{
+    return { getCurrentSampleRate() };
+}
+
+juce::Array<int> JackDevice::getAvailableBufferSizes()
+{
+    return { getDefaultBufferSize() };
+}
+
+int JackDevice::getDefaultBufferSize()
+{
+    return client != nullptr ? (int) jack.getBufferSize (client) : 0;
+}
+
+double JackDevice::getCurrentSampleRate()
+{
+    return client != nullptr ? (double) jack.getSampleRate (client) : 0.0;
+}
+
+juce::BigInteger JackDevice::getActiveOutputChannels() const
+{
+    juce::BigInteger all;
+    all.setRange (0, (int) outputPorts.size(), true);
+    return all;
+}
+
+// The server's rate and block size hold whatever is asked: JACK sets them, not its clients.
+juce::String JackDevice::open (const juce::BigInteger&, const juce::BigInteger&, double, int)
+{
+    if (client == nullptr || serverGone)
+        return getLastError();
+    if (std::find (outputPorts.begin(), outputPorts.end(), nullptr) != outputPorts.end() || midiPort == nullptr)
+        return lastError = "JACK refused the app's ports";
+    if (! active)
+    {
+        if (jack.activate (client) != 0)
+            return lastError = "JACK did not start the app's client";
+        active = true;
+        connectToPlayback();
+    }
+    lastError.clear();
+    return {};
+}
+
+void JackDevice::connectToPlayback()
+{
+    const auto** playback = jack.getPorts (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+    if (playback == nullptr)
+        return;
+    for (size_t k = 0; k < outputPorts.size() && playback[k] != nullptr; ++k)
+        jack.connect (client, jack.portName (outputPorts[k]), playback[k]);
+    jack.free (playback);
+}
+
+void JackDevice::close()
+{
+    stop();
+    if (active)
+        jack.deactivate (client);
+    active = false;
+}
+
+void JackDevice::start (juce::AudioIODeviceCallback* newCallback)
+{
+    if (! active || newCallback == nullptr || newCallback == callback)
+        return;
+    newCallback->audioDeviceAboutToStart (this);
+    auto* previous = callback;
+    {
+        const std::lock_guard<std::mutex> hold (callbackLock);
+        callback = newCallback;
+    }
+    if (previous != nullptr)
+        previous->audioDeviceStopped();
+}
+
+void JackDevice::stop()
+{
+    juce::AudioIODeviceCallback* previous = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold (callbackLock);
+        std::swap (previous, callback);
+    }
+    if (previous != nullptr)
+        previous->audioDeviceStopped();
+}
+
+int JackDevice::processCallback (jack_nframes_t frames, void* device)
+{
+    static_cast<JackDevice*> (device)->process ((int) frames);
+    return 0;
+}
+
+void JackDevice::shutdownCallback (void* device)
+{
+    static_cast<JackDevice*> (device)->serverGone = true;
+}
+
+void JackDevice::process (int frames)
+{
+    // Notes first, so that a note of this cycle is heard in it.
+    auto* events = jack.portGetBuffer (midiPort, (jack_nframes_t) frames);
+    const auto count = jack.midiEventCount (events);
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        jack_midi_event_t event {};
+        // Channel messages only: anything longer (system exclusive) would need memory here.
+        if (jack.midiEventGet (&event, events, i) == 0 && event.size > 0 && event.size <= 3)
+            midi.addMessageToQueue (juce::MidiMessage (event.buffer, (int) event.size, now));
+    }
+
+    for (size_t k = 0; k < outputPorts.size(); ++k)
+        channels[k] = static_cast<float*> (jack.portGetBuffer (outputPorts[k], (jack_nframes_t) frames));
+
+    // Never waits: while the callback is being changed, this cycle is silent.
+    std::unique_lock<std::mutex> hold (callbackLock, std::try_to_lock);
+    if (hold.owns_lock() && callback != nullptr)
+    {
+        callback->audioDeviceIOCallbackWithContext (nullptr, 0, channels.data(), (int) channels.size(), frames, {});
+        return;
+    }
+    for (auto* channel : channels)
+        juce::FloatVectorOperations::clear (channel, frames);
+}
+
+JackDeviceType::JackDeviceType (juce::String name, juce::StringArray outputs, juce::MidiMessageCollector& m)
+    : juce::AudioIODeviceType ("JACK"),
+      clientName (std::move (name)),
+      outputNames (std::move (outputs)),
+      midi (m)
+{
+}
+
+bool JackDeviceType::serverRunning (const juce::String& clientName)
+{
+    const auto* jack = JackLibrary::get();
+    if (jack == nullptr)
+        return false;
+    jack_status_t status {};
+    auto* probe = jack->clientOpen ((clientName + " probe").toRawUTF8(), JackNoStartServer, &status);
+    if (probe == nullptr)
+        return false;
+    jack->clientClose (probe);
+    return true;
+}
+
+void JackDeviceType::scanForDevices()
+{
+    found = serverRunning (clientName);
+}
+
+juce::StringArray JackDeviceType::getDeviceNames (bool wantInputNames) const
+{
+    if (wantInputNames || ! found)
+        return {};
+    return { deviceName };
+}
+
+int JackDeviceType::getDefaultDeviceIndex (bool forInput) const
+{
+    return forInput || ! found ? -1 : 0;
+}
+
+int JackDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const
+{
+    return device != nullptr && ! asInput && device->getName() == deviceName ? 0 : -1;
+}
+
+juce::AudioIODevice* JackDeviceType::createDevice (const juce::String& outputName, const juce::String&)
+{
+    const auto* jack = JackLibrary::get();
+    if (jack == nullptr || outputName != deviceName)
+        return nullptr;
+    auto device = std::make_unique<JackDevice> (*jack, clientName, outputNames, midi);
+    return device->getLastError().isEmpty() ? device.release() : nullptr;
+}
+} // namespace qn

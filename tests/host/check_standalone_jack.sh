@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The app under a JACK server (the dummy backend, no sound card): it starts on JACK by itself,
+# registers its four outputs and a MIDI input, and a note sent through JACK starts pad 1,
+# heard on the Speaker pair.
+# Usage: check_standalone_jack.sh <app> <qn_jack_note> <qn_app_settings>
+set -uo pipefail
+app=$1 note=$2 settings=$3
+
+# A server of the test's own, whatever else runs on the machine.
+export JACK_DEFAULT_SERVER="qn-test-$$"
+scratch=$(mktemp -d)
+cleanup() {
+    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+    [ -n "${jackd_pid:-}" ] && kill "$jackd_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "$1"; echo "--- app:"; cat "$scratch/app.log"; exit 1; }
+
+jackd --no-realtime -d dummy -r 48000 -p 256 >"$scratch/jackd.log" 2>&1 &
+jackd_pid=$!
+for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
+jack_lsp >/dev/null 2>&1 || { echo "jackd did not start:"; cat "$scratch/jackd.log"; exit 1; }
+
+# A new user's first start, but with pad 1 holding a tone from the last session.
+HOME="$scratch" "$settings" "$scratch" || { echo "could not write the app's settings"; exit 1; }
+HOME="$scratch" xvfb-run -a "$app" >"$scratch/app.log" 2>&1 &
+app_pid=$!
+for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -qxF "QN Vorrel:MIDI in" && break; sleep 0.1; done
+
+ports=$(jack_lsp 2>/dev/null | grep '^QN Vorrel:')
+expected=$(printf '%s\n' "QN Vorrel:Main L" "QN Vorrel:Main R" "QN Vorrel:Speaker L" "QN Vorrel:Speaker R" "QN Vorrel:MIDI in")
+[ "$ports" = "$expected" ] || fail "the app's JACK ports differ: $(diff <(echo "$expected") <(echo "$ports"))"
+jack_lsp -t "QN Vorrel:MIDI in" | grep -q midi || fail "MIDI in is not a MIDI port"
+
+heard=$("$note" "QN Vorrel") || fail "the note could not be sent: $heard"
+read -r _ before _ after <<<"$heard"
+awk -v b="$before" -v a="$after" 'BEGIN { exit !(b < 0.0001 && a > 0.1) }' \
+    || fail "expected silence before the note and the tone after it on the Speaker pair: $heard"
+grep -q "JUCE Assertion" "$scratch/app.log" && fail "the app hit a JUCE assertion"
+echo "the app plays on JACK: $heard"

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Where no audio output can be opened (no sound card, no JACK server), the app says so in a
+# window of its own, which offers the audio settings, instead of lighting pads nobody hears.
+# Usage: check_standalone_no_output.sh <app>
+set -uo pipefail
+app=$1
+
+if grep -qE '^ *[0-9]+ \[' /proc/asound/cards 2>/dev/null; then
+    echo "this machine has a sound card, so an output opens: skipped"
+    exit 77
+fi
+export JACK_DEFAULT_SERVER="qn-test-none-$$"
+scratch=$(mktemp -d)
+cleanup() {
+    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+    [ -n "${xserver:-}" ] && kill "$xserver" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+xserver=$!
+for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$scratch/display")"
+
+HOME="$scratch" "$app" >"$scratch/app.log" 2>&1 &
+app_pid=$!
+for _ in $(seq 100); do
+    notice=$(xdotool search --name '^No audio output$' 2>/dev/null) && break
+    sleep 0.1
+done
+[ -n "${notice:-}" ] || { echo "no notice within 10 s"; cat "$scratch/app.log"; exit 1; }
+grep -q "JUCE Assertion" "$scratch/app.log" && { echo "the app hit a JUCE assertion"; cat "$scratch/app.log"; exit 1; }
+echo "the app says it has no audio output"

@@ -1,0 +1,46 @@
+// Writes the app's settings in $HOME as the app leaves them on quitting: pad 1 holding a one-
+// second tone (written beside the settings), so that the app starts with something to play.
+// Usage: qn_app_settings <folder for the tone>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Processor.h"
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto tone = juce::File (argv[1]).getChildFile ("tone.wav");
+    {
+        juce::AudioBuffer<float> sound (2, 48000);
+        for (int i = 0; i < sound.getNumSamples(); ++i)
+            for (int c = 0; c < 2; ++c)
+                sound.setSample (c, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) i / 48000.0f));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (tone), 48000.0, 2, 24, {}, 0));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (sound, 0, sound.getNumSamples()))
+            return 1;
+    }
+
+    PadsProcessor processor;
+    if (! processor.loadPad (0, tone))
+        return 1;
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "QN Vorrel";
+    options.filenameSuffix = ".settings";
+    options.folderName = "~/.config";
+    juce::PropertiesFile settings (options);
+    settings.setValue ("filterState", state.toBase64Encoding());
+    return settings.saveIfNeeded() ? 0 : 1;
+}

@@ -1,7 +1,7 @@
-// A JACK client standing in for a MIDI keyboard and a recorder: it plays one note into the
-// app's MIDI input and listens to the app's Speaker pair. Prints the loudest sample heard
-// in the half second before the note and in the second after it.
-// Usage: qn_jack_note <app client name>
+// A JACK client standing in for a MIDI keyboard and a recorder: it plays notes (36, pad 1, unless
+// others are given) into the app's MIDI input at once and listens to the app's Speaker pair.
+// Prints the loudest sample heard in the half second before the notes and in the second after.
+// Usage: qn_jack_note <app client name> [note ...]
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -20,6 +21,7 @@ struct Peer
     jack_port_t* midiOut = nullptr;
     jack_port_t* left = nullptr;
     jack_port_t* right = nullptr;
+    std::vector<unsigned char> notes;
     std::atomic<bool> sendNote { false };
     std::atomic<bool> noteSent { false };
     std::atomic<float> before { 0.0f };
@@ -42,8 +44,11 @@ int process (jack_nframes_t frames, void* data)
     const auto sent = peer.noteSent.load();
     if (peer.sendNote.exchange (false))
     {
-        const unsigned char noteOn[] = { 0x90, 36, 100 };
-        jack_midi_event_write (midi, 0, noteOn, sizeof (noteOn));
+        for (const auto note : peer.notes)
+        {
+            const unsigned char noteOn[] = { 0x90, note, 100 };
+            jack_midi_event_write (midi, 0, noteOn, sizeof (noteOn));
+        }
         peer.noteSent = true;
     }
     auto& peak = sent ? peer.after : peer.before;
@@ -55,9 +60,9 @@ int process (jack_nframes_t frames, void* data)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc < 2)
     {
-        std::fprintf (stderr, "usage: %s <app client name>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <app client name> [note ...]\n", argv[0]);
         return 2;
     }
     const std::string app = argv[1];
@@ -68,6 +73,10 @@ int main (int argc, char** argv)
         return 1;
     }
     Peer peer;
+    for (int i = 2; i < argc; ++i)
+        peer.notes.push_back ((unsigned char) std::stoi (argv[i]));
+    if (peer.notes.empty())
+        peer.notes.push_back (36);
     peer.midiOut = jack_port_register (client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     peer.left = jack_port_register (client, "left", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     peer.right = jack_port_register (client, "right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);

@@ -86,6 +86,7 @@ set(QN_ENGINE_SOURCES
     engine/decode/AudioFormats.cpp
     engine/decode/SampleDecoder.cpp
     engine/decode/Mp3Format.cpp
+    engine/decode/ChannelFold.cpp
     engine/loading/JobQueue.cpp
     engine/loading/PadLoader.cpp)
 set(QN_EDITOR_SOURCES
@@ -101,6 +102,10 @@ set(QN_EDITOR_SOURCES
 set(QN_PLUGIN_SOURCES
     plugin/Entry.cpp
     plugin/standalone/AppProcessor.cpp)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list(APPEND QN_ENGINE_SOURCES engine/decode/FfmpegFormat.cpp)
+    set(QN_PLATFORM_CODECS PkgConfig::QN_FFMPEG)
+endif()
 set(QN_SOURCES ${QN_ENGINE_SOURCES} ${QN_LINK_ENGINE_SOURCES} ${QN_EDITOR_SOURCES} ${QN_LINK_EDITOR_SOURCES}
     ${QN_PLUGIN_SOURCES})
 
@@ -148,13 +153,15 @@ target_link_libraries(QNVorrel
         juce::juce_gui_extra
         PkgConfig::QN_CODECS
         PkgConfig::QN_MPG123
+        ${QN_PLATFORM_CODECS}
     PUBLIC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
 # Tests and benchmarks link the shared-code library and see what its sources see.
 add_library(qn_plugin_code INTERFACE)
-target_link_libraries(qn_plugin_code INTERFACE QNVorrel QNVorrelResources PkgConfig::QN_CODECS PkgConfig::QN_MPG123)
+target_link_libraries(qn_plugin_code INTERFACE QNVorrel QNVorrelResources PkgConfig::QN_CODECS PkgConfig::QN_MPG123
+    ${QN_PLATFORM_CODECS})
 target_include_directories(qn_plugin_code INTERFACE
     $<TARGET_PROPERTY:QNVorrel,INCLUDE_DIRECTORIES>)
 target_compile_definitions(qn_plugin_code INTERFACE

@@ -3,8 +3,14 @@
 
 namespace
 {
+#if JUCE_LINUX
+// FFmpeg's formats besides the listed ones.
+const juce::String dragExtensions ("wav;aif;aiff;mp3;m4a;flac;ogg;caf;aac;opus;oga;webm;mka");
+const juce::String chooserPatterns ("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.flac;*.ogg;*.caf;*.aac;*.opus;*.oga;*.webm;*.mka");
+#else
 const juce::String dragExtensions ("wav;aif;aiff;mp3;m4a;flac;ogg;caf");
 const juce::String chooserPatterns ("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.flac;*.ogg;*.caf");
+#endif
 constexpr int dragThreshold = 7;
 } // namespace
 

@@ -208,7 +208,7 @@ TEST (SampleDecoder, ReportsProgressAndStopsBetweenBlocksWhenAsked)
         }, split));
         ASSERT_FALSE (seen.empty());
         EXPECT_DOUBLE_EQ (*std::max_element (seen.begin(), seen.end()), 1.0) << "split " << split;
-        EXPECT_GT (*std::min_element (seen.begin(), seen.end()), 0.0);
+        EXPECT_EQ (seen.front(), 0.0) << "told before any memory is taken, so that a cancelled load takes none";
 
         std::atomic<int> calls { 0 };
         juce::AudioBuffer<float> untouched (1, 3);
@@ -218,7 +218,7 @@ TEST (SampleDecoder, ReportsProgressAndStopsBetweenBlocksWhenAsked)
             return false;
         }, split));
         EXPECT_EQ (untouched.getNumSamples(), 3) << "a stopped decode leaves the buffer as it was";
-        EXPECT_LE (calls.load(), 2) << "each decoding thread stops after its block";
+        EXPECT_EQ (calls.load(), 1) << "a load stopped at once decodes nothing";
     }
 }
 } // namespace

@@ -149,20 +149,22 @@ TEST (PadLoading, MapsSourceChannelsOntoTwo)
     struct ChannelCase
     {
         int channels;
+        Codec codec;
         float left, right;
     };
     const ChannelCase cases[] = {
-        { 1, 0.125f, 0.125f },  // mono into both
-        { 2, 0.125f, 0.25f },
-        { 6, 0.125f, 0.25f },   // the first two of six
+        { 1, Codec::wav, 0.125f, 0.125f },  // mono into both
+        { 2, Codec::wav, 0.125f, 0.25f },
+        // AIFF says nothing of which channel is where: the first two of six play.
+        { 6, Codec::aiff, 0.125f, 0.25f },
     };
     TempFolder temp;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.channels);
         PadsProcessor p;
-        const auto file = writeAudio (temp.file ("ch" + juce::String (c.channels) + ".wav"), Codec::wav, 48000.0,
-                                      c.channels, 480, channelMark, 32);
+        const auto file = writeAudio (temp.file ("ch" + juce::String (c.channels) + (c.codec == Codec::wav ? ".wav" : ".aiff")),
+                                      c.codec, 48000.0, c.channels, 480, channelMark, c.codec == Codec::wav ? 32 : 24);
         ASSERT_TRUE (p.loadPad (0, file));
         const auto held = p.pads().sample (0);
         ASSERT_TRUE (held);

@@ -1,5 +1,8 @@
 #include "engine/decode/AudioFormats.h"
 #include "engine/decode/Mp3Format.h"
+#if JUCE_LINUX
+ #include "engine/decode/FfmpegFormat.h"
+#endif
 
 namespace qn
 {
@@ -11,6 +14,8 @@ void registerAudioFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
    #if JUCE_MAC || JUCE_IOS
     formats.registerFormat (new juce::CoreAudioFormat(), false);
+   #elif JUCE_LINUX
+    formats.registerFormat (new FfmpegFormat(), false);
    #endif
     formats.registerFormat (new Mp3Format(), false);
 }

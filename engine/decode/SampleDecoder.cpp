@@ -1,5 +1,7 @@
 #include "engine/decode/SampleDecoder.h"
 
+#include "engine/decode/ChannelFold.h"
+
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -92,14 +94,45 @@ private:
     std::atomic<bool> stopped { false };
 };
 
-void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int from, int to, Progress& progress)
+// Each side as the sum of the file's channels by their weights.
+void foldInto (juce::AudioBuffer<float>& buffer, int start, const juce::AudioBuffer<float>& all, int count,
+               const StereoFold& fold)
 {
+    const std::vector<float>* weights[] = { &fold.left, &fold.right };
+    for (int side = 0; side < 2; ++side)
+    {
+        auto* out = buffer.getWritePointer (side, start);
+        juce::FloatVectorOperations::clear (out, count);
+        for (int c = 0; c < all.getNumChannels(); ++c)
+            if (const auto weight = (*weights[side])[(size_t) c]; weight != 0.0f)
+                juce::FloatVectorOperations::addWithMultiply (out, all.getReadPointer (c), weight, count);
+    }
+}
+
+// Reads frames [from, to) into the buffer's two channels: the file's first two (a mono file on
+// both), or all of them folded to two when the fold is given.
+void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buffer, int from, int to,
+                 const StereoFold* fold, Progress& progress)
+{
+    juce::AudioBuffer<float> all;
+    if (fold != nullptr)
+        all.setSize ((int) reader.numChannels, std::min (framesPerRead, to - from));
+
     for (int start = from; start < to; start += framesPerRead)
     {
         const auto count = std::min (framesPerRead, to - start);
         // A block that fails to decode stays silent and loading goes on.
-        if (! reader.read (&buffer, start, count, start, true, true))
-            buffer.clear (start, count);
+        if (fold == nullptr)
+        {
+            if (! reader.read (&buffer, start, count, start, true, true))
+                buffer.clear (start, count);
+        }
+        else
+        {
+            if (! reader.read (&all, 0, count, start, true, true))
+                all.clear (0, count);
+            foldInto (buffer, start, all, count, *fold);
+        }
         if (! progress.decoded (count))
             return;
     }
@@ -116,7 +149,8 @@ bool seeksExactly (const juce::AudioFormatReader& reader)
 
 // Long files decode in two halves at once, one per core, each with a reader of its own.
 void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, juce::AudioFormatReader& reader,
-                    juce::AudioBuffer<float>& buffer, int frames, int splitAtFrames, Progress& progress)
+                    juce::AudioBuffer<float>& buffer, int frames, int splitAtFrames, const StereoFold* fold,
+                    Progress& progress)
 {
     const auto half = frames / 2;
     std::unique_ptr<juce::AudioFormatReader> second;
@@ -131,8 +165,8 @@ void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, j
             // every write access sets, so sharing it would be a data race.
             juce::AudioBuffer<float> firstView (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
             juce::AudioBuffer<float> secondView (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
-            std::thread secondHalf ([&] { readFrames (*second, secondView, half, frames, progress); });
-            readFrames (reader, firstView, 0, half, progress);
+            std::thread secondHalf ([&] { readFrames (*second, secondView, half, frames, fold, progress); });
+            readFrames (reader, firstView, 0, half, fold, progress);
             secondHalf.join();
             return;
         }
@@ -141,7 +175,7 @@ void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, j
             // No thread to be had: one reader does it all.
         }
     }
-    readFrames (reader, buffer, 0, frames, progress);
+    readFrames (reader, buffer, 0, frames, fold, progress);
 }
 } // namespace
 
@@ -171,10 +205,26 @@ bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
 
     preferHugePages (buffer);
     buffer.clear ((int) frames, 2);
+    // A file of more than two channels in a known layout is folded to two; otherwise its first
+    // two channels play.
+    const auto fold = reader->numChannels > 2 ? standardFold (fileLayout (*reader)) : std::nullopt;
     Progress watch (progress, (int) frames);
-    readAllFrames (formats, file, *reader, buffer, (int) frames, splitAtFrames, watch);
+    // A load cancelled before it began takes no memory.
+    if (progress && ! progress (0.0))
+        return false;
+    readAllFrames (formats, file, *reader, buffer, (int) frames, splitAtFrames, fold ? &*fold : nullptr, watch);
     if (watch.wasStopped())
         return false;
+
+    // A stream that ended before the container said keeps only its sound, not the silence after.
+    if (const auto* ending = dynamic_cast<const KnowsItsEnd*> (reader.get()))
+    {
+        if (const auto end = ending->framesToTheEnd(); end.has_value() && *end > 0 && *end < frames)
+        {
+            buffer.setSize (2, (int) *end + 2, true, false, true);
+            buffer.clear ((int) *end, 2);
+        }
+    }
 
     out = std::move (buffer);
     sampleRate = reader->sampleRate;

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <optional>
 
 namespace qn
 {
@@ -17,13 +18,23 @@ constexpr unsigned maxChannels = 64;
 // Files at least this long are decoded on two threads (about 22 s at 48 kHz).
 constexpr int defaultSplitFrames = 1 << 20;
 
+// A reader whose container may state more frames than its stream holds (a last packet's
+// padding): once it has decoded to the end of the sound, it knows how many there were.
+struct KnowsItsEnd
+{
+    virtual ~KnowsItsEnd() = default;
+    // The frames of sound, once decoding has reached the end of the stream.
+    virtual std::optional<juce::int64> framesToTheEnd() const = 0;
+};
+
 // Told how far decoding has come (0 to 1) after each block, from whichever thread decoded
 // that block, so it must be cheap and thread-safe. Answering false stops the decoding, which
 // then fails.
 using DecodeProgress = std::function<bool (double fraction)>;
 
 // Message thread (or the host's state thread, or a loader thread); never the audio thread.
-// Decodes a whole file into two float channels at the file's own rate, followed by two
+// Decodes a whole file into two float channels at the file's own rate (a mono file on both,
+// more than two channels in a known layout folded to two, otherwise the first two), followed by two
 // zero frames so that playback can interpolate past the last frame without a test.
 // Returns false and leaves `out` untouched when no registered format reads the file, the
 // file is empty, its header is implausible (rate, channels), the memory cannot be had, or

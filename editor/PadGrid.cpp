@@ -171,7 +171,17 @@ void PadsEditor::filesDropped (const juce::StringArray& files, int x, int y)
 void PadsEditor::loadFiles (int firstPad, const juce::Array<juce::File>& files)
 {
     // Decoded in the background; each pad that receives a file is selected as it arrives.
+    loadSelection = selectedPad;
     proc.loadPadsInBackground (firstPad, files);
+}
+
+void PadsEditor::followLoad (int pad)
+{
+    // Not under the user's hand: another pad chosen meanwhile, or a control being dragged.
+    if (selectedPad != loadSelection || juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
+        return;
+    select (pad);
+    loadSelection = pad;
 }
 
 void PadsEditor::browse (int pad)

@@ -115,7 +115,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     for (auto* child : getChildren())
         child->setBufferedToImage (true);
 
-    proc.onPadLoaded ([this] (int pad) { select (pad); });
+    proc.onPadLoaded ([this] (int pad) { followLoad (pad); });
 
     select (0);
     muteText();

@@ -69,6 +69,7 @@ private:
     void clearClicked();
     void loadChosenFiles (int pad, const juce::Array<juce::URL>& results);
     void loadFiles (int firstPad, const juce::Array<juce::File>& files);
+    void followLoad (int pad);
     void exchangePadParameters (int from, int to);
     void presetChosen();
     void saveClicked();
@@ -127,6 +128,9 @@ private:
     juce::String shownPanelName;
     int shownPanelPad = -1;
     bool shownTrigger = false;
+    // The selection the window's last load set, or -1: a pad that receives a file of it is
+    // selected only while the user has not chosen another meanwhile.
+    int loadSelection = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsEditor)
 };

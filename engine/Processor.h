@@ -121,7 +121,7 @@ public:
 private:
     static BusesProperties buses();
     bool loadPadFromPath (int pad, const juce::String& path);
-    // The file the pad holds, or the one on its way to it.
+    // The file the pad holds, or the one a preset is bringing to it.
     juce::String padPath (int pad) const;
     void setPadParameters (const qn::PresetPad& pad);
     qn::StereoOut busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING;
@@ -131,7 +131,10 @@ private:
     const qn::ParameterValues parameterValues;
     juce::AudioFormatManager formats;
     qn::PadBank padBank;
-    qn::PadLoader loader { formats, padBank };
+    // Held while pads change: the window's loads land on the message thread, and a host may
+    // save or restore the session from a thread of its own.
+    juce::CriticalSection padsLock;
+    qn::PadLoader loader { formats, padBank, padsLock };
     qn::Voices voiceSet;
     qn::DelayedOutputs outputs;
     qn::ClickMeasurement measurement;

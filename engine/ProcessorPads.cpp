@@ -11,11 +11,12 @@ bool PadsProcessor::loadPad (int pad, const juce::File& file)
     if ((unsigned) pad >= (unsigned) numPads)
         return false;
 
-    loader.cancel (pad);
     auto sample = std::make_shared<qn::Sample>();
     if (! qn::decodeWholeFile (formats, file, sample->buffer, sample->sampleRate))
         return false;
 
+    const juce::ScopedLock hold (padsLock);
+    loader.cancel (pad);
     padBank.publish (pad, std::move (sample), file);
     return true;
 }
@@ -28,30 +29,34 @@ bool PadsProcessor::loadPadFromPath (int pad, const juce::String& path)
 
 juce::String PadsProcessor::padPath (int pad) const
 {
-    const auto pending = loader.pendingPath (pad);
+    const auto pending = loader.pendingPresetPath (pad);
     return pending.isNotEmpty() ? pending : padBank.content (pad).path;
 }
 
 void PadsProcessor::clearPad (int pad)
 {
+    const juce::ScopedLock hold (padsLock);
     loader.cancel (pad);
     padBank.clear (pad);
 }
 
 void PadsProcessor::markPadMissing (int pad, const juce::String& path)
 {
+    const juce::ScopedLock hold (padsLock);
     loader.cancel (pad);
     padBank.markMissing (pad, path);
 }
 
 void PadsProcessor::swapPads (int a, int b)
 {
+    const juce::ScopedLock hold (padsLock);
     loader.swap (a, b);
     padBank.swap (a, b);
 }
 
 void PadsProcessor::loadPadsInBackground (int firstPad, const juce::Array<juce::File>& files)
 {
+    const juce::ScopedLock hold (padsLock);
     loader.loadInOrder (firstPad, files);
 }
 

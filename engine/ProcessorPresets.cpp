@@ -21,6 +21,7 @@ PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedNa
         return PresetSave::nothingLegal;
 
     std::vector<qn::PresetPad> pads;
+    const juce::ScopedLock hold (padsLock);
     for (int k = 0; k < numPads; ++k)
     {
         const auto path = padPath (k);
@@ -44,34 +45,37 @@ bool PadsProcessor::loadPreset (const juce::String& name)
         return false;
 
     std::array<bool, numPads> seen {};
+    {
+        const juce::ScopedLock hold (padsLock);
+        for (const auto& pad : *pads)
+        {
+            const auto k = pad.pad;
+            seen[(size_t) k] = true;
+
+            loader.cancel (k);
+            const auto& content = padBank.content (k);
+            // A pad that already holds this very file keeps it, and a voice playing on it goes on.
+            const auto held = pad.file == content.path && ! content.missing;
+            if (pad.file.isEmpty())
+                clearPad (k);
+            // Stored paths are absolute; anything else would be taken relative to the host's folder.
+            // A file that is not there shows as missing at once; one that fails to decode, later.
+            else if (! held && juce::File::isAbsolutePath (pad.file) && juce::File (pad.file).existsAsFile())
+                loader.loadOnto (k, juce::File (pad.file));
+            else if (! held)
+                markPadMissing (k, pad.file);
+        }
+        for (int k = 0; k < numPads; ++k)
+            if (! seen[(size_t) k])
+                clearPad (k);
+    }
+
+    // The levels and switches change with the host told, outside the pads' lock.
     for (const auto& pad : *pads)
-    {
-        const auto k = pad.pad;
-        seen[(size_t) k] = true;
-
-        loader.cancel (k);
-        const auto& content = padBank.content (k);
-        // A pad that already holds this very file keeps it, and a voice playing on it goes on.
-        const auto held = pad.file == content.path && ! content.missing;
-        if (pad.file.isEmpty())
-            clearPad (k);
-        // Stored paths are absolute; anything else would be taken relative to the host's folder.
-        // A file that is not there shows as missing at once; one that fails to decode, later.
-        else if (! held && juce::File::isAbsolutePath (pad.file) && juce::File (pad.file).existsAsFile())
-            loader.loadOnto (k, juce::File (pad.file));
-        else if (! held)
-            markPadMissing (k, pad.file);
-
         setPadParameters (pad);
-    }
-
     for (int k = 0; k < numPads; ++k)
-    {
-        if (seen[(size_t) k])
-            continue;
-        clearPad (k);
-        setPadParameters ({ k, {}, 0.0f, false, false, false });
-    }
+        if (! seen[(size_t) k])
+            setPadParameters ({ k, {}, 0.0f, false, false, false });
 
     currentPreset = name.trim();
     return true;

@@ -17,6 +17,7 @@ juce::Identifier fileProperty (int pad)
 void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
+    const juce::ScopedLock hold (padsLock);
     for (int k = 0; k < numPads; ++k)
         state.setProperty (fileProperty (k), padPath (k), nullptr);
     state.setProperty (presetProperty, currentPreset, nullptr);
@@ -32,6 +33,7 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     // The session's files replace whatever the window was still loading.
+    const juce::ScopedLock hold (padsLock);
     loader.cancelAll();
     currentPreset = tree.getProperty (presetProperty).toString();
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "Fixtures.h"
 #include "engine/decode/AudioFormats.h"
@@ -124,23 +125,120 @@ TEST (BackgroundLoading, WhatBecomesOfAPendingFile)
 
 TEST (BackgroundLoading, FilesFillPadsInOrderAndOneThatFailsUsesUpNoPad)
 {
+    struct Case
+    {
+        const char* what;
+        int firstPad;
+        std::vector<const char*> files;  // "!" fails; "slow" takes long to decode
+        std::vector<std::pair<int, const char*>> expected;
+    };
+    const Case cases[] = {
+        { "a slow first file keeps its place, the quick ones wait for it", 13,
+          { "slow", "!", "b", "c", "d" }, { { 13, "slow" }, { 14, "b" }, { 15, "c" } } },
+        { "a failure before the last pad", 15, { "!", "a" }, { { 15, "a" } } },
+        { "nothing loadable", 0, { "!", "!" }, {} },
+        { "a failure in the middle", 14, { "a", "!", "b", "c" }, { { 14, "a" }, { 15, "b" } } },
+        { "more files than pads, one failing", 0,
+          { "f1", "f2", "!", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12", "f13", "f14", "f15", "f16", "f17" },
+          { { 0, "f1" }, { 1, "f2" }, { 2, "f3" }, { 14, "f15" }, { 15, "f16" } } },
+    };
+    TempFolder temp;
+    const auto broken = temp.file ("broken.wav");
+    broken.replaceWithText ("not audio at all");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        auto& p = h.processor;
+        juce::Array<juce::File> files;
+        for (const auto* name : c.files)
+        {
+            const juce::String n (name);
+            files.add (n == "!" ? broken : n == "slow" ? longFile (temp, n, 25.0) : shortFile (temp, n));
+        }
+        std::vector<int> placed;
+        p.onPadLoaded ([&placed] (int pad) { placed.push_back (pad); });
+        p.loadPadsInBackground (c.firstPad, files);
+        finishLoads (p);
+
+        ASSERT_FALSE (p.isLoading());
+        for (const auto& [pad, name] : c.expected)
+            EXPECT_EQ (p.pads().content (pad).name, name) << "pad " << pad + 1;
+        int filled = 0;
+        for (int pad = 0; pad < qn::numPads; ++pad)
+            filled += p.pads().content (pad).name.isNotEmpty() ? 1 : 0;
+        const auto loadable = (int) std::count_if (c.files.begin(), c.files.end(), [] (const char* n) { return juce::String (n) != "!"; });
+        EXPECT_EQ (filled, std::min (loadable, qn::numPads - c.firstPad));
+        EXPECT_EQ (placed.size(), (size_t) filled) << "each pad that received a file is told";
+        EXPECT_TRUE (std::is_sorted (placed.begin(), placed.end()));
+    }
+}
+
+TEST (BackgroundLoading, AFileThatWaitedForASlowOneLandsOnceMovedAway)
+{
     Harness h;
     auto& p = h.processor;
-    const auto text = h.temp.file ("notes.wav");
-    text.replaceWithText ("not audio at all");
-    // A slow first file: the quick ones after it wait for it to know their pads.
-    p.loadPadsInBackground (13, { longFile (h.temp, "a", 25.0), text, shortFile (h.temp, "b"), shortFile (h.temp, "c"),
-                                 shortFile (h.temp, "d") });
-    std::vector<int> placed;
-    p.onPadLoaded ([&placed] (int pad) { placed.push_back (pad); });
+    p.loadPadsInBackground (0, { longFile (h.temp, "slow", 90.0), shortFile (h.temp, "quick") });
+    // The quick one is decoded but must wait: the slow one could still fail and free pad 1.
+    while (p.padView (1).loading < 1.0f)
+        juce::Thread::sleep (1);
+    pumpMessages();
+    p.swapPads (1, 5);
+    // Moved, it has a pad of its own and need not wait any more.
+    const auto giveUp = juce::Time::getMillisecondCounter() + 5000;
+    while (p.pads().content (5).name != "quick" && p.isLoading() && juce::Time::getMillisecondCounter() < giveUp)
+        if (! pumpMessages())
+            juce::Thread::sleep (1);
+    EXPECT_EQ (p.pads().content (5).name, "quick");
+    EXPECT_TRUE (p.isLoading()) << "while the slow one still decodes";
     finishLoads (p);
+    EXPECT_EQ (p.pads().content (0).name, "slow");
+}
 
-    EXPECT_EQ (p.pads().content (13).name, "a");
-    EXPECT_EQ (p.pads().content (14).name, "b");
-    EXPECT_EQ (p.pads().content (15).name, "c");
-    EXPECT_EQ (placed, (std::vector<int> { 13, 14, 15 }));
-    for (int pad = 0; pad < 13; ++pad)
-        EXPECT_TRUE (p.pads().content (pad).name.isEmpty()) << "pad " << pad + 1;
+TEST (BackgroundLoading, ASessionSavedDuringADropKeepsWhatThePadsHold)
+{
+    Harness h;
+    auto& p = h.processor;
+    const auto snare = shortFile (h.temp, "snare");
+    ASSERT_TRUE (p.loadPad (0, snare));
+    const auto broken = h.temp.file ("broken.wav");
+    broken.replaceWithText ("not audio");
+    p.loadPadsInBackground (0, { broken, longFile (h.temp, "kick") });
+
+    // Which pad the kick lands on is not known until the first file has failed.
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    const auto saved = qn::treeFromBlob (state.getData(), (int) state.getSize(), p.parameters().state.getType());
+    EXPECT_EQ (saved.getProperty ("file1").toString(), snare.getFullPathName());
+    EXPECT_EQ (saved.getProperty ("file2").toString(), "");
+    finishLoads (p);
+    EXPECT_EQ (p.pads().content (0).name, "kick");
+}
+
+TEST (BackgroundLoading, AHostSavingFromItsOwnThreadWhileFilesLand)
+{
+    Harness h;
+    auto& p = h.processor;
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 8; ++i)
+        files.add (shortFile (h.temp, "f" + juce::String (i)));
+    std::atomic<bool> saving { true };
+    std::thread host ([&]
+    {
+        while (saving)
+        {
+            juce::MemoryBlock state;
+            p.getStateInformation (state);
+        }
+    });
+    for (int round = 0; round < 20; ++round)
+    {
+        p.loadPadsInBackground (round % 8, files);
+        finishLoads (p);
+    }
+    saving = false;
+    host.join();
+    EXPECT_EQ (p.pads().content (10).name, "f7") << "the last drop, onto pad 4";
 }
 
 TEST (BackgroundLoading, APresetSetsItsLevelsAtOnceAndItsFilesArriveLater)

@@ -1,6 +1,7 @@
 #include "engine/loading/JobQueue.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace qn
 {
@@ -22,12 +23,28 @@ void JobQueue::add (std::function<void()> job)
 {
     {
         const std::lock_guard<std::mutex> hold (mutex);
-        waiting.push_back (std::move (job));
         // A new thread only when the idle ones cannot take every waiting job.
-        if ((int) threads.size() < maxWorkers && (size_t) idle < waiting.size())
-            threads.emplace_back ([this] { work(); });
+        if ((int) threads.size() < maxWorkers && (size_t) idle <= waiting.size())
+        {
+            try
+            {
+                threads.emplace_back ([this] { work(); });
+            }
+            catch (const std::system_error&)
+            {
+                // No thread to be had: the threads there are take it, or, without any, the caller.
+            }
+        }
+        if (! threads.empty())
+        {
+            waiting.push_back (std::move (job));
+            job = nullptr;
+        }
     }
-    wake.notify_one();
+    if (job)
+        job();
+    else
+        wake.notify_one();
 }
 
 void JobQueue::work()

@@ -11,8 +11,9 @@ namespace qn
 {
 // A few worker threads that run jobs in the order they were added. The threads start with the
 // first job, so an instance that never loads in the background owns none.
-// Any thread but the workers: add. The destructor waits for the running jobs and drops the
-// waiting ones; jobs that must end sooner watch a flag of their own.
+// Any thread but the workers: add (which runs the job itself where no thread can be started).
+// The destructor waits for the running jobs and drops the waiting ones; jobs that must end
+// sooner watch a flag of their own.
 class JobQueue
 {
 public:

@@ -21,9 +21,10 @@ bool isPad (int pad)
 }
 } // namespace
 
-PadLoader::PadLoader (juce::AudioFormatManager& f, PadBank& p)
+PadLoader::PadLoader (juce::AudioFormatManager& f, PadBank& p, juce::CriticalSection& lock)
     : formats (f),
       pads (p),
+      padsLock (lock),
       workers (juce::jmax (1, juce::SystemStats::getNumCpus()))
 {
 }
@@ -44,6 +45,7 @@ void PadLoader::loadInOrder (int firstPad, const juce::Array<juce::File>& files)
     Load load;
     load.nextPad = firstPad;
     load.inOrder = true;
+    load.told = true;
     for (const auto& file : files)
         load.waiting.push_back (file);
     start (loads.emplace_back (std::move (load)));
@@ -72,14 +74,21 @@ void PadLoader::start (Load& load)
         load.started.push_back (job);
         workers.add ([this, job]
         {
-            auto sample = std::make_shared<Sample>();
             const auto report = [&job] (double fraction)
             {
                 raiseTo (job->progress, (float) fraction);
                 return ! job->cancelled.load (std::memory_order_relaxed);
             };
-            if (! job->cancelled.load() && decodeWholeFile (formats, job->file, sample->buffer, sample->sampleRate, report))
-                job->sample = std::move (sample);
+            try
+            {
+                auto sample = std::make_shared<Sample>();
+                if (decodeWholeFile (formats, job->file, sample->buffer, sample->sampleRate, report))
+                    job->sample = std::move (sample);
+            }
+            catch (...)
+            {
+                // A file that cannot be decoded, for whatever reason, fails like any other.
+            }
             job->done.store (true, std::memory_order_release);
             triggerAsyncUpdate();
         });
@@ -91,8 +100,16 @@ void PadLoader::start (Load& load)
 
 void PadLoader::handleAsyncUpdate()
 {
-    for (auto load = loads.begin(); load != loads.end();)
-        load = deliver (*load) ? loads.erase (load) : std::next (load);
+    std::vector<int> placed;
+    {
+        const juce::ScopedLock hold (padsLock);
+        for (auto load = loads.begin(); load != loads.end();)
+            load = deliver (*load, placed) ? loads.erase (load) : std::next (load);
+    }
+    // Told after the loop: whoever is told may start or cancel loads.
+    if (onPlaced)
+        for (const auto pad : placed)
+            onPlaced (pad);
 }
 
 void PadLoader::deliverFinished()
@@ -102,7 +119,7 @@ void PadLoader::deliverFinished()
 }
 
 // Puts the load's finished files on their pads, in order; true when nothing is left of it.
-bool PadLoader::deliver (Load& load)
+bool PadLoader::deliver (Load& load, std::vector<int>& placed)
 {
     while (! load.started.empty() && load.started.front()->done.load (std::memory_order_acquire))
     {
@@ -111,8 +128,8 @@ bool PadLoader::deliver (Load& load)
         if (job->sample != nullptr)
         {
             pads.publish (load.nextPad, std::move (job->sample), job->file);
-            if (load.inOrder && onPlaced)
-                onPlaced (load.nextPad);
+            if (load.told)
+                placed.push_back (load.nextPad);
             ++load.nextPad;
         }
         else if (load.missingOnFailure)
@@ -151,11 +168,14 @@ void PadLoader::splitUp (std::list<Load>::iterator load)
     {
         Load single;
         single.nextPad = load->nextPad + (int) i;
+        single.told = load->told;
         single.started.push_back (load->started[i]);
         // A file that fails still leaves its pad as it was, as in the load it came from.
         loads.insert (load, std::move (single));
     }
     loads.erase (load);
+    // A file that waited only for the ones before it is free to land now.
+    triggerAsyncUpdate();
 }
 
 void PadLoader::cancel (int pad)
@@ -204,9 +224,11 @@ float PadLoader::progress (int pad) const
     return job != nullptr ? job->progress.load (std::memory_order_relaxed) : -1.0f;
 }
 
-juce::String PadLoader::pendingPath (int pad) const
+juce::String PadLoader::pendingPresetPath (int pad) const
 {
-    const auto* job = jobAt (pad);
-    return job != nullptr ? job->file.getFullPathName() : juce::String();
+    for (const auto& load : loads)
+        if (load.missingOnFailure && load.nextPad == pad && ! load.started.empty())
+            return load.started.front()->file.getFullPathName();
+    return {};
 }
 } // namespace qn

@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "engine/loading/JobQueue.h"
 #include "engine/pads/PadBank.h"
@@ -37,11 +38,12 @@ struct LoadJob
 // Cancelling a pad (a newer load, a clear) drops its pending file; an in-order load that is
 // cancelled at one of its pads, or swapped, keeps the pads its other files were heading for.
 // Swapping two pads swaps their pending files.
-// Message thread: everything here, and `onPlaced`. Worker threads: the decoding only.
+// Message thread: everything here, and `onPlaced`. Worker threads: the decoding only. The
+// pads change under `padsLock`, which the host's state calls also take from their thread.
 class PadLoader : private juce::AsyncUpdater
 {
 public:
-    PadLoader (juce::AudioFormatManager& formats, PadBank& pads);
+    PadLoader (juce::AudioFormatManager& formats, PadBank& pads, juce::CriticalSection& padsLock);
     // Stops the decoding in progress (between two blocks) and waits for it.
     ~PadLoader() override;
 
@@ -53,14 +55,15 @@ public:
 
     // 0 to 1 while a file is on its way to the pad; negative otherwise.
     float progress (int pad) const;
-    // The file the pad will hold once its load is done; empty when none is pending.
-    juce::String pendingPath (int pad) const;
+    // The file a preset is bringing to the pad; empty when none is. (A drop's files have no
+    // pad for sure until the files before them have decoded.)
+    juce::String pendingPresetPath (int pad) const;
     bool isBusy() const { return ! loads.empty(); }
 
     // Puts every finished file on its pad now rather than at the next message.
     void deliverFinished();
 
-    // Told of each pad that received a file of an in-order load.
+    // Told of each pad that received a file of an in-order load, after the pads changed.
     std::function<void (int pad)> onPlaced;
 
 private:
@@ -70,19 +73,22 @@ private:
         int nextPad = 0;
         bool inOrder = false;
         bool missingOnFailure = false;
+        // Its pads are told to onPlaced (a drop's, even once split up).
+        bool told = false;
         std::deque<std::shared_ptr<LoadJob>> started;
         std::deque<juce::File> waiting;
     };
 
     void handleAsyncUpdate() override;
     void start (Load& load);
-    bool deliver (Load& load);
+    bool deliver (Load& load, std::vector<int>& placed);
     void splitUp (std::list<Load>::iterator load);
     std::list<Load>::iterator loadAt (int pad);
     const LoadJob* jobAt (int pad) const;
 
     juce::AudioFormatManager& formats;
     PadBank& pads;
+    juce::CriticalSection& padsLock;
     std::list<Load> loads;
     JobQueue workers;
 

@@ -44,6 +44,17 @@ TEST (EditorLoading, TheWindowAnswersWhileALongFileLoadsAndItsTileShowsHowFar)
     EXPECT_EQ (rig.probe->selectedPad(), 2) << "the pad that received the file is selected";
 }
 
+TEST (EditorLoading, APadChosenMeanwhileStaysSelectedWhenTheFileLands)
+{
+    EditorRig rig;
+    const auto at = qn::tiles::tile (7).getCentre();
+    rig.editor->filesDropped ({ rig.audioFile ("late", 30.0).getFullPathName() }, at.x, at.y);
+    rig.editor->select (3);
+    finishLoads (rig.proc);
+    EXPECT_EQ (rig.proc.pads().content (7).name, "late");
+    EXPECT_EQ (rig.probe->selectedPad(), 3) << "the user's choice stands";
+}
+
 TEST (EditorLoading, ClosingTheWindowLetsItsLoadsFinish)
 {
     EditorRig rig;

@@ -300,7 +300,8 @@ private:
 };
 } // namespace
 
-FfmpegFormat::FfmpegFormat() : juce::AudioFormat ("FFmpeg file", juce::StringArray (ownExtensions))
+FfmpegFormat::FfmpegFormat()
+    : juce::AudioFormat ("FFmpeg file", juce::StringArray (ownExtensions, juce::numElementsInArray (ownExtensions)))
 {
     // A damaged file is refused, not reported on the host's terminal.
     av_log_set_level (AV_LOG_QUIET);

@@ -5,6 +5,10 @@
 #include <sys/resource.h>
 
 #include "engine/Processor.h"
+#include "engine/decode/AudioFormats.h"
+#include "engine/decode/SampleDecoder.h"
+
+#include <limits>
 
 namespace
 {
@@ -35,9 +39,34 @@ void BM_loadPad (benchmark::State& state, const char* name)
     state.counters["peak_rss_MB"] = (double) usage.ru_maxrss / 1024.0;
     state.counters["seconds_of_audio"] = seconds;
 }
+// The Ogg file decoded by one thread, and in the two halves loadPad uses: what the split saves,
+// and what the second reader's seek costs it.
+void BM_oggInOneOrTwoHalves (benchmark::State& state, bool halves)
+{
+    const auto* folder = std::getenv ("QN_BENCH_FILES");
+    const auto file = juce::File (folder != nullptr ? folder : "").getChildFile ("ten-minutes.ogg");
+    if (folder == nullptr || ! file.existsAsFile())
+    {
+        state.SkipWithError ("set QN_BENCH_FILES to the folder scripts/bench fills");
+        return;
+    }
+    juce::AudioFormatManager formats;
+    qn::registerAudioFormats (formats);
+    for (auto _ : state)
+    {
+        juce::AudioBuffer<float> out;
+        double rate = 0.0;
+        if (! qn::decodeWholeFile (formats, file, out, rate, {}, halves ? qn::defaultSplitFrames : std::numeric_limits<int>::max()))
+            state.SkipWithError ("decode failed");
+    }
+}
 } // namespace
 
+BENCHMARK_CAPTURE (BM_oggInOneOrTwoHalves, one_thread, false)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (BM_oggInOneOrTwoHalves, two_halves, true)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK_CAPTURE (BM_loadPad, wav, "ten-minutes.wav")->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK_CAPTURE (BM_loadPad, flac, "ten-minutes.flac")->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK_CAPTURE (BM_loadPad, ogg, "ten-minutes.ogg")->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK_CAPTURE (BM_loadPad, mp3, "ten-minutes.mp3")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, m4a, "ten-minutes.m4a")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, opus, "ten-minutes.opus")->Unit (benchmark::kMillisecond)->Iterations (3);

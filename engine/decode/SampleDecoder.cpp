@@ -2,9 +2,11 @@
 
 #include "engine/decode/ChannelFold.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -138,6 +140,51 @@ void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buff
     }
 }
 
+// A long file that one thread decodes leaves the other core idle, while the kernel clearing
+// each new page of the buffer costs the decoding thread a tenth of its time. Another thread
+// has the pages made ready ahead of it, in the order the decoder fills them; making a page
+// ready keeps what it holds, so the two never disturb each other.
+class PagesAhead
+{
+public:
+    explicit PagesAhead (juce::AudioBuffer<float>& buffer)
+    {
+       #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+        const auto page = (uintptr_t) ::sysconf (_SC_PAGESIZE);
+        const auto bytes = (uintptr_t) buffer.getNumSamples() * sizeof (float);
+        std::array<uintptr_t, 2> starts {};
+        for (int c = 0; c < 2; ++c)
+            starts[(size_t) c] = (uintptr_t) buffer.getWritePointer (c) & ~(page - 1);
+        try
+        {
+            worker = std::thread ([starts, bytes, page]
+            {
+                constexpr uintptr_t step = 8u << 20;
+                for (uintptr_t done = 0; done < bytes; done += step)
+                    for (const auto start : starts)
+                        if (::madvise ((void*) (start + done), std::min (step, (bytes - done + page - 1) & ~(page - 1)), MADV_POPULATE_WRITE) != 0)
+                            return;
+            });
+        }
+        catch (const std::system_error&)
+        {
+            // Without the thread the decoder takes its own page faults, as it always could.
+        }
+       #else
+        juce::ignoreUnused (buffer);
+       #endif
+    }
+
+    ~PagesAhead()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+
+private:
+    std::thread worker;
+};
+
 // Formats whose readers seek to the exact frame and decode from there the same samples as
 // from the start (checked by the tests, bit for bit). A platform decoder added later is not
 // assumed to.
@@ -175,6 +222,7 @@ void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, j
             // No thread to be had: one reader does it all.
         }
     }
+    const auto ahead = frames >= splitAtFrames ? std::make_unique<PagesAhead> (buffer) : nullptr;
     readFrames (reader, buffer, 0, frames, fold, progress);
 }
 } // namespace

@@ -9,9 +9,17 @@ app=$1 note=$2 settings=$3
 # A server of the test's own, whatever else runs on the machine.
 export JACK_DEFAULT_SERVER="qn-test-$$"
 scratch=$(mktemp -d)
+# The app first, while its display and its server are still there to let it end.
+stop() {
+    local pid=$1
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+}
 cleanup() {
-    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
-    [ -n "${jackd_pid:-}" ] && kill "$jackd_pid" 2>/dev/null
+    [ -n "${app_pid:-}" ] && stop "$app_pid"
+    [ -n "${xserver:-}" ] && stop "$xserver"
+    [ -n "${jackd_pid:-}" ] && stop "$jackd_pid"
     wait 2>/dev/null
     rm -rf "$scratch"
 }
@@ -25,7 +33,10 @@ jack_lsp >/dev/null 2>&1 || { echo "jackd did not start:"; cat "$scratch/jackd.l
 
 # A new user's first start, but with pad 1 holding a tone from the last session.
 HOME="$scratch" "$settings" "$scratch" || { echo "could not write the app's settings"; exit 1; }
-HOME="$scratch" xvfb-run -a "$app" >"$scratch/app.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+xserver=$!
+for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+HOME="$scratch" DISPLAY=":$(cat "$scratch/display")" "$app" >"$scratch/app.log" 2>&1 &
 app_pid=$!
 for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -qxF "QN Vorrel:MIDI in" && break; sleep 0.1; done
 

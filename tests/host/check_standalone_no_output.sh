@@ -11,9 +11,16 @@ if grep -qE '^ *[0-9]+ \[' /proc/asound/cards 2>/dev/null; then
 fi
 export JACK_DEFAULT_SERVER="qn-test-none-$$"
 scratch=$(mktemp -d)
+# The app first, while its display is still there to let it end.
+stop() {
+    local pid=$1
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+}
 cleanup() {
-    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
-    [ -n "${xserver:-}" ] && kill "$xserver" 2>/dev/null
+    [ -n "${app_pid:-}" ] && stop "$app_pid"
+    [ -n "${xserver:-}" ] && stop "$xserver"
     wait 2>/dev/null
     rm -rf "$scratch"
 }

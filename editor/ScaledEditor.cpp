@@ -32,6 +32,12 @@ ScaledEditor::ScaledEditor (juce::AudioProcessor& owner, std::unique_ptr<juce::C
     scaleButton.onClick = [this] { stepScale(); };
     addAndMakeVisible (scaleButton);
 
+    noticeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffff9f43));
+    noticeLabel.setFont (juce::Font (13.0f));
+    noticeButton.setColour (juce::TextButton::buttonColourId, kPanel);
+    addChildComponent (noticeLabel);
+    addChildComponent (noticeButton);
+
     // A missing or unreadable file reads as empty: 100 %.
     scale = scaleFromText (uiScaleFile().loadFileAsString());
     apply();
@@ -52,6 +58,8 @@ void ScaledEditor::apply()
     setBounds (getX(), getY(), juce::roundToInt ((float) inner->getWidth() * scale),
                juce::roundToInt ((float) inner->getHeight() * scale) + headerHeight);
     scaleButton.toFront (false);
+    noticeLabel.toFront (false);
+    noticeButton.toFront (false);
     applying = false;
 }
 
@@ -65,6 +73,15 @@ void ScaledEditor::stepScale()
     apply();
 }
 
+void ScaledEditor::showNotice (const juce::String& text, const juce::String& actionText, std::function<void()> action)
+{
+    noticeLabel.setText (text, juce::dontSendNotification);
+    noticeButton.setButtonText (actionText);
+    noticeButton.onClick = std::move (action);
+    noticeLabel.setVisible (text.isNotEmpty());
+    noticeButton.setVisible (text.isNotEmpty() && actionText.isNotEmpty());
+}
+
 void ScaledEditor::paint (juce::Graphics& g)
 {
     g.fillAll (kBg);
@@ -75,6 +92,8 @@ void ScaledEditor::paint (juce::Graphics& g)
 void ScaledEditor::resized()
 {
     scaleButton.setBounds (getWidth() - 50, 4, 44, 18);
+    noticeButton.setBounds (getWidth() - 50 - 8 - 120, 4, 120, 18);
+    noticeLabel.setBounds (6, 0, noticeButton.getX() - 12, headerHeight - 1);
 }
 
 void ScaledEditor::childBoundsChanged (juce::Component* child)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 struct FrameProbe;
@@ -31,6 +32,10 @@ public:
     // Lays the frame out for the current scale.
     void apply();
 
+    // A line in the header with a button, for what the user must know of the window's
+    // surroundings (the app's "No audio output"); an empty text takes it away.
+    void showNotice (const juce::String& text, const juce::String& actionText, std::function<void()> action);
+
     static constexpr int headerHeight = 26;
 
 private:
@@ -40,6 +45,8 @@ private:
 
     std::unique_ptr<juce::Component> inner;
     juce::TextButton scaleButton;
+    juce::Label noticeLabel;
+    juce::TextButton noticeButton;
     float scale = 1.0f;
     bool applying = false;
 

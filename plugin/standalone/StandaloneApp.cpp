@@ -1,6 +1,6 @@
 // The app: the framework's standalone window around the plug-in, with JACK among its audio
 // devices (preferred while a JACK server runs and the user has chosen nothing else), and a
-// notice when no audio output could be opened.
+// notice in the window's header while no audio output is open.
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -11,6 +11,7 @@
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
+#include "editor/ScaledEditor.h"
 #include "plugin/standalone/AppProcessor.h"
 #if JUCE_LINUX || JUCE_BSD
  #include "plugin/standalone/JackDevice.h"
@@ -19,7 +20,8 @@
 namespace qn
 {
 
-class StandaloneApp : public juce::JUCEApplication
+class StandaloneApp : public juce::JUCEApplication,
+                      private juce::ChangeListener
 {
 public:
     StandaloneApp()
@@ -66,12 +68,14 @@ public:
        #endif
 
         window->setVisible (true);
-        if (devices.getCurrentAudioDevice() == nullptr)
-            tellNoOutput();
+        devices.addChangeListener (this);
+        showOutputNotice();
     }
 
     void shutdown() override
     {
+        if (window != nullptr)
+            window->getPluginHolder()->deviceManager.removeChangeListener (this);
         window = nullptr;
         settings.saveIfNeeded();
     }
@@ -95,22 +99,21 @@ public:
     }
 
 private:
-    // Without it the pads light up and nothing is heard, with no hint why.
-    void tellNoOutput()
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { showOutputNotice(); }
+
+    // Without it the pads light up and nothing is heard, with no hint why. Said in the
+    // window's own header, for as long as no output is open.
+    void showOutputNotice()
     {
-        const auto options = juce::MessageBoxOptions()
-                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                 .withTitle ("No audio output")
-                                 .withMessage ("QN Vorrel could not open an audio output, so the pads are not heard. "
-                                               "Choose an output in the audio settings.")
-                                 .withButton ("Audio Settings...")
-                                 .withButton ("Not now")
-                                 .withAssociatedComponent (window.get());
-        juce::AlertWindow::showAsync (options, [this] (int button)
-        {
-            if (button == 1 && window != nullptr)
-                window->getPluginHolder()->showAudioSettingsDialog();
-        });
+        auto* holder = window != nullptr ? window->getPluginHolder() : nullptr;
+        auto* frame = holder != nullptr ? dynamic_cast<ScaledEditor*> (holder->processor->getActiveEditor()) : nullptr;
+        if (frame == nullptr)
+            return;
+        if (holder->deviceManager.getCurrentAudioDevice() != nullptr)
+            frame->showNotice ({}, {}, nullptr);
+        else
+            frame->showNotice ("No audio output: the pads are not heard.", "Audio Settings...",
+                               [holder] { holder->showAudioSettingsDialog(); });
     }
 
     juce::ApplicationProperties settings;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Where no audio output can be opened (no sound card, no JACK server), the app says so in a
-# window of its own, which offers the audio settings, instead of lighting pads nobody hears.
+# Where no audio output can be opened (no sound card, no JACK server), the app says so in its
+# window's header, with a button that opens the audio settings, instead of lighting pads nobody
+# hears. The button is pressed where the header shows it, and the settings must open.
 # Usage: check_standalone_no_output.sh <app>
 set -uo pipefail
 app=$1
@@ -33,10 +34,26 @@ export DISPLAY=":$(cat "$scratch/display")"
 
 HOME="$scratch" "$app" >"$scratch/app.log" 2>&1 &
 app_pid=$!
+# The app's main window, once it is on the screen at its full size.
+geometry=""
 for _ in $(seq 100); do
-    notice=$(xdotool search --name '^No audio output$' 2>/dev/null) && break
+    for window in $(xdotool search --name '^QN Vorrel$' 2>/dev/null); do
+        geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || continue
+        eval "$geometry"
+        [ "${HEIGHT:-0}" -ge 768 ] && break 2
+        geometry=""
+    done
     sleep 0.1
 done
-[ -n "${notice:-}" ] || { echo "no notice within 10 s"; cat "$scratch/app.log"; exit 1; }
+[ -n "$geometry" ] || { echo "no window within 10 s"; cat "$scratch/app.log"; exit 1; }
+sleep 1
+# The window: its title bar, then the 26-pixel header over the 742-pixel pads; the button sits
+# 120 pixels wide to the left of the 44-pixel scale button.
+xdotool mousemove $((X + WIDTH - 50 - 8 - 60)) $((Y + HEIGHT - 742 - 26 + 13)) click 1
+for _ in $(seq 50); do
+    settings=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null) && break
+    sleep 0.1
+done
+[ -n "${settings:-}" ] || { echo "the header's button did not open the audio settings"; cat "$scratch/app.log"; exit 1; }
 grep -q "JUCE Assertion" "$scratch/app.log" && { echo "the app hit a JUCE assertion"; cat "$scratch/app.log"; exit 1; }
-echo "the app says it has no audio output"
+echo "the app says it has no audio output and opens the audio settings"

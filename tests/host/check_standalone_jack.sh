@@ -4,6 +4,7 @@
 # heard on the Speaker pair.
 # Usage: check_standalone_jack.sh <app> <qn_jack_note> <qn_app_settings>
 set -uo pipefail
+source "$(dirname "$0")/start_xvfb.sh"
 app=$1 note=$2 settings=$3
 
 # A server of the test's own, whatever else runs on the machine.
@@ -33,10 +34,8 @@ jack_lsp >/dev/null 2>&1 || { echo "jackd did not start:"; cat "$scratch/jackd.l
 
 # A new user's first start, but with pad 1 holding a tone from the last session.
 HOME="$scratch" "$settings" "$scratch" || { echo "could not write the app's settings"; exit 1; }
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xserver=$!
-for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-HOME="$scratch" DISPLAY=":$(cat "$scratch/display")" "$app" >"$scratch/app.log" 2>&1 &
+start_xvfb || exit 1
+HOME="$scratch" "$app" >"$scratch/app.log" 2>&1 &
 app_pid=$!
 for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -qxF "QN Vorrel:MIDI in" && break; sleep 0.1; done
 

@@ -4,6 +4,7 @@
 # hears. The button is pressed where the header shows it, and the settings must open.
 # Usage: check_standalone_no_output.sh <app>
 set -uo pipefail
+source "$(dirname "$0")/start_xvfb.sh"
 app=$1
 
 if grep -qE '^ *[0-9]+ \[' /proc/asound/cards 2>/dev/null; then
@@ -27,10 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xserver=$!
-for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$scratch/display")"
+start_xvfb || exit 1
 
 HOME="$scratch" "$app" >"$scratch/app.log" 2>&1 &
 app_pid=$!

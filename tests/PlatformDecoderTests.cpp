@@ -113,6 +113,15 @@ TEST (PlatformDecoder, FilesFromOtherProgramsPlayAsFfmpegDecodesThem)
         const auto& sample = *h.processor.pads().sample (0);
         EXPECT_EQ (sample.frames(), sourceFrames);
         EXPECT_EQ (largestDifference (sample, expected), 0.0f);
+
+        // And played at the file's own rate, the Speaker pair is those samples.
+        h.processor.triggerPad (0);
+        h.run (sourceFrames);
+        float played = 0.0f;
+        for (int i = 0; i < sourceFrames; ++i)
+            played = std::max ({ played, std::abs (h.speakerLeft[(size_t) i] - expected[(size_t) (2 * i)]),
+                                 std::abs (h.speakerRight[(size_t) i] - expected[(size_t) (2 * i + 1)]) });
+        EXPECT_EQ (played, 0.0f);
     }
 }
 

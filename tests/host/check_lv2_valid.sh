@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An LV2 bundle as the LV2 tools judge it: lv2_validate finds no error against the installed
-# LV2 specification, and the audio ports have the names given as symbol=name, in port order.
+# LV2 vocabularies, and the audio ports have the names given as symbol=name, in port order.
 # Usage: check_lv2_valid.sh <bundle> <uri> <symbol=name>...
 set -euo pipefail
 bundle=$1

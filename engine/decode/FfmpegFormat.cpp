@@ -188,6 +188,7 @@ private:
             return;
         layout = layoutOf (decoder->ch_layout);
         decoded.resize ((size_t) channels);
+        channelStarts.resize ((size_t) channels);
         valid = true;
     }
 
@@ -246,12 +247,13 @@ private:
     bool convertFrame()
     {
         const auto frames = frame->nb_samples;
-        for (auto& channel : decoded)
-            channel.resize ((size_t) std::max (frames, 0));
-        std::vector<uint8_t*> out;
-        for (auto& channel : decoded)
-            out.push_back (reinterpret_cast<uint8_t*> (channel.data()));
-        const auto converted = swr_convert (converter, out.data(), frames, const_cast<const uint8_t**> (frame->extended_data), frames);
+        for (size_t c = 0; c < decoded.size(); ++c)
+        {
+            decoded[c].resize ((size_t) std::max (frames, 0));
+            channelStarts[c] = reinterpret_cast<uint8_t*> (decoded[c].data());
+        }
+        const auto converted = swr_convert (converter, channelStarts.data(), frames,
+                                            const_cast<const uint8_t**> (frame->extended_data), frames);
         av_frame_unref (frame);
         if (converted < 0)
             return false;
@@ -292,6 +294,7 @@ private:
     int streamIndex = -1;
     juce::AudioChannelSet layout;
     std::vector<std::vector<float>> decoded;
+    std::vector<uint8_t*> channelStarts;
     int ready = 0, taken = 0;
     juce::int64 position = 0;
     std::optional<juce::int64> soundEnd;

@@ -2,6 +2,8 @@
 
 #include "engine/decode/SampleDecoder.h"
 
+#include <algorithm>
+
 namespace qn
 {
 namespace
@@ -18,6 +20,13 @@ void raiseTo (std::atomic<float>& value, float fraction)
 bool isPad (int pad)
 {
     return pad >= 0 && pad < numPads;
+}
+
+// The pads a load's started files are heading for: consecutive from its next pad.
+template <typename Load>
+bool covers (const Load& load, int pad)
+{
+    return pad >= load.nextPad && pad < load.nextPad + (int) load.started.size();
 }
 } // namespace
 
@@ -112,12 +121,6 @@ void PadLoader::handleAsyncUpdate()
             onPlaced (pad);
 }
 
-void PadLoader::deliverFinished()
-{
-    cancelPendingUpdate();
-    handleAsyncUpdate();
-}
-
 // Puts the load's finished files on their pads, in order; true when nothing is left of it.
 bool PadLoader::deliver (Load& load, std::vector<int>& placed)
 {
@@ -144,16 +147,13 @@ bool PadLoader::deliver (Load& load, std::vector<int>& placed)
 
 std::list<PadLoader::Load>::iterator PadLoader::loadAt (int pad)
 {
-    for (auto load = loads.begin(); load != loads.end(); ++load)
-        if (pad >= load->nextPad && pad < load->nextPad + (int) load->started.size())
-            return load;
-    return loads.end();
+    return std::find_if (loads.begin(), loads.end(), [pad] (const Load& load) { return covers (load, pad); });
 }
 
 const LoadJob* PadLoader::jobAt (int pad) const
 {
     for (const auto& load : loads)
-        if (pad >= load.nextPad && pad < load.nextPad + (int) load.started.size())
+        if (covers (load, pad))
             return load.started[(size_t) (pad - load.nextPad)].get();
     return nullptr;
 }

@@ -60,9 +60,6 @@ public:
     juce::String pendingPresetPath (int pad) const;
     bool isBusy() const { return ! loads.empty(); }
 
-    // Puts every finished file on its pad now rather than at the next message.
-    void deliverFinished();
-
     // Told of each pad that received a file of an in-order load, after the pads changed.
     std::function<void (int pad)> onPlaced;
 

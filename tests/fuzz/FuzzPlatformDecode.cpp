@@ -14,22 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto file = folder.getChildFile (juce::String ("input") + extensions[data[0] % count]);
     file.replaceWithData (data + 1, size - 1);
-    if (processor.loadPad (0, file))
-    {
-        static bool prepared = false;
-        if (! prepared)
-        {
-            processor.prepareToPlay (48000.0, 256);
-            processor.parameters().getParameter ("loop1")->setValueNotifyingHost (1.0f);
-            prepared = true;
-        }
-        juce::AudioBuffer<float> buffer (4, 256);
-        juce::MidiBuffer midi;
-        processor.triggerPad (0);
-        for (int block = 0; block < 4; ++block)
-            processor.processBlock (buffer, midi);
-    }
-    processor.clearPad (0);
-    file.deleteFile();
+    qn::fuzz::loadAndPlay (processor, file);
     return 0;
 }

@@ -25,4 +25,25 @@ inline juce::File folder (const char* name)
     f.createDirectory();
     return f;
 }
+// Loads the file on pad 1; what loads must also play: a few blocks with the pad looping.
+inline void loadAndPlay (PadsProcessor& processor, const juce::File& file)
+{
+    if (processor.loadPad (0, file))
+    {
+        static bool prepared = false;
+        if (! prepared)
+        {
+            processor.prepareToPlay (48000.0, 256);
+            processor.parameters().getParameter ("loop1")->setValueNotifyingHost (1.0f);
+            prepared = true;
+        }
+        juce::AudioBuffer<float> buffer (4, 256);
+        juce::MidiBuffer midi;
+        processor.triggerPad (0);
+        for (int block = 0; block < 4; ++block)
+            processor.processBlock (buffer, midi);
+    }
+    processor.clearPad (0);
+    file.deleteFile();
+}
 } // namespace qn::fuzz

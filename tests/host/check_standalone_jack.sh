@@ -4,19 +4,12 @@
 # heard on the Speaker pair.
 # Usage: check_standalone_jack.sh <app> <qn_jack_note> <qn_app_settings>
 set -uo pipefail
-source "$(dirname "$0")/start_xvfb.sh"
+source "$(dirname "$0")/app_test.sh"
 app=$1 note=$2 settings=$3
 
 # A server of the test's own, whatever else runs on the machine.
 export JACK_DEFAULT_SERVER="qn-test-$$"
 scratch=$(mktemp -d)
-# The app first, while its display and its server are still there to let it end.
-stop() {
-    local pid=$1
-    kill "$pid" 2>/dev/null || return 0
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-}
 cleanup() {
     [ -n "${app_pid:-}" ] && stop "$app_pid"
     [ -n "${xserver:-}" ] && stop "$xserver"

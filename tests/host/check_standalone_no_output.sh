@@ -4,7 +4,7 @@
 # hears. The button is pressed where the header shows it, and the settings must open.
 # Usage: check_standalone_no_output.sh <app>
 set -uo pipefail
-source "$(dirname "$0")/start_xvfb.sh"
+source "$(dirname "$0")/app_test.sh"
 app=$1
 
 if grep -qE '^ *[0-9]+ \[' /proc/asound/cards 2>/dev/null; then
@@ -13,13 +13,6 @@ if grep -qE '^ *[0-9]+ \[' /proc/asound/cards 2>/dev/null; then
 fi
 export JACK_DEFAULT_SERVER="qn-test-none-$$"
 scratch=$(mktemp -d)
-# The app first, while its display is still there to let it end.
-stop() {
-    local pid=$1
-    kill "$pid" 2>/dev/null || return 0
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-}
 cleanup() {
     [ -n "${app_pid:-}" ] && stop "$app_pid"
     [ -n "${xserver:-}" ] && stop "$xserver"

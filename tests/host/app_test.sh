@@ -1,0 +1,30 @@
+# Sourced by the app's tests.
+
+# Ends a process, forcibly when it has not ended within 5 s. The app goes first, while its
+# display and its JACK server are still there to let it end.
+stop() {
+    local pid=$1
+    kill "$pid" 2>/dev/null || return 0
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || return 0; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+}
+
+# Starts an X server of the test's own and sets DISPLAY and xserver (its pid). Numbers from
+# 100 up: the framework connects to :0 when DISPLAY is not set, so a server there would
+# become the display of tests that run beside this one.
+start_xvfb() {
+    local n
+    for n in $(seq 100 199); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        xserver=$!
+        for _ in $(seq 50); do
+            [ -S "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
+            kill -0 "$xserver" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$xserver" 2>/dev/null
+    done
+    echo "no X server could be started"
+    return 1
+}

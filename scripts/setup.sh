@@ -3,6 +3,10 @@
 
 qn_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The compiler cache keys paths inside the checkout relative to it, and not the build folder:
+# a fresh clone anywhere else reuses what an earlier build compiled.
+export CCACHE_BASEDIR="$qn_root" CCACHE_NOHASHDIR=1
+
 qn_missing_packages() {
     local pkg
     sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$qn_root/scripts/debian-packages.txt" | while read -r pkg; do

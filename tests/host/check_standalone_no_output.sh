@@ -41,10 +41,16 @@ sleep 1
 # The window: its title bar, then the 26-pixel header over the 742-pixel pads; the button sits
 # 120 pixels wide to the left of the 44-pixel scale button.
 xdotool mousemove $((X + WIDTH - 50 - 8 - 60)) $((Y + HEIGHT - 742 - 26 + 13)) click 1
-for _ in $(seq 50); do
+# The settings scan every audio and MIDI device before they show, which can take seconds.
+for _ in $(seq 300); do
     settings=$(xdotool search --name '^Audio/MIDI Settings$' 2>/dev/null) && break
     sleep 0.1
 done
-[ -n "${settings:-}" ] || { echo "the header's button did not open the audio settings"; cat "$scratch/app.log"; exit 1; }
+[ -n "${settings:-}" ] || {
+    echo "the header's button did not open the audio settings; windows on the screen:"
+    for window in $(xdotool search --name '.' 2>/dev/null); do xdotool getwindowname "$window"; done
+    cat "$scratch/app.log"
+    exit 1
+}
 grep -q "JUCE Assertion" "$scratch/app.log" && { echo "the app hit a JUCE assertion"; cat "$scratch/app.log"; exit 1; }
 echo "the app says it has no audio output and opens the audio settings"

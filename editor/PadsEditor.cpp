@@ -120,7 +120,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     select (0);
     muteText();
     setSize (982, 742);
-    startTimer (50);
+    followScreen();
 }
 
 PadsEditor::~PadsEditor()

@@ -29,9 +29,11 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
-    // Every 50 ms: mutes, measurement status, preset box, and a repaint of what would look
+    // One tick: mutes, measurement status, preset box, and a repaint of what would look
     // different from the last tick: the tiles, the selected pad's name, the trigger dot.
+    // Every 50 ms, on the display's refresh while the window is on a screen.
     void timerCallback() override;
+    void parentHierarchyChanged() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
@@ -77,6 +79,8 @@ private:
     void paintBackdrop (juce::Graphics& g);
     TileLook tileLook (int pad, const qn::PadView& view) const;
     void paintTile (juce::Graphics& g, int pad, const TileLook& look);
+    void followScreen();
+    void refreshed();
     void repaintArea (juce::Rectangle<int> area);
     void repaintTile (int pad);
     void repaintWhatChanged();
@@ -128,6 +132,10 @@ private:
     juce::String shownPanelName;
     int shownPanelPad = -1;
     bool shownTrigger = false;
+    // The display's refresh, which the framework wakes the process for anyway: the ticks ride
+    // on it instead of waking it twenty more times a second.
+    juce::VBlankAttachment refresh { this, [this] { refreshed(); } };
+    juce::uint32 lastTickMs = 0;
     // The selection the window's last load set, or -1: a pad that receives a file of it is
     // selected only while the user has not chosen another meanwhile.
     int loadSelection = -1;

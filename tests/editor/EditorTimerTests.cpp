@@ -152,4 +152,40 @@ TEST (OnScreenEditor, PresetBoxIsLeftAloneWhileTheUserTypes)
     EXPECT_EQ (rig.probe->shownPresetName(), "Restored");
     rig.editor->removeFromDesktop();
 }
+
+// On a screen the window ticks on the display's refresh, about every 50 ms, and its timer only
+// stands in for a refresh that stops; off a screen the timer ticks every 50 ms.
+TEST (OnScreenEditor, TicksRideOnTheDisplayRefresh)
+{
+    EditorRig rig;
+    EXPECT_EQ (rig.editor->getTimerInterval(), 50);
+
+    juce::Component window;
+    window.setSize (982, 742);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.addAndMakeVisible (*rig.editor);
+    EXPECT_EQ (rig.editor->getTimerInterval(), 1000);
+
+    auto ticks = 0;
+    auto last = rig.probe->lastTickMs();
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (! pumpMessages())
+            juce::Thread::sleep (1);
+        if (rig.probe->lastTickMs() != last)
+        {
+            ++ticks;
+            last = rig.probe->lastTickMs();
+        }
+    }
+    // Twenty in a second; a busy test machine may refresh late, never more often.
+    EXPECT_GE (ticks, 12);
+    EXPECT_LE (ticks, 22);
+
+    window.removeChildComponent (rig.editor.get());
+    EXPECT_EQ (rig.editor->getTimerInterval(), 50);
+    window.removeFromDesktop();
+}
 } // namespace

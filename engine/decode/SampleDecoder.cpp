@@ -157,10 +157,10 @@ public:
             starts[(size_t) c] = (uintptr_t) buffer.getWritePointer (c) & ~(page - 1);
         try
         {
-            worker = std::thread ([starts, bytes, page]
+            worker = std::thread ([this, starts, bytes, page]
             {
                 constexpr uintptr_t step = 8u << 20;
-                for (uintptr_t done = 0; done < bytes; done += step)
+                for (uintptr_t done = 0; done < bytes && ! finished.load (std::memory_order_relaxed); done += step)
                     for (const auto start : starts)
                         if (::madvise ((void*) (start + done), std::min (step, (bytes - done + page - 1) & ~(page - 1)), MADV_POPULATE_WRITE) != 0)
                             return;
@@ -175,13 +175,16 @@ public:
        #endif
     }
 
+    // A decode that ends early (cancelled, failed) waits for one step at most, not the rest.
     ~PagesAhead()
     {
+        finished.store (true, std::memory_order_relaxed);
         if (worker.joinable())
             worker.join();
     }
 
 private:
+    std::atomic<bool> finished { false };
     std::thread worker;
 };
 

@@ -1,8 +1,10 @@
 // Link's processBlock at 48 kHz in 64-frame stereo blocks: idle (no run in the table, nothing
-// held), and listening while a run is in progress (the matched filter runs on every frame).
+// held), and listening while a run is in progress (the matched filter runs on every frame, and
+// each block is paired with the player's cycle).
 #include <benchmark/benchmark.h>
 
 #include "engine/LinkProcessor.h"
+#include "engine/link/CycleLink.h"
 #include "engine/link/SharedFiles.h"
 #include "engine/measure/ClickWave.h"
 
@@ -16,10 +18,11 @@ void run (benchmark::State& state, bool listening)
     // Tables of the benchmark's own, so that it neither reads nor disturbs a real player's.
     static qn::MeasureTable table {};
     static qn::TriggerFile trigger {};
+    static qn::CycleFile cycles {};
     table.run = listening ? 7 : 0;
     table.sent = listening ? 1 : 0;
     table.count = 0;
-    LinkProcessor link ({ &table, &trigger, qn::steadyClockNanos });
+    LinkProcessor link ({ &table, &trigger, &cycles, qn::steadyClockNanos });
     link.setRateAndBufferSizeDetails (rate, block);
     link.prepareToPlay (rate, block);
 
@@ -45,6 +48,8 @@ void run (benchmark::State& state, bool listening)
             table.runBeat = qn::millisecondCounter();
             table.count = 0;
         }
+        if (listening)
+            qn::publishCycle (cycles, { 7, qn::steadyClockNanos(), block, 0, rate, qn::millisecondCounter(), false });
         if (position + block > input.getNumSamples())
             position = 0;
         for (int c = 0; c < 2; ++c)

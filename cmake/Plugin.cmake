@@ -47,12 +47,14 @@ endif()
 set(QN_LINK_ENGINE_SOURCES
     engine/LinkProcessor.cpp
     engine/listener/ClickDetector.cpp
+    engine/listener/CyclePairing.cpp
     engine/listener/DetectionTable.cpp
     engine/listener/Listener.cpp
     engine/ducker/Ducker.cpp
     engine/measure/BlockClock.cpp
     engine/measure/ClickWave.cpp
     engine/link/SharedFiles.cpp
+    engine/link/CycleLink.cpp
     engine/link/EngineLinks.cpp
     engine/state/SessionBlob.cpp
     engine/state/XmlText.cpp)

@@ -42,7 +42,7 @@ LinkProcessor::LinkProcessor (const qn::EngineLinks& links)
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, "QNVorrelLink", layout()),
-      listening (links.measure, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
+      listening (links.measure, links.cycles, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
       trigger (links.trigger),
       duckOn (apvts.getRawParameterValue ("duck")),
       group (apvts.getRawParameterValue ("group")),

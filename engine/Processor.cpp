@@ -17,7 +17,7 @@ PadsProcessor::PadsProcessor (const qn::EngineLinks& links)
     : juce::AudioProcessor (buses()),
       apvts (*this, nullptr, "QNPads", qn::parameterLayout()),
       parameterValues (apvts),
-      measurement (links.measure, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
+      measurement (links.measure, links.cycles, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
       trigger (links.trigger),
       presets (qn::PresetLibrary::defaultFolder())
 {
@@ -82,8 +82,10 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         trigger.update (triggering && parameterValues.duck(), parameterValues.group());
         outputs.write (voiceSet.mixLeft(), voiceSet.mixRight(), busChannels (buffer, 0), speaker, numFrames,
                        parameterValues.outputs());
-        measurement.process (speaker, numFrames, parameterValues.delayMs(), parameterValues.speakerDb());
+        measurement.process (speaker, numFrames, parameterValues.delayMs(), parameterValues.speakerDb(),
+                             nextBlockNanos);
     }
+    nextBlockNanos = -1;
 
     midi.clear();
 }

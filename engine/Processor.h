@@ -99,6 +99,11 @@ public:
     void fadeAll();
     void startMeasurement();
 
+    // Audio thread, just before processBlock: the steady-clock time of the coming block's first
+    // frame, from a host whose clock is known to be the steady clock (the app's own JACK
+    // device). The measurement then dates that block exactly instead of estimating.
+    void timeNextBlock (int64_t steadyNanos) noexcept { nextBlockNanos = steadyNanos; }
+
     // Message thread: turns a finished measurement into "delay" and "fine" (for a stable result
     // up to 800 ms, through host gestures) and returns its status text.
     juce::String finishMeasurement();
@@ -138,6 +143,7 @@ private:
     qn::Voices voiceSet;
     qn::DelayedOutputs outputs;
     qn::ClickMeasurement measurement;
+    int64_t nextBlockNanos = -1;
     qn::TriggerLink trigger;
     qn::PresetLibrary presets;
     juce::String currentPreset;

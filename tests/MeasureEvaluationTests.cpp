@@ -21,6 +21,8 @@ struct Detection
     double latencyMs;
     float level = -20.0f;
     bool otherRun = false;
+    // What the listener says of its clock: nothing, as a listener of another maker.
+    uint32_t clock = 0;
 };
 
 // Writes the detections as a listener does for the run `id`, whose clicks left Speaker at
@@ -37,6 +39,7 @@ void fill (MeasureTable& table, const std::vector<Detection>& detections, int32_
         entry.click = (uint32_t) d.click;
         entry.time = clickTimes[(size_t) d.click - 1] + (int64_t) std::llround (d.latencyMs * 1e6);
         entry.level = d.level;
+        entry.clock = d.clock;
     }
 }
 
@@ -45,14 +48,17 @@ float value (PadsProcessor& p, const char* id)
     return p.parameters().getRawParameterValue (id)->load();
 }
 
-std::vector<Detection> oneEach (std::initializer_list<double> latencies)
+std::vector<Detection> oneEach (std::initializer_list<double> latencies, uint32_t clock = 0)
 {
     std::vector<Detection> detections;
     int click = 1;
     for (const auto ms : latencies)
-        detections.push_back ({ click++, ms });
+        detections.push_back ({ click++, ms, -20.0f, false, clock });
     return detections;
 }
+
+constexpr auto paired = qn::detectionClock::make (true, 0);
+constexpr auto unpaired = qn::detectionClock::make (false, 0);
 
 TEST (MeasureEvaluation, TurnsDetectionsIntoAResult)
 {
@@ -61,13 +67,28 @@ TEST (MeasureEvaluation, TurnsDetectionsIntoAResult)
         const char* what;
         std::vector<Detection> detections;
         const char* text;
+        // Whether the player's clock kept one line through the run.
+        bool playerSteady = true;
     };
     const Case cases[] = {
         { "one stray click", oneEach ({ 10.2, 10.3, 10.4, 25.0, 10.1 }), "10.25 ms  (4/5)" },
         { "upper median", oneEach ({ 12.0, 12.4, 13.0, 13.2 }), "12.65 ms  (4/5)" },
         { "no agreement", oneEach ({ 5.0, 20.0, 40.0 }), "Unstable: retry" },
-        { "two clicks", oneEach ({ 10.0, 10.1 }), "No mic heard it" },
-        { "bounds excluded", oneEach ({ 0.3, 950.0, 10.0, 10.1 }), "No mic heard it" },
+        // Heard, but too little or out of time: never a number, and never "No mic heard it".
+        { "two clicks", oneEach ({ 10.0, 10.1 }), "Weak signal: measure again" },
+        { "bounds excluded", oneEach ({ 0.3, 950.0, 10.0, 10.1 }), "Clocks disagree: measure again" },
+        { "heard before they were sent", oneEach ({ -8.8, -8.81, -8.79, -8.8, -8.8 }), "Clocks disagree: measure again" },
+        { "heard after any delay there is", oneEach ({ 1900.0, 1900.1, 1899.9 }), "Over 800 ms" },
+        // What the listener and the player say of their clocks.
+        { "dated in the player's cycles", oneEach ({ 37.5, 37.5, 37.5 }, paired), "37.50 ms  (3/5)" },
+        { "a listener that could not date them", oneEach ({ 37.5, 37.5, 37.5 }, unpaired), "Clocks disagree: measure again" },
+        { "one of them undatable", { { 1, 37.5, -20.0f, false, paired }, { 2, 37.5, -20.0f, false, unpaired },
+                                     { 3, 37.5, -20.0f, false, paired }, { 4, 37.5, -20.0f, false, paired } },
+          "Clocks disagree: measure again" },
+        { "another run's undatable entry", { { 1, 37.5 }, { 2, 37.5 }, { 3, 37.5 }, { 4, 90.0, 0.0f, true, unpaired } },
+          "37.50 ms  (3/5)" },
+        { "the player's clock started again", oneEach ({ 37.5, 37.5, 37.5 }, paired), "Clocks disagree: measure again", false },
+        { "nothing, whatever the player's clock", {}, "No mic heard it", false },
         { "bounds just inside", oneEach ({ 0.31, 0.32, 0.33 }), "0.32 ms  (3/5)" },
         { "800 accepted", oneEach ({ 800.0, 800.0, 800.0 }), "800.00 ms  (3/5)" },
         // A measurement a few microseconds over shows as 800.00 and is 800 to the parameters.
@@ -85,7 +106,7 @@ TEST (MeasureEvaluation, TurnsDetectionsIntoAResult)
     {
         auto table = std::make_unique<MeasureTable>();
         fill (*table, c.detections, runId, sentAt);
-        EXPECT_EQ (qn::evaluateRun (table.get(), runId, sentAt).text(), c.text) << c.what;
+        EXPECT_EQ (qn::evaluateRun (table.get(), runId, sentAt, c.playerSteady).text(), c.text) << c.what;
     }
 }
 
@@ -126,7 +147,10 @@ TEST (MeasureEvaluation, HostileCountsAndEntriesStayInsideTheTable)
         table->entries[e].time = e % 2 == 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
     }
     table->count = 64;
-    EXPECT_EQ (qn::evaluateRun (table, runId, sentAt).text(), "No mic heard it");
+    // Heard, so never "No mic heard it", but nothing to give a number from.
+    const auto garbage = qn::evaluateRun (table, runId, sentAt);
+    EXPECT_NE (garbage.kind, qn::MeasureResult::Kind::stable) << garbage.text();
+    EXPECT_NE (garbage.kind, qn::MeasureResult::Kind::noMicHeard) << garbage.text();
     ::munmap (region, 2 * page);
 }
 
@@ -206,7 +230,7 @@ TEST (MeasureEvaluation, FinishingARunSetsTheDelayThroughHostGestures)
 TEST (MeasureEvaluation, WithoutATableTheRunEndsWithNoMicHeardIt)
 {
     // Without the shared table no run can start: the measurement alone is asked to finish.
-    qn::ClickMeasurement measurement (nullptr, [] () noexcept -> int64_t { return 0; });
+    qn::ClickMeasurement measurement (nullptr, nullptr, [] () noexcept -> int64_t { return 0; });
     EXPECT_EQ (measurement.finish().text(), "No mic heard it");
     EXPECT_EQ (measurement.state(), qn::MeasureState::idle);
 }

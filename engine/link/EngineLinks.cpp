@@ -7,6 +7,6 @@ namespace qn
 EngineLinks EngineLinks::shared()
 {
     // One mapping per process, shared by every instance; a null one leaves its feature inactive.
-    return { measureTable(), extTrigger(), steadyClockNanos };
+    return { measureTable(), extTrigger(), cycleFile(), steadyClockNanos };
 }
 } // namespace qn

@@ -11,6 +11,7 @@ struct EngineLinks
 {
     MeasureTable* measure = nullptr;
     TriggerFile* trigger = nullptr;
+    CycleFile* cycles = nullptr;
     SteadyClock clock = nullptr;
 
     // The files every instance of this process shares, and the system's steady clock.

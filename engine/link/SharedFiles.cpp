@@ -112,6 +112,13 @@ MeasureTable* measureTable()
     return table;
 }
 
+CycleFile* cycleFile()
+{
+    static auto* const file = static_cast<CycleFile*> (
+        mapSharedFile (sharedDir(), CycleFile::fileName, sizeof (CycleFile)));
+    return file;
+}
+
 uint32_t millisecondCounter() noexcept
 {
     timespec t {};

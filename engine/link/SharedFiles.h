@@ -19,9 +19,10 @@ juce::File sharedDir();
 // mapped. A mapping is never undone: it lives as long as the process.
 void* mapSharedFile (const juce::File& folder, const char* name, size_t size);
 
-// The two shared files, each mapped on first use and shared by every instance in the process.
+// The shared files, each mapped on first use and shared by every instance in the process.
 TriggerFile* extTrigger();
 MeasureTable* measureTable();
+CycleFile* cycleFile();
 
 // The system's monotonic millisecond counter (time since start-up), as every process sees it.
 uint32_t millisecondCounter() noexcept;

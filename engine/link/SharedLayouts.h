@@ -26,7 +26,9 @@ struct MeasureEntry
     Shared<uint32_t> click;
     Shared<int64_t> time;
     Shared<float> level;
-    uint32_t reserved;
+    // What the listener says of its clock (see DetectionClock); 0 from a listener that says
+    // nothing, whose times are taken as they are.
+    Shared<uint32_t> clock;
 };
 
 struct MeasureTable
@@ -45,8 +47,27 @@ struct MeasureTable
     uint32_t reserved;
 };
 
+// The cycles of the player whose run is in progress, so that a listener can date what it hears
+// in the player's own time: written in every block by the player that started the table's
+// latest run, under a sequence count that is odd while it writes.
+struct CycleFile
+{
+    static constexpr const char* fileName = "cycle_v1.bin";
+
+    Shared<uint32_t> sequence;
+    Shared<int32_t> run;               // the measure table's run this player started
+    Shared<int64_t> blockNanos;        // steady-clock time of its latest block's first frame
+    Shared<int32_t> blockFrames;       // that block's length
+    Shared<uint32_t> discontinuities;  // how often its clock has had to start again
+    Shared<double> rate;
+    Shared<uint32_t> beat;             // millisecond counter at the write
+    Shared<int32_t> hostTimed;         // 1 when the host gave the block's time
+    uint32_t reserved[6];
+};
+
 static_assert (Shared<int32_t>::is_always_lock_free && Shared<int64_t>::is_always_lock_free
-               && Shared<float>::is_always_lock_free && Shared<uint32_t>::is_always_lock_free);
+               && Shared<float>::is_always_lock_free && Shared<uint32_t>::is_always_lock_free
+               && Shared<double>::is_always_lock_free);
 static_assert (sizeof (Shared<int64_t>) == 8 && sizeof (Shared<float>) == 4);
 
 static_assert (sizeof (TriggerFile) == 32);
@@ -56,6 +77,16 @@ static_assert (sizeof (MeasureEntry) == 24);
 static_assert (offsetof (MeasureEntry, click) == 4);
 static_assert (offsetof (MeasureEntry, time) == 8);
 static_assert (offsetof (MeasureEntry, level) == 16);
+static_assert (offsetof (MeasureEntry, clock) == 20);
+
+static_assert (sizeof (CycleFile) == 64);
+static_assert (offsetof (CycleFile, run) == 4);
+static_assert (offsetof (CycleFile, blockNanos) == 8);
+static_assert (offsetof (CycleFile, blockFrames) == 16);
+static_assert (offsetof (CycleFile, discontinuities) == 20);
+static_assert (offsetof (CycleFile, rate) == 24);
+static_assert (offsetof (CycleFile, beat) == 32);
+static_assert (offsetof (CycleFile, hostTimed) == 36);
 
 static_assert (sizeof (MeasureTable) == 1568);
 static_assert (offsetof (MeasureTable, sent) == 4);

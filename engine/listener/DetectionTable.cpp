@@ -3,7 +3,7 @@
 namespace qn
 {
 bool appendDetection (MeasureTable& table, int32_t run, uint32_t click, int64_t timeNanos,
-                      float levelDb) noexcept QN_NONBLOCKING
+                      float levelDb, uint32_t clock) noexcept QN_NONBLOCKING
 {
     auto index = table.count.load();
     do
@@ -20,6 +20,7 @@ bool appendDetection (MeasureTable& table, int32_t run, uint32_t click, int64_t 
     entry.click.store (click);
     entry.time.store (timeNanos);
     entry.level.store (levelDb);
+    entry.clock.store (clock);
     entry.id.store (run);
     return true;
 }

@@ -13,16 +13,21 @@ constexpr uint32_t runBeatFreshMs = 500;
 constexpr uint32_t beatFreshMs = 1000;
 constexpr int clicksPerRun = 5;
 constexpr int maxHeardPerBlock = 8;
+// A player's cycle older than this is not the cycle of a player that is running.
+constexpr uint32_t cycleFreshMs = 500;
+// A read that meets the player writing is tried again this often, at once.
+constexpr int cycleReads = 3;
 } // namespace
 
-Listener::Listener (MeasureTable* measureTable, SteadyClock steadyClock)
-    : table (measureTable), clockNanos (steadyClock)
+Listener::Listener (MeasureTable* measureTable, CycleFile* cycleFile, SteadyClock steadyClock)
+    : table (measureTable), cycles (cycleFile), clockNanos (steadyClock)
 {
 }
 
 void Listener::prepare (double rate)
 {
     clock.reset (rate);
+    pairing.reset (rate);
     detector.prepare (rate);
     listening = false;
     listenState = (int) (table != nullptr ? ListenState::waiting : ListenState::noTable);
@@ -36,6 +41,7 @@ void Listener::follow (int32_t run, int32_t sent) noexcept QN_NONBLOCKING
         currentRun = run;
         lastSent = 0;
         heardMask = 0;
+        discontinuitiesAtRun = clock.discontinuities();
         detector.reset();
         report (heardCount, 0);
         report (lastHeard, 0);
@@ -49,19 +55,51 @@ void Listener::follow (int32_t run, int32_t sent) noexcept QN_NONBLOCKING
     }
 }
 
+void Listener::pairWithPlayer (int64_t nowNanos) noexcept QN_NONBLOCKING
+{
+    PlayerCycle player;
+    for (int attempt = 0; attempt < cycleReads; ++attempt)
+    {
+        if (! readCycle (*cycles, player))
+            continue;
+        if (player.run == table->run.load() && isFreshStamp (player.beat, millisecondCounter(), cycleFreshMs))
+            pairing.take (nowNanos, clock.blockStart(), player);
+        else
+            pairing.miss();
+        return;
+    }
+    pairing.miss();
+}
+
+void Listener::record (int32_t run, int click, const HeardClick& heard) noexcept QN_NONBLOCKING
+{
+    const auto paired = pairing.isPaired();
+    const auto time = paired ? pairing.playerNanosAt (heard.frame)
+                             : clock.nanosAt (heard.frame, originAtSent[(size_t) click]);
+    const auto clockWord = detectionClock::make (paired, clock.discontinuities() - discontinuitiesAtRun);
+    if (! appendDetection (*table, run, (uint32_t) click, time, heard.levelDb, clockWord))
+        return;
+    heardMask |= 1 << click;
+    report (heardCount, heardCount.load (std::memory_order_relaxed) + 1);
+    report (lastHeard, click);
+}
+
 void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKING
 {
-    clock.advance (clockNanos(), numFrames);
+    const auto now = clockNanos();
+    clock.advance (now, numFrames);
     if (table == nullptr)
         return;
+    if (cycles != nullptr)
+        pairWithPlayer (now);
 
-    const auto now = millisecondCounter();
-    report (present, table->present.load() == 1 && isFreshStamp (table->beat.load(), now, beatFreshMs));
+    const auto nowMs = millisecondCounter();
+    report (present, table->present.load() == 1 && isFreshStamp (table->beat.load(), nowMs, beatFreshMs));
     report (delayMs, table->delayMs.load());
 
     const auto run = table->run.load();
     const auto sent = table->sent.load();
-    if (run == 0 || sent < 0 || sent > clicksPerRun || ! isFreshStamp (table->runBeat.load(), now, runBeatFreshMs))
+    if (run == 0 || sent < 0 || sent > clicksPerRun || ! isFreshStamp (table->runBeat.load(), nowMs, runBeatFreshMs))
     {
         listening = false;
         report (listenState, (int) ListenState::waiting);
@@ -78,14 +116,8 @@ void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKIN
         // The click heard is the last one sent: a run's gaps are longer than any latency
         // it measures. Before the first click there is nothing to hear.
         const auto click = lastSent;
-        if (click < 1 || click > clicksPerRun || (heardMask & (1 << click)) != 0)
-            continue;
-        const auto time = clock.nanosAt (heard[(size_t) i].frame, originAtSent[(size_t) click]);
-        if (! appendDetection (*table, run, (uint32_t) click, time, heard[(size_t) i].levelDb))
-            continue;
-        heardMask |= 1 << click;
-        report (heardCount, heardCount.load (std::memory_order_relaxed) + 1);
-        report (lastHeard, click);
+        if (click >= 1 && click <= clicksPerRun && (heardMask & (1 << click)) == 0)
+            record (run, click, heard[(size_t) i]);
     }
 }
 } // namespace qn

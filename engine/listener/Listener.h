@@ -7,6 +7,7 @@
 #include "engine/Realtime.h"
 #include "engine/link/SharedLayouts.h"
 #include "engine/listener/ClickDetector.h"
+#include "engine/listener/CyclePairing.h"
 #include "engine/measure/BlockClock.h"
 #include "engine/measure/ClickMeasurement.h"
 
@@ -21,14 +22,17 @@ enum class ListenState : int
 
 // The microphone side of the latency measurement: follows the runs that players publish in the
 // shared measure table, hears their clicks in the input and appends one detection per click.
-// Each click is stamped with the block-clock estimate this side had when the player announced
-// the click, so that the drift allowance of the estimate moves both stamps alike.
+// A click is dated in the player's own time, by pairing this side's blocks with the cycles the
+// player publishes. Where it cannot be (no cycles published, or none shared), it is dated by
+// this side's own clock estimate as it was when the player announced the click, so that the
+// drift allowance of the estimate moves both stamps alike, and the entry says so.
 // Message thread, audio stopped: prepare. Audio thread: process. Any thread: the reports.
 class Listener
 {
 public:
-    // A null table leaves the listener with nothing to follow.
-    Listener (MeasureTable* table, SteadyClock clock);
+    // A null table leaves the listener with nothing to follow; without the cycle file, clicks
+    // are dated by this side's own clock.
+    Listener (MeasureTable* table, CycleFile* cycles, SteadyClock clock);
 
     void prepare (double rate);
 
@@ -48,10 +52,14 @@ public:
 
 private:
     void follow (int32_t run, int32_t sent) noexcept QN_NONBLOCKING;
+    void pairWithPlayer (int64_t nowNanos) noexcept QN_NONBLOCKING;
+    void record (int32_t run, int click, const HeardClick& heard) noexcept QN_NONBLOCKING;
 
     MeasureTable* const table;
+    CycleFile* const cycles;
     const SteadyClock clockNanos;
     BlockClock clock;
+    CyclePairing pairing;
     ClickDetector detector;
 
     // audio thread
@@ -60,6 +68,7 @@ private:
     int32_t lastSent = 0;
     int heardMask = 0;
     std::array<double, 6> originAtSent {};
+    uint32_t discontinuitiesAtRun = 0;
 
     std::atomic<int> listenState { (int) ListenState::noTable };
     std::atomic<int> heardCount { 0 };

@@ -18,8 +18,8 @@ constexpr int clicksPerRun = 5;
 constexpr float minClickGain = 0.1f;
 } // namespace
 
-ClickMeasurement::ClickMeasurement (MeasureTable* table, SteadyClock steadyClock)
-    : measure (table), clockNanos (steadyClock)
+ClickMeasurement::ClickMeasurement (MeasureTable* table, CycleFile* cycleFile, SteadyClock steadyClock)
+    : measure (table), cycles (cycleFile), clockNanos (steadyClock)
 {
 }
 
@@ -63,14 +63,21 @@ std::array<int64_t, 5> ClickMeasurement::clickTimes() const noexcept
 
 MeasureResult ClickMeasurement::finish()
 {
-    const auto result = evaluateRun (measure, measureId, clickTimes());
+    const auto result = evaluateRun (measure, measureId, clickTimes(), clockSteady.load());
     measureState = (int) MeasureState::idle;
     return result;
 }
 
-void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs, float speakerDb) noexcept QN_NONBLOCKING
+void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs, float speakerDb,
+                                int64_t hostNanos) noexcept QN_NONBLOCKING
 {
-    clock.advance (clockNanos(), numFrames);
+    clock.advance (clockNanos(), numFrames, hostNanos);
+    // A run's clicks and the cycles it publishes are all dated by the line the clock had when
+    // the run began, so that their differences are the frames between them at the nominal
+    // rate whatever the clock follows meanwhile; a run during which the line started again
+    // is not trusted.
+    if (measureState.load (std::memory_order_relaxed) != (int) MeasureState::running)
+        stampOrigin = clock.origin();
 
     if (measure == nullptr)
         return;
@@ -81,6 +88,7 @@ void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs,
 
     if (takeRequest (measureRequest))
         startRun();
+    publishBlock (numFrames);
 
     if (measureState.load() != (int) MeasureState::running)
         return;
@@ -102,12 +110,13 @@ void ClickMeasurement::addClicks (StereoOut speaker, int numFrames, float speake
         {
             if (clickIndex >= clicksPerRun)
             {
+                clockSteady = clock.discontinuities() == discontinuitiesAtStart;
                 measureState = (int) MeasureState::finished;
                 measure->sent.store (0);
                 return;
             }
             clickPos = 0;
-            sentTimes[(size_t) clickIndex] = clock.nanosAt ((double) (clock.blockStart() + k + centre), clock.origin());
+            sentTimes[(size_t) clickIndex] = clock.nanosAt ((double) (clock.blockStart() + k + centre), stampOrigin);
             measure->sent.store (clickIndex + 1);
             sent = clickIndex + 1;
         }
@@ -129,6 +138,15 @@ void ClickMeasurement::addClicks (StereoOut speaker, int numFrames, float speake
     }
 }
 
+void ClickMeasurement::publishBlock (int numFrames) noexcept QN_NONBLOCKING
+{
+    // Only the player whose run is the table's latest: another player's run has taken over.
+    if (cycles == nullptr || measureId == 0 || measure->run.load() != measureId)
+        return;
+    publishCycle (*cycles, { measureId, clock.nanosAt ((double) clock.blockStart(), stampOrigin), numFrames, clock.discontinuities(), sampleRate,
+                             millisecondCounter(), clock.hostTimed() });
+}
+
 void ClickMeasurement::startRun() noexcept QN_NONBLOCKING
 {
     // Wraps like the 32-bit field it lives in; 0 never names a run.
@@ -140,6 +158,8 @@ void ClickMeasurement::startRun() noexcept QN_NONBLOCKING
     measure->count.store (0);
     measure->run.store (id);
     measureId = id;
+    discontinuitiesAtStart = clock.discontinuities();
+    stampOrigin = clock.origin();
     clickIndex = 0;
     clickPos = -1;
     clickCountdown = (int32_t) (firstClickDelaySeconds * sampleRate);

@@ -7,6 +7,7 @@
 
 #include "engine/Realtime.h"
 #include "engine/StereoOut.h"
+#include "engine/link/CycleLink.h"
 #include "engine/link/SharedLayouts.h"
 #include "engine/measure/BlockClock.h"
 #include "engine/measure/MeasureEvaluation.h"
@@ -25,8 +26,9 @@ using SteadyClock = int64_t (*)() noexcept;
 class ClickMeasurement
 {
 public:
-    // A null table leaves the measurement unavailable: requests are never taken.
-    ClickMeasurement (MeasureTable* table, SteadyClock steadyClock);
+    // A null table leaves the measurement unavailable: requests are never taken. Without the
+    // cycle file, listeners cannot date their detections in this player's cycles.
+    ClickMeasurement (MeasureTable* table, CycleFile* cycles, SteadyClock steadyClock);
 
     void prepare (double rate);
 
@@ -44,15 +46,23 @@ public:
     int32_t runId() const noexcept { return measureId; }
     std::array<int64_t, 5> clickTimes() const noexcept;
 
-    // audio thread: advances the clock estimate, keeps the table's heartbeat and adds the
+    // audio thread: advances the clock estimate, keeps the table's heartbeat, publishes the
+    // block for the listeners while this player's run is the table's latest, and adds the
     // clicks of a running measurement to Speaker (at least a tenth of their level, unmuted).
-    void process (StereoOut speaker, int numFrames, float delayMs, float speakerDb) noexcept QN_NONBLOCKING;
+    // hostNanos: the block's time on the steady clock where the host gives it, else negative.
+    void process (StereoOut speaker, int numFrames, float delayMs, float speakerDb,
+                  int64_t hostNanos = -1) noexcept QN_NONBLOCKING;
+
+    // audio thread, or a test driving it
+    const BlockClock& blockClock() const noexcept { return clock; }
 
 private:
     void startRun() noexcept QN_NONBLOCKING;
     void addClicks (StereoOut speaker, int numFrames, float speakerDb) noexcept QN_NONBLOCKING;
+    void publishBlock (int numFrames) noexcept QN_NONBLOCKING;
 
     MeasureTable* const measure;
+    CycleFile* const cycles;
     const SteadyClock clockNanos;
     std::vector<float> clickWave;
     double sampleRate = 48000.0;
@@ -61,6 +71,8 @@ private:
     std::atomic<int> measureState { 0 };
     std::atomic<int> sent { 0 };
     std::array<std::atomic<int64_t>, 5> sentTimes {};
+    // Whether the clock kept one line from the run's start to its end.
+    std::atomic<bool> clockSteady { true };
 
     // audio thread
     BlockClock clock;
@@ -68,5 +80,7 @@ private:
     int32_t clickIndex = 0;
     int32_t clickPos = -1;
     int32_t clickCountdown = 0;
+    uint32_t discontinuitiesAtStart = 0;
+    double stampOrigin = 0.0;
 };
 } // namespace qn

@@ -1,0 +1,148 @@
+// The block clock against hosts that call it as real hosts do: on time, late now and then,
+// skipping cycles, pausing, rushing the first second, drifting, or telling each block's time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+#include "engine/measure/BlockClock.h"
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+constexpr double period = block / rate;
+constexpr double base = 5000.0;  // seconds since the machine started
+
+// A host's cycles: when cycle c starts (seconds), whether the plug-in is called in it, how
+// late after the start it is called, and the time the host gives for it (negative: none).
+struct Host
+{
+    std::function<double (int)> start = [] (int c) { return base + c * period; };
+    std::function<bool (int)> called = [] (int) { return true; };
+    std::function<double (int)> lateness = [] (int) { return 0.00005; };
+    bool givesTime = false;
+};
+
+struct Outcome
+{
+    uint32_t discontinuities = 0;
+    // How far the line lies from the last cycle's start, in seconds.
+    double lineError = 0.0;
+    bool settled = true;
+    bool hostTimed = false;
+};
+
+Outcome drive (const Host& host, int cycles)
+{
+    qn::BlockClock clock;
+    clock.reset (rate);
+    double lastStart = 0.0;
+    for (int c = 0; c < cycles; ++c)
+    {
+        if (! host.called (c))
+            continue;
+        lastStart = host.start (c);
+        const auto now = (int64_t) std::llround ((lastStart + host.lateness (c)) * 1e9);
+        const auto given = host.givesTime ? (int64_t) std::llround (lastStart * 1e9) : -1;
+        clock.advance (now, block, given);
+    }
+    return { clock.discontinuities(), (double) clock.blockNanos() * 1e-9 - lastStart, clock.settled(), clock.hostTimed() };
+}
+
+TEST (BlockClock, FollowsRealHostsAndCountsWhereTheLineHadToStartAgain)
+{
+    std::mt19937 random (4);
+    std::uniform_real_distribution<double> upTo3ms (0.0, 0.003);
+    std::vector<double> jitter (20000);
+    for (auto& j : jitter)
+        j = upTo3ms (random);
+
+    struct Case
+    {
+        const char* what;
+        Host host;
+        uint32_t discontinuities;
+        // The line's distance from the cycles' true starts, at the end: the least lateness
+        // seen, within a microsecond or the reach given.
+        double lineError;
+        double reach = 1e-6;
+    };
+    const auto missing = [] (int from, int count) { return [=] (int c) { return c < from || c >= from + count; }; };
+    const Case cases[] = {
+        { "on time", {}, 0, 0.00005 },
+        { "late by 3 ms now and then",
+          { .lateness = [] (int c) { return c % 50 == 7 ? 0.003 : 0.00005; } }, 0, 0.00005 },
+        { "late by 4 ms for seven blocks in a row",
+          { .lateness = [] (int c) { return c >= 300 && c < 307 ? 0.004 : 0.00005; } }, 0, 0.00005 },
+        { "late by up to 3 ms at random in every block",
+          { .lateness = [&] (int c) { return jitter[(size_t) c]; } }, 0, 0.0001, 0.0001 },
+        { "one cycle missed", { .called = missing (700, 1) }, 1, 0.00005 },
+        { "twenty cycles missed", { .called = missing (700, 20) }, 1, 0.00005 },
+        { "a pause of two seconds",
+          { .start = [] (int c) { return base + c * period + (c >= 700 ? 2.0 : 0.0); } }, 1, 0.00005 },
+        // A burst of blocks at the start (the first second at once) is one discontinuity, and
+        // the blocks on time after it another.
+        { "the first second at once, then on time",
+          { .start = [] (int c) { return c < 188 ? base + c * 0.00002 : base + 0.3 + (c - 188) * period; } }, 2, 0.00005 },
+        { "the audio clock 100 ppm slow",
+          { .start = [] (int c) { return base + c * period * 1.0001; } }, 0, 0.00005 },
+        { "the audio clock 100 ppm fast",
+          { .start = [] (int c) { return base + c * period * 0.9999; } }, 0, 0.00005 },
+        { "the host's times", { .lateness = [&] (int c) { return jitter[(size_t) c]; }, .givesTime = true }, 0, 0.0 },
+        { "the host's times across a missed cycle",
+          { .called = missing (700, 1), .lateness = [&] (int c) { return jitter[(size_t) c]; }, .givesTime = true }, 1, 0.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto outcome = drive (c.host, 12000);
+        EXPECT_EQ (outcome.discontinuities, c.discontinuities);
+        EXPECT_TRUE (outcome.settled);
+        EXPECT_EQ (outcome.hostTimed, c.host.givesTime);
+        EXPECT_NEAR (outcome.lineError, c.lineError, c.reach);
+    }
+}
+
+TEST (BlockClock, AHostTimeThatIsNotTheSteadyClockIsNotTaken)
+{
+    // Wall-clock time, or a clock of another start: far from the reading as the block came.
+    for (const double offset : { -1.0, 0.01, 1.7e9 })
+    {
+        qn::BlockClock clock;
+        clock.reset (rate);
+        for (int c = 0; c < 100; ++c)
+        {
+            const auto start = base + c * period;
+            clock.advance ((int64_t) std::llround ((start + 0.00005) * 1e9), block,
+                           (int64_t) std::llround ((start + offset) * 1e9));
+        }
+        EXPECT_FALSE (clock.hostTimed()) << offset;
+        EXPECT_NEAR ((double) clock.blockNanos() * 1e-9 - (base + 99 * period), 0.00005, 1e-6) << offset;
+    }
+}
+
+TEST (BlockClock, LateBlocksLeaveItUnsettledUntilTheyAreJudged)
+{
+    qn::BlockClock clock;
+    clock.reset (rate);
+    int c = 0;
+    const auto next = [&] (double late) {
+        clock.advance ((int64_t) std::llround ((base + c * period + late) * 1e9), block);
+        ++c;
+    };
+    for (int i = 0; i < 50; ++i)
+        next (0.0);
+    // A missed cycle: from now on every block is one period late against the line.
+    ++c;
+    next (0.0);
+    EXPECT_FALSE (clock.settled());
+    EXPECT_EQ (clock.discontinuities(), 0u);
+    for (int i = 0; i < 7; ++i)
+        next (0.0);
+    EXPECT_TRUE (clock.settled());
+    EXPECT_EQ (clock.discontinuities(), 1u);
+}
+} // namespace

@@ -161,6 +161,152 @@ TEST_P (LinkMeasurementAtRate, PlayerAndLinkMeasureTheRoomWithinATenthOfAMillise
     }
 }
 
+// A host's cycles as the two plug-ins live them: when each cycle starts, whether each plug-in
+// is called in it, and how long after the start. The audio goes from the player through the
+// room to Link in every cycle; only the moments at which each reads the clock, and which
+// cycles each misses, change.
+struct HostCycles
+{
+    const char* name;
+    int block = 256;
+    // Other work between the two calls in every cycle, fixed and at random up to a bound.
+    double workMs = 0.0;
+    double randomWorkMs = 0.0;
+    bool linkFirst = false;
+    // Cycles (from a second on, this many) in which the player, or Link, is not called.
+    std::vector<std::pair<double, int>> playerMisses {};
+    std::vector<std::pair<double, int>> linkMisses {};
+    // The host stops for two seconds at this second, and goes on where it stopped.
+    double pauseAt = -1.0;
+    // The first second's cycles come at once, before the host settles into real time.
+    bool firstSecondAtOnce = false;
+    // Whether the run itself is disturbed (a discontinuity of the player's clock during it):
+    // "measure again" is then as good an answer as the right number.
+    bool mayAskAgain = false;
+};
+
+// The run is asked for at 1.5 s (taken when the player is next called); its first click goes
+// out 0.7 s later and its last about 5.1 s later, and it ends about a second after that.
+constexpr double requestAt = 1.5;
+
+Run measureInCycles (const HostCycles& host, double delayMs)
+{
+    constexpr double rate = 48000.0;
+    const auto links = linksWithTestClock();
+    PadsProcessor player (links);
+    LinkProcessor link (links);
+    const auto n = host.block;
+    for (auto* p : { (juce::AudioProcessor*) &player, (juce::AudioProcessor*) &link })
+    {
+        p->setRateAndBufferSizeDetails (rate, n);
+        p->prepareToPlay (rate, n);
+    }
+    Room room (delayMs * 0.001 * rate, 0.0043 * rate, 0.1f, 0.5f, 0.0005f);
+
+    const auto period = n / rate;
+    const auto cycleAt = [&] (double seconds) { return (int) std::llround (seconds / period); };
+    const auto misses = [&] (const std::vector<std::pair<double, int>>& spans, int c) {
+        for (const auto& [from, count] : spans)
+            if (c >= cycleAt (from) && c < cycleAt (from) + count)
+                return true;
+        return false;
+    };
+    const auto firstSecond = cycleAt (1.0);
+    const auto start = [&] (int c) {
+        constexpr double base = 3000.0;
+        if (host.firstSecondAtOnce)
+            return c < firstSecond ? base + c * 0.00002 : base + 0.25 + (c - firstSecond) * period;
+        return base + c * period + (host.pauseAt >= 0.0 && c >= cycleAt (host.pauseAt) ? 2.0 : 0.0);
+    };
+    std::mt19937 random (1217);
+    std::uniform_real_distribution<double> randomWork (0.0, host.randomWorkMs * 0.001);
+    const auto at = [] (double seconds) { now = std::llround (seconds * 1e9); };
+
+    juce::AudioBuffer<float> outputs (4, n);
+    juce::AudioBuffer<float> mic (2, n);
+    juce::MidiBuffer midi;
+    const auto request = cycleAt (requestAt);
+    for (int c = 0; c < cycleAt (14.0) && (c <= request || player.measureState() != qn::MeasureState::finished); ++c)
+    {
+        if (c == request)
+            player.startMeasurement();
+        const auto first = start (c) + 0.00003;
+        const auto second = first + host.workMs * 0.001 + (host.randomWorkMs > 0.0 ? randomWork (random) : 0.0);
+        outputs.clear();
+        if (! misses (host.playerMisses, c))
+        {
+            at (host.linkFirst ? second : first);
+            player.processBlock (outputs, midi);
+        }
+        room.hear (outputs.getReadPointer (2), mic.getWritePointer (0), n);
+        mic.copyFrom (1, 0, mic, 0, 0, n);
+        if (! misses (host.linkMisses, c))
+        {
+            at (host.linkFirst ? first : second);
+            link.processBlock (mic, midi);
+        }
+    }
+    EXPECT_EQ (player.measureState(), qn::MeasureState::finished);
+
+    Run run;
+    run.detections = player.measure().table()->count.load();
+    run.measuredMs = qn::evaluateRun (player.measure().table(), player.measure().runId(), player.measure().clickTimes()).value;
+    run.text = player.finishMeasurement();
+    run.delayMs = player.values().delayMs();
+    return run;
+}
+
+class MeasurementInHostCycles : public testing::TestWithParam<HostCycles>
+{
+};
+
+TEST_P (MeasurementInHostCycles, GivesTheDelayWithinFiftyMicrosecondsOrAsksAgain)
+{
+    const auto& host = GetParam();
+    for (const double delayMs : { 0.9, 37.5, 123.456, 800.0 })
+    {
+        SCOPED_TRACE (juce::String (host.name) + ", " + juce::String (delayMs, 3) + " ms");
+        const auto run = measureInCycles (host, delayMs);
+        if (std::getenv ("QN_PRINT_ERRORS") != nullptr)
+            std::printf ("%-40s %8.3f ms  error %+7.2f us  %s\n", host.name, delayMs,
+                         run.text.endsWith ("/5)") ? (run.measuredMs - delayMs) * 1000.0 : NAN, run.text.toRawUTF8());
+        if (host.mayAskAgain && run.text.endsWith ("measure again"))
+            continue;
+        EXPECT_TRUE (run.text.endsWith ("/5)")) << run.text;
+        EXPECT_NEAR (run.delayMs, delayMs, 0.05) << run.text;
+    }
+}
+
+const HostCycles hostCycles[] = {
+    { "quiet" },
+    { "0.5 ms of work between", .workMs = 0.5 },
+    { "1.5 ms of work between", .workMs = 1.5 },
+    { "3 ms of work between", .workMs = 3.0 },
+    { "Link first, 1 ms before the player", .workMs = 1.0, .linkFirst = true },
+    { "0 to 3 ms of work between at random", .randomWorkMs = 3.0 },
+    { "0.5 to 2.5 ms, Link first", .workMs = 0.5, .randomWorkMs = 0.8, .linkFirst = true },
+    { "64-frame blocks, 0.5 ms between", .block = 64, .workMs = 0.5 },
+    { "1024-frame blocks, 1.5 ms between", .block = 1024, .workMs = 1.5 },
+    { "1024-frame blocks, Link 4 ms first", .block = 1024, .workMs = 4.0, .linkFirst = true },
+    { "player misses cycles before the run", .workMs = 1.5, .playerMisses = { { 0.5, 1 }, { 0.8, 30 } } },
+    { "Link misses cycles before the run", .workMs = 1.5, .linkMisses = { { 0.5, 1 }, { 0.8, 30 } } },
+    { "both miss cycles before the run", .workMs = 1.5, .playerMisses = { { 0.6, 3 } }, .linkMisses = { { 0.6, 3 }, { 1.1, 1 } } },
+    { "Link misses cycles during the run", .workMs = 1.5,
+      .linkMisses = { { 1.8, 1 }, { 2.5, 1 }, { 3.0, 25 }, { 4.5, 1 }, { 6.0, 2 } } },
+    { "player misses cycles during the run", .workMs = 1.5, .playerMisses = { { 2.0, 1 }, { 4.0, 20 } }, .mayAskAgain = true },
+    { "both miss cycles during the run", .workMs = 1.5, .playerMisses = { { 3.0, 2 } }, .linkMisses = { { 3.0, 2 }, { 5.0, 1 } },
+      .mayAskAgain = true },
+    { "the host stops for 2 s before the run", .workMs = 1.5, .pauseAt = 0.7 },
+    { "the host stops for 2 s during the run", .workMs = 1.5, .pauseAt = 3.5, .mayAskAgain = true },
+    { "both miss 2 s of cycles before the run", .workMs = 1.5, .playerMisses = { { 0.2, 375 } }, .linkMisses = { { 0.2, 375 } } },
+    { "the first second at once", .workMs = 1.5, .firstSecondAtOnce = true },
+};
+
+INSTANTIATE_TEST_SUITE_P (Hosts, MeasurementInHostCycles, testing::ValuesIn (hostCycles), [] (const auto& test) {
+    auto name = juce::String (test.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");
+    return name.replaceCharacter (' ', '_').toStdString();
+});
+
 INSTANTIATE_TEST_SUITE_P (Rates, LinkMeasurementAtRate, testing::Values (44100.0, 48000.0, 96000.0),
                           [] (const auto& test) { return std::to_string ((int) test.param); });
 

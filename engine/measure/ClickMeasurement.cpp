@@ -72,12 +72,15 @@ void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs,
                                 int64_t hostNanos) noexcept QN_NONBLOCKING
 {
     clock.advance (clockNanos(), numFrames, hostNanos);
-    // A run's clicks and the cycles it publishes are all dated by the line the clock had when
-    // the run began, so that their differences are the frames between them at the nominal
-    // rate whatever the clock follows meanwhile; a run during which the line started again
-    // is not trusted.
-    if (measureState.load (std::memory_order_relaxed) != (int) MeasureState::running)
+    // A run's clicks and the cycles it publishes from its first click on are all dated by the
+    // line the clock had then, so that their differences are the frames between them at the
+    // nominal rate whatever the clock follows meanwhile. A run during which that line had to
+    // start again is not trusted; before the first click, it simply takes the new line.
+    if (measureState.load (std::memory_order_relaxed) != (int) MeasureState::running || (clickIndex == 0 && clickPos < 0))
+    {
         stampOrigin = clock.origin();
+        discontinuitiesAtStart = clock.discontinuities();
+    }
 
     if (measure == nullptr)
         return;
@@ -158,8 +161,6 @@ void ClickMeasurement::startRun() noexcept QN_NONBLOCKING
     measure->count.store (0);
     measure->run.store (id);
     measureId = id;
-    discontinuitiesAtStart = clock.discontinuities();
-    stampOrigin = clock.origin();
     clickIndex = 0;
     clickPos = -1;
     clickCountdown = (int32_t) (firstClickDelaySeconds * sampleRate);

@@ -49,7 +49,10 @@ void run (benchmark::State& state, bool listening)
             table.count = 0;
         }
         if (listening)
-            qn::publishCycle (cycles, { 7, qn::steadyClockNanos(), block, 0, rate, qn::millisecondCounter(), false });
+        {
+            qn::publishCycle (cycles, { 7, qn::steadyClockNanos(), blocks * block, 1000.0, block, 0, rate,
+                                        qn::millisecondCounter() });
+        }
         if (position + block > input.getNumSamples())
             position = 0;
         for (int c = 0; c < 2; ++c)

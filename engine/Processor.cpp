@@ -83,9 +83,9 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         outputs.write (voiceSet.mixLeft(), voiceSet.mixRight(), busChannels (buffer, 0), speaker, numFrames,
                        parameterValues.outputs());
         measurement.process (speaker, numFrames, parameterValues.delayMs(), parameterValues.speakerDb(),
-                             nextBlockNanos);
+                             nextBlockFrame);
     }
-    nextBlockNanos = -1;
+    nextBlockFrame = -1;
 
     midi.clear();
 }

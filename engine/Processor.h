@@ -99,10 +99,10 @@ public:
     void fadeAll();
     void startMeasurement();
 
-    // Audio thread, just before processBlock: the steady-clock time of the coming block's first
-    // frame, from a host whose clock is known to be the steady clock (the app's own JACK
-    // device). The measurement then dates that block exactly instead of estimating.
-    void timeNextBlock (int64_t steadyNanos) noexcept { nextBlockNanos = steadyNanos; }
+    // Audio thread, just before processBlock: the host's 32-bit count of the coming block's
+    // first frame, where the host keeps one for every client alike (the app's JACK device).
+    // The measurement then knows for sure whether a host cycle went by unprocessed.
+    void countNextBlock (int64_t hostFrame) noexcept { nextBlockFrame = hostFrame; }
 
     // Message thread: turns a finished measurement into "delay" and "fine" (for a stable result
     // up to 800 ms, through host gestures) and returns its status text.
@@ -143,7 +143,7 @@ private:
     qn::Voices voiceSet;
     qn::DelayedOutputs outputs;
     qn::ClickMeasurement measurement;
-    int64_t nextBlockNanos = -1;
+    int64_t nextBlockFrame = -1;
     qn::TriggerLink trigger;
     qn::PresetLibrary presets;
     juce::String currentPreset;

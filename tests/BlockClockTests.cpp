@@ -1,5 +1,5 @@
 // The block clock against hosts that call it as real hosts do: on time, late now and then,
-// skipping cycles, pausing, rushing the first second, drifting, or telling each block's time.
+// skipping cycles, pausing, rushing the first second, drifting, or counting their frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,13 +16,14 @@ constexpr double period = block / rate;
 constexpr double base = 5000.0;  // seconds since the machine started
 
 // A host's cycles: when cycle c starts (seconds), whether the plug-in is called in it, how
-// late after the start it is called, and the time the host gives for it (negative: none).
+// late after the start it is called, and whether the host counts its frames (as JACK does,
+// in 32 bits that wrap).
 struct Host
 {
     std::function<double (int)> start = [] (int c) { return base + c * period; };
     std::function<bool (int)> called = [] (int) { return true; };
     std::function<double (int)> lateness = [] (int) { return 0.00005; };
-    bool givesTime = false;
+    bool countsFrames = false;
 };
 
 struct Outcome
@@ -31,7 +32,6 @@ struct Outcome
     // How far the line lies from the last cycle's start, in seconds.
     double lineError = 0.0;
     bool settled = true;
-    bool hostTimed = false;
 };
 
 Outcome drive (const Host& host, int cycles)
@@ -45,10 +45,10 @@ Outcome drive (const Host& host, int cycles)
             continue;
         lastStart = host.start (c);
         const auto now = (int64_t) std::llround ((lastStart + host.lateness (c)) * 1e9);
-        const auto given = host.givesTime ? (int64_t) std::llround (lastStart * 1e9) : -1;
-        clock.advance (now, block, given);
+        const auto counted = host.countsFrames ? (int64_t) (uint32_t) (0xfff00000u + (uint32_t) (c * block)) : -1;
+        clock.advance (now, block, counted);
     }
-    return { clock.discontinuities(), (double) clock.blockNanos() * 1e-9 - lastStart, clock.settled(), clock.hostTimed() };
+    return { clock.discontinuities(), (double) clock.blockNanos() * 1e-9 - lastStart, clock.settled() };
 }
 
 TEST (BlockClock, FollowsRealHostsAndCountsWhereTheLineHadToStartAgain)
@@ -90,9 +90,12 @@ TEST (BlockClock, FollowsRealHostsAndCountsWhereTheLineHadToStartAgain)
           { .start = [] (int c) { return base + c * period * 1.0001; } }, 0, 0.00005 },
         { "the audio clock 100 ppm fast",
           { .start = [] (int c) { return base + c * period * 0.9999; } }, 0, 0.00005 },
-        { "the host's times", { .lateness = [&] (int c) { return jitter[(size_t) c]; }, .givesTime = true }, 0, 0.0 },
-        { "the host's times across a missed cycle",
-          { .called = missing (700, 1), .lateness = [&] (int c) { return jitter[(size_t) c]; }, .givesTime = true }, 1, 0.0 },
+        // A host clock 3 % slow and wavering by up to 3 ms (a JACK server's dummy backend on a
+        // busy machine): blocks late for long stretches, and yet no cycle was missed.
+        { "a slow, wavering host that counts its frames",
+          { .start = [&] (int c) { return base + c * period * 1.03 + jitter[(size_t) c]; }, .countsFrames = true }, 0, 0.0, 1.0 },
+        { "a host that counts its frames, across missed cycles and the count's wrap",
+          { .called = [] (int c) { return c != 700 && (c < 3000 || c >= 3020); }, .countsFrames = true }, 2, 0.00005 },
     };
 
     for (const auto& c : cases)
@@ -101,26 +104,7 @@ TEST (BlockClock, FollowsRealHostsAndCountsWhereTheLineHadToStartAgain)
         const auto outcome = drive (c.host, 12000);
         EXPECT_EQ (outcome.discontinuities, c.discontinuities);
         EXPECT_TRUE (outcome.settled);
-        EXPECT_EQ (outcome.hostTimed, c.host.givesTime);
         EXPECT_NEAR (outcome.lineError, c.lineError, c.reach);
-    }
-}
-
-TEST (BlockClock, AHostTimeThatIsNotTheSteadyClockIsNotTaken)
-{
-    // Wall-clock time, or a clock of another start: far from the reading as the block came.
-    for (const double offset : { -1.0, 0.01, 1.7e9 })
-    {
-        qn::BlockClock clock;
-        clock.reset (rate);
-        for (int c = 0; c < 100; ++c)
-        {
-            const auto start = base + c * period;
-            clock.advance ((int64_t) std::llround ((start + 0.00005) * 1e9), block,
-                           (int64_t) std::llround ((start + offset) * 1e9));
-        }
-        EXPECT_FALSE (clock.hostTimed()) << offset;
-        EXPECT_NEAR ((double) clock.blockNanos() * 1e-9 - (base + 99 * period), 0.00005, 1e-6) << offset;
     }
 }
 

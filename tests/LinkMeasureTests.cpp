@@ -180,6 +180,12 @@ struct HostCycles
     double pauseAt = -1.0;
     // The first second's cycles come at once, before the host settles into real time.
     bool firstSecondAtOnce = false;
+    // A host whose cycles take longer than their frames (its clock slower than the system's),
+    // start up to a bound late at random, and which counts its frames for the player as JACK
+    // does for the app.
+    double slowBy = 0.0;
+    double waverMs = 0.0;
+    bool countsFrames = false;
     // Whether the run itself is disturbed (a discontinuity of the player's clock during it):
     // "measure again" is then as good an answer as the right number.
     bool mayAskAgain = false;
@@ -216,10 +222,11 @@ Run measureInCycles (const HostCycles& host, double delayMs)
         constexpr double base = 3000.0;
         if (host.firstSecondAtOnce)
             return c < firstSecond ? base + c * 0.00002 : base + 0.25 + (c - firstSecond) * period;
-        return base + c * period + (host.pauseAt >= 0.0 && c >= cycleAt (host.pauseAt) ? 2.0 : 0.0);
+        return base + c * period * (1.0 + host.slowBy) + (host.pauseAt >= 0.0 && c >= cycleAt (host.pauseAt) ? 2.0 : 0.0);
     };
     std::mt19937 random (1217);
     std::uniform_real_distribution<double> randomWork (0.0, host.randomWorkMs * 0.001);
+    std::uniform_real_distribution<double> waver (0.0, host.waverMs * 0.001);
     const auto at = [] (double seconds) { now = std::llround (seconds * 1e9); };
 
     juce::AudioBuffer<float> outputs (4, n);
@@ -230,12 +237,14 @@ Run measureInCycles (const HostCycles& host, double delayMs)
     {
         if (c == request)
             player.startMeasurement();
-        const auto first = start (c) + 0.00003;
+        const auto first = start (c) + 0.00003 + (host.waverMs > 0.0 ? waver (random) : 0.0);
         const auto second = first + host.workMs * 0.001 + (host.randomWorkMs > 0.0 ? randomWork (random) : 0.0);
         outputs.clear();
         if (! misses (host.playerMisses, c))
         {
             at (host.linkFirst ? second : first);
+            if (host.countsFrames)
+                player.countNextBlock ((int64_t) (uint32_t) (c * n));
             player.processBlock (outputs, midi);
         }
         room.hear (outputs.getReadPointer (2), mic.getWritePointer (0), n);
@@ -300,6 +309,11 @@ const HostCycles hostCycles[] = {
     { "the host stops for 2 s during the run", .workMs = 1.5, .pauseAt = 3.5, .mayAskAgain = true },
     { "both miss 2 s of cycles before the run", .workMs = 1.5, .playerMisses = { { 0.2, 375 } }, .linkMisses = { { 0.2, 375 } } },
     { "the first second at once", .workMs = 1.5, .firstSecondAtOnce = true },
+    { "a slow, wavering host that counts frames", .workMs = 0.3, .slowBy = 0.03, .waverMs = 3.0, .countsFrames = true },
+    { "the same, Link missing cycles during the run", .workMs = 0.3, .linkMisses = { { 2.5, 1 }, { 4.0, 3 } },
+      .slowBy = 0.03, .waverMs = 3.0, .countsFrames = true },
+    { "the same, the player missing cycles during the run", .workMs = 0.3, .playerMisses = { { 2.5, 1 } },
+      .slowBy = 0.03, .waverMs = 3.0, .countsFrames = true, .mayAskAgain = true },
 };
 
 INSTANTIATE_TEST_SUITE_P (Hosts, MeasurementInHostCycles, testing::ValuesIn (hostCycles), [] (const auto& test) {

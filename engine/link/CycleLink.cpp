@@ -12,12 +12,13 @@ void publishCycle (CycleFile& file, const PlayerCycle& cycle) noexcept QN_NONBLO
     const auto writing = file.sequence.load() | 1u;
     file.sequence.store (writing);
     file.run.store (cycle.run);
-    file.blockNanos.store (cycle.blockNanos);
+    file.readingNanos.store (cycle.readingNanos);
+    file.blockFrame.store (cycle.blockFrame);
+    file.lineOrigin.store (cycle.lineOrigin);
     file.blockFrames.store (cycle.blockFrames);
     file.discontinuities.store (cycle.discontinuities);
     file.rate.store (cycle.rate);
     file.beat.store (cycle.beat);
-    file.hostTimed.store (cycle.hostTimed ? 1 : 0);
     file.sequence.store (writing + 1u);
 }
 
@@ -27,16 +28,17 @@ bool readCycle (const CycleFile& file, PlayerCycle& cycle) noexcept QN_NONBLOCKI
     if ((before & 1u) != 0)
         return false;
     cycle.run = file.run.load();
-    cycle.blockNanos = file.blockNanos.load();
+    cycle.readingNanos = file.readingNanos.load();
+    cycle.blockFrame = file.blockFrame.load();
+    cycle.lineOrigin = file.lineOrigin.load();
     cycle.blockFrames = file.blockFrames.load();
     cycle.discontinuities = file.discontinuities.load();
     cycle.rate = file.rate.load();
     cycle.beat = file.beat.load();
-    cycle.hostTimed = file.hostTimed.load() == 1;
     if (file.sequence.load() != before)
         return false;
     // Another program's garbage is no block.
-    return cycle.run != 0 && cycle.blockFrames > 0 && std::isfinite (cycle.rate) && cycle.rate >= 1000.0
-           && cycle.rate <= 1.0e6;
+    return cycle.run != 0 && cycle.blockFrames > 0 && cycle.blockFrame >= 0 && std::isfinite (cycle.rate)
+           && cycle.rate >= 1000.0 && cycle.rate <= 1.0e6 && std::isfinite (cycle.lineOrigin);
 }
 } // namespace qn

@@ -11,12 +11,13 @@ namespace qn
 struct PlayerCycle
 {
     int32_t run = 0;
-    int64_t blockNanos = 0;
+    int64_t readingNanos = 0;
+    int64_t blockFrame = 0;
+    double lineOrigin = 0.0;
     int32_t blockFrames = 0;
     uint32_t discontinuities = 0;
     double rate = 0.0;
     uint32_t beat = 0;
-    bool hostTimed = false;
 };
 
 // The player's audio thread: writes its latest block. One writer at a time (the player that

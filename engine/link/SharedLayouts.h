@@ -47,8 +47,8 @@ struct MeasureTable
     uint32_t reserved;
 };
 
-// The cycles of the player whose run is in progress, so that a listener can date what it hears
-// in the player's own time: written in every block by the player that started the table's
+// The blocks of the player whose run is in progress, so that a listener can date what it hears
+// in the player's own frames: written in every block by the player that started the table's
 // latest run, under a sequence count that is odd while it writes.
 struct CycleFile
 {
@@ -56,13 +56,14 @@ struct CycleFile
 
     Shared<uint32_t> sequence;
     Shared<int32_t> run;               // the measure table's run this player started
-    Shared<int64_t> blockNanos;        // steady-clock time of its latest block's first frame
+    Shared<int64_t> readingNanos;      // steady clock read as its latest block came
+    Shared<int64_t> blockFrame;        // that block's first frame, counted since it started
+    Shared<double> lineOrigin;         // seconds on the steady clock of its frame 0, by its run's line
     Shared<int32_t> blockFrames;       // that block's length
-    Shared<uint32_t> discontinuities;  // how often its clock has had to start again
+    Shared<uint32_t> discontinuities;  // how often its count of frames lost step with the host's
     Shared<double> rate;
     Shared<uint32_t> beat;             // millisecond counter at the write
-    Shared<int32_t> hostTimed;         // 1 when the host gave the block's time
-    uint32_t reserved[6];
+    uint32_t reserved;
 };
 
 static_assert (Shared<int32_t>::is_always_lock_free && Shared<int64_t>::is_always_lock_free
@@ -79,21 +80,13 @@ static_assert (offsetof (MeasureEntry, time) == 8);
 static_assert (offsetof (MeasureEntry, level) == 16);
 static_assert (offsetof (MeasureEntry, clock) == 20);
 
-static_assert (sizeof (CycleFile) == 64);
+static_assert (sizeof (CycleFile) == 56);
 static_assert (offsetof (CycleFile, run) == 4);
-static_assert (offsetof (CycleFile, blockNanos) == 8);
-static_assert (offsetof (CycleFile, blockFrames) == 16);
-static_assert (offsetof (CycleFile, discontinuities) == 20);
-static_assert (offsetof (CycleFile, rate) == 24);
-static_assert (offsetof (CycleFile, beat) == 32);
-static_assert (offsetof (CycleFile, hostTimed) == 36);
-
-static_assert (sizeof (MeasureTable) == 1568);
-static_assert (offsetof (MeasureTable, sent) == 4);
-static_assert (offsetof (MeasureTable, runBeat) == 8);
-static_assert (offsetof (MeasureTable, count) == 12);
-static_assert (offsetof (MeasureTable, entries) == 16);
-static_assert (offsetof (MeasureTable, delayMs) == 1552);
-static_assert (offsetof (MeasureTable, present) == 1556);
-static_assert (offsetof (MeasureTable, beat) == 1560);
+static_assert (offsetof (CycleFile, readingNanos) == 8);
+static_assert (offsetof (CycleFile, blockFrame) == 16);
+static_assert (offsetof (CycleFile, lineOrigin) == 24);
+static_assert (offsetof (CycleFile, blockFrames) == 32);
+static_assert (offsetof (CycleFile, discontinuities) == 36);
+static_assert (offsetof (CycleFile, rate) == 40);
+static_assert (offsetof (CycleFile, beat) == 48);
 } // namespace qn

@@ -24,20 +24,23 @@ double wrapped (double phase)
 void CyclePairing::reset (double rate) noexcept QN_NONBLOCKING
 {
     sampleRate = rate;
-    phaseCount = 0;
-    phaseWrite = 0;
     run = 0;
     playerDiscontinuities = 0;
-    paired = false;
+    forget();
+}
+
+void CyclePairing::forget() noexcept QN_NONBLOCKING
+{
+    count = 0;
+    write = 0;
+    held = 0;
+    offsetKnown = false;
 }
 
 bool CyclePairing::steadyPhase (double& centre) const noexcept QN_NONBLOCKING
 {
-    if (phaseCount < enoughBlocks)
-        return false;
-
     double c = 0.0, s = 0.0;
-    for (int i = 0; i < phaseCount; ++i)
+    for (int i = 0; i < count; ++i)
     {
         c += std::cos (twoPi * phases[(size_t) i]);
         s += std::sin (twoPi * phases[(size_t) i]);
@@ -46,45 +49,46 @@ bool CyclePairing::steadyPhase (double& centre) const noexcept QN_NONBLOCKING
     centre -= std::floor (centre);
 
     int near = 0;
-    for (int i = 0; i < phaseCount; ++i)
+    for (int i = 0; i < count; ++i)
         if (std::abs (wrapped (phases[(size_t) i] - centre)) <= steadyReach)
             ++near;
-    return near >= steadyShare * phaseCount;
+    return near >= steadyShare * count;
 }
 
 void CyclePairing::take (int64_t nowNanos, int64_t firstFrame, const PlayerCycle& player) noexcept QN_NONBLOCKING
 {
-    // Another run, or the player's line started again: what was followed says nothing now.
+    // Another run, or the player's frames lost step with the host's: what was followed says
+    // nothing now.
     if (player.run != run || player.discontinuities != playerDiscontinuities)
     {
         run = player.run;
         playerDiscontinuities = player.discontinuities;
-        phaseCount = 0;
-        phaseWrite = 0;
+        forget();
     }
     // At another rate, the two cannot be in the same cycles.
     if (std::abs (player.rate - sampleRate) > 0.5)
     {
-        paired = false;
+        forget();
         return;
     }
 
     const auto period = player.blockFrames / player.rate;
-    const auto sinceTheirBlock = (double) (nowNanos - player.blockNanos) * 1e-9;
-    const auto phase = sinceTheirBlock / period - std::floor (sinceTheirBlock / period);
-    phases[(size_t) phaseWrite] = phase;
-    phaseWrite = (phaseWrite + 1) % history;
-    phaseCount = phaseCount < history ? phaseCount + 1 : history;
+    const auto periods = (double) (nowNanos - player.readingNanos) * 1e-9 / period;
+    const auto phase = periods - std::floor (periods);
+    phases[(size_t) write] = phase;
+    write = (write + 1) % history;
+    count = count < history ? count + 1 : history;
 
     double centre = 0.0;
-    paired = steadyPhase (centre);
-    if (! paired)
-        return;
-
-    // How far (in periods) this side runs after the player's block of the same cycle.
+    const auto steady = steadyPhase (centre);
+    // How many of the player's blocks this side's block lies after the player's latest.
     const auto usual = centre < beforeFrom ? centre : centre - 1.0;
-    const auto after = usual + wrapped (phase - usual);
-    const auto cycles = std::round (sinceTheirBlock / period - after);
-    playerTimeOfFrameZero = (double) player.blockNanos * 1e-9 + cycles * period - (double) firstFrame / sampleRate;
+    const auto blocksAfter = std::round (periods - (usual + wrapped (phase - usual)));
+    const auto offset = player.blockFrame + (int64_t) blocksAfter * player.blockFrames - firstFrame;
+    held = held > 0 && offset == frameOffset ? held + 1 : 1;
+
+    offsetKnown = count >= enoughBlocks && steady;
+    frameOffset = offset;
+    playerLineOrigin = player.lineOrigin;
 }
 } // namespace qn

@@ -8,19 +8,22 @@
 
 namespace qn
 {
-// Dates a listener's frames in the player's own time, so that whatever the host does between
-// the two plug-ins' calls in a cycle, and whatever cycles either of them missed, never moves a
-// result. Both sides process the same host cycles: this side pairs each of its blocks with the
-// player's block of the same cycle, and the player's time of that block is the time of this
-// block's first frame.
+// Dates a listener's frames in the player's own frames, so that neither the host's work
+// between the two plug-ins' calls in a cycle, nor cycles either of them missed, nor a host
+// clock that drifts or wavers, moves a result. Both sides process the same host cycles: this
+// side pairs each of its blocks with the player's block of the same cycle, and from then on
+// its frame f is the player's frame f + offset, dated by the player's line for its run.
 // - The player's latest block is this cycle's (the player ran first) or an earlier one; the
-//   phase of this side's reading within the player's block period tells how far this side runs
-//   after the player. It is followed over the last 32 blocks: where it stays put, the pairing
-//   holds; where it wanders over the period, the two do not share their cycles, and nothing
-//   is dated.
-// - A phase may mean "after the player" or "before it, in the next cycle"; one quarter of a
-//   period or less is taken for "before" (another plug-in in between can delay this side by
-//   three quarters of a period, or the player by a quarter).
+//   phase of this side's clock reading within the player's block period, against the
+//   player's own reading, tells how many of the player's blocks lie between. That phase is
+//   followed over the last 32 blocks: where it stays put, the pairing holds; where it wanders
+//   over the whole period, the two do not share their cycles, and nothing is dated.
+// - A phase may mean "after the player" or "before it, in the next cycle"; the last quarter of
+//   a period is taken for "before" (other work may delay this side by three quarters of a
+//   period after the player, or the player by a quarter after this side).
+// - An offset is taken once it has held for four blocks in a row: a block whose call came so
+//   late that it looks like the next cycle's, and the first blocks after either side lost a
+//   cycle, are dated by what the blocks after them find.
 // Audio thread (the listener's): all of it.
 class CyclePairing
 {
@@ -31,32 +34,45 @@ public:
     // counted since reset, and the player's latest block.
     void take (int64_t nowNanos, int64_t firstFrame, const PlayerCycle& player) noexcept QN_NONBLOCKING;
     // No player block could be read for this block: nothing is dated by it.
-    void miss() noexcept QN_NONBLOCKING { paired = false; }
+    void miss() noexcept QN_NONBLOCKING { offsetKnown = false; }
 
-    // Whether the latest block could be dated in the player's time.
-    bool isPaired() const noexcept { return paired; }
-    // The player's steady-clock time of one of this side's frames (counted since reset), by
-    // the latest block's pairing; meaningful while paired.
-    int64_t playerNanosAt (double frame) const noexcept
+    static constexpr int holdingBlocks = 4;
+
+    // Whether the phase is steady, so that the latest block's offset (the player's frame less
+    // this side's, for the same cycle) means something, and for how many blocks in a row up to
+    // the latest it has been the same.
+    bool hasOffset() const noexcept { return offsetKnown; }
+    int64_t offset() const noexcept { return frameOffset; }
+    int heldFor() const noexcept { return held; }
+    // Whether the latest block can be dated in the player's frames: its offset has held.
+    bool isPaired() const noexcept { return offsetKnown && held >= holdingBlocks; }
+
+    // The player's steady-clock time of one of this side's frames (counted since reset), by an
+    // offset and the player's line.
+    int64_t playerNanosAt (double frame, int64_t withOffset) const noexcept
     {
-        return (int64_t) (1e9 * (playerTimeOfFrameZero + frame / sampleRate));
+        return (int64_t) (1e9 * (playerLineOrigin + (frame + (double) withOffset) / sampleRate));
     }
 
 private:
     bool steadyPhase (double& centre) const noexcept QN_NONBLOCKING;
+    void forget() noexcept QN_NONBLOCKING;
 
     static constexpr int history = 32;
     static constexpr int enoughBlocks = 8;
 
     double sampleRate = 48000.0;
-    // The phases of the latest blocks in the player's period, 0 to 1.
+    // The latest blocks' phases in the player's period (0 to 1).
     std::array<double, history> phases {};
-    int phaseCount = 0;
-    int phaseWrite = 0;
+    int count = 0;
+    int write = 0;
     int32_t run = 0;
     uint32_t playerDiscontinuities = 0;
 
-    bool paired = false;
-    double playerTimeOfFrameZero = 0.0;
+    bool offsetKnown = false;
+    int64_t frameOffset = 0;
+    // For how many blocks in a row the offset has been what it is.
+    int held = 0;
+    double playerLineOrigin = 0.0;
 };
 } // namespace qn

@@ -41,6 +41,8 @@ void Listener::follow (int32_t run, int32_t sent) noexcept QN_NONBLOCKING
         currentRun = run;
         lastSent = 0;
         heardMask = 0;
+        for (auto& waiting : waitingClicks)
+            waiting.waiting = false;
         discontinuitiesAtRun = clock.discontinuities();
         detector.reset();
         report (heardCount, 0);
@@ -71,17 +73,47 @@ void Listener::pairWithPlayer (int64_t nowNanos) noexcept QN_NONBLOCKING
     pairing.miss();
 }
 
-void Listener::record (int32_t run, int click, const HeardClick& heard) noexcept QN_NONBLOCKING
+void Listener::write (int32_t run, int click, const HeardClick& heard, bool paired, int64_t offset) noexcept QN_NONBLOCKING
 {
-    const auto paired = pairing.isPaired();
-    const auto time = paired ? pairing.playerNanosAt (heard.frame)
+    const auto time = paired ? pairing.playerNanosAt (heard.frame, offset)
                              : clock.nanosAt (heard.frame, originAtSent[(size_t) click]);
     const auto clockWord = detectionClock::make (paired, clock.discontinuities() - discontinuitiesAtRun);
     if (! appendDetection (*table, run, (uint32_t) click, time, heard.levelDb, clockWord))
         return;
-    heardMask |= 1 << click;
     report (heardCount, heardCount.load (std::memory_order_relaxed) + 1);
     report (lastHeard, click);
+}
+
+void Listener::record (int32_t run, int click, const HeardClick& heard) noexcept QN_NONBLOCKING
+{
+    heardMask |= 1 << click;
+    if (! pairing.hasOffset())
+    {
+        write (run, click, heard, false, 0);
+        return;
+    }
+    auto& waiting = waitingClicks[(size_t) click];
+    waiting = { true, run, heard, pairing.offset(), pairing.heldFor() };
+    if (waiting.held >= CyclePairing::holdingBlocks)
+    {
+        waiting.waiting = false;
+        write (run, click, heard, true, waiting.offset);
+    }
+}
+
+void Listener::settleWaiting (bool stillListening) noexcept QN_NONBLOCKING
+{
+    for (size_t click = 1; click < waitingClicks.size(); ++click)
+    {
+        auto& waiting = waitingClicks[click];
+        if (! waiting.waiting)
+            continue;
+        const auto holds = stillListening && pairing.hasOffset() && pairing.offset() == waiting.offset;
+        if (holds && ++waiting.held < CyclePairing::holdingBlocks)
+            continue;
+        waiting.waiting = false;
+        write (waiting.run, (int) click, waiting.heard, holds, waiting.offset);
+    }
 }
 
 void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKING
@@ -99,7 +131,10 @@ void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKIN
 
     const auto run = table->run.load();
     const auto sent = table->sent.load();
-    if (run == 0 || sent < 0 || sent > clicksPerRun || ! isFreshStamp (table->runBeat.load(), nowMs, runBeatFreshMs))
+    const auto runGoesOn = run != 0 && sent >= 0 && sent <= clicksPerRun
+                           && isFreshStamp (table->runBeat.load(), nowMs, runBeatFreshMs);
+    settleWaiting (runGoesOn && run == currentRun);
+    if (! runGoesOn)
     {
         listening = false;
         report (listenState, (int) ListenState::waiting);

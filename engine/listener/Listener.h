@@ -22,10 +22,12 @@ enum class ListenState : int
 
 // The microphone side of the latency measurement: follows the runs that players publish in the
 // shared measure table, hears their clicks in the input and appends one detection per click.
-// A click is dated in the player's own time, by pairing this side's blocks with the cycles the
-// player publishes. Where it cannot be (no cycles published, or none shared), it is dated by
-// this side's own clock estimate as it was when the player announced the click, so that the
-// drift allowance of the estimate moves both stamps alike, and the entry says so.
+// A click is dated in the player's own frames, by pairing this side's blocks with the blocks
+// the player publishes; it waits to be written until the pairing of its block has held for a
+// few blocks. Where it cannot be (no blocks published, none shared, a pairing that did not
+// hold), it is dated by this side's own clock estimate as it was when the player announced the
+// click, so that the drift allowance of the estimate moves both stamps alike, and the entry
+// says so.
 // Message thread, audio stopped: prepare. Audio thread: process. Any thread: the reports.
 class Listener
 {
@@ -54,6 +56,18 @@ private:
     void follow (int32_t run, int32_t sent) noexcept QN_NONBLOCKING;
     void pairWithPlayer (int64_t nowNanos) noexcept QN_NONBLOCKING;
     void record (int32_t run, int click, const HeardClick& heard) noexcept QN_NONBLOCKING;
+    void write (int32_t run, int click, const HeardClick& heard, bool paired, int64_t offset) noexcept QN_NONBLOCKING;
+    void settleWaiting (bool stillListening) noexcept QN_NONBLOCKING;
+
+    // A click heard, waiting for its block's pairing to hold.
+    struct Waiting
+    {
+        bool waiting = false;
+        int32_t run = 0;
+        HeardClick heard;
+        int64_t offset = 0;
+        int held = 0;
+    };
 
     MeasureTable* const table;
     CycleFile* const cycles;
@@ -68,6 +82,7 @@ private:
     int32_t lastSent = 0;
     int heardMask = 0;
     std::array<double, 6> originAtSent {};
+    std::array<Waiting, 6> waitingClicks {};
     uint32_t discontinuitiesAtRun = 0;
 
     std::atomic<int> listenState { (int) ListenState::noTable };

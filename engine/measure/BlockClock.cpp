@@ -1,7 +1,6 @@
 #include "engine/measure/BlockClock.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace qn
 {
@@ -16,10 +15,6 @@ constexpr double minAllowance = 0.00025;
 // missed cycle makes every block after it late, while jitter leaves one in time now and then.
 constexpr double lateSeconds = 0.02;
 constexpr int lateBlocksNeeded = 8;
-// A host's time of a block must lie this close before the moment the block comes, or it is
-// not the steady clock.
-constexpr double hostTimeBefore = 0.5;
-constexpr double hostTimeAfter = 0.002;
 } // namespace
 
 void BlockClock::reset (double rate) noexcept
@@ -27,41 +22,32 @@ void BlockClock::reset (double rate) noexcept
     sampleRate = rate;
     clockOrigin = 0.0;
     anchored = false;
-    fromHost = false;
     samplePos = 0;
     start = 0;
     restarts = 0;
-    lateBlocks = 0;
     comingEarly = false;
+    lastHostFrame = -1;
+    lastFrames = 0;
+    lateBlocks = 0;
 }
 
-void BlockClock::restartAt (double candidate) noexcept QN_NONBLOCKING
+void BlockClock::restartAt (double candidate, bool counted) noexcept QN_NONBLOCKING
 {
     clockOrigin = candidate;
     lateBlocks = 0;
     comingEarly = false;
-    ++restarts;
+    if (counted)
+        ++restarts;
 }
 
-void BlockClock::followHost (double candidate, double allowance) noexcept QN_NONBLOCKING
-{
-    // The host's times are exact: the line goes through each of them, and a jump is a
-    // discontinuity at once.
-    if (anchored && std::abs (candidate - clockOrigin) > allowance)
-        restartAt (candidate);
-    clockOrigin = candidate;
-    lateBlocks = 0;
-}
-
-void BlockClock::estimate (double candidate, double nowSeconds, double allowance, int numFrames) noexcept QN_NONBLOCKING
+void BlockClock::estimate (double candidate, double nowSeconds, double allowance, int numFrames, bool counted) noexcept QN_NONBLOCKING
 {
     const auto lateness = candidate - clockOrigin;
     if (lateness < -allowance)
     {
         // Blocks ahead of the line one after another (a burst) are one discontinuity.
-        const auto count = restarts + (comingEarly ? 0u : 1u);
-        restartAt (candidate);
-        restarts = count;
+        const auto first = ! comingEarly;
+        restartAt (candidate, counted && first);
         comingEarly = true;
         return;
     }
@@ -81,32 +67,35 @@ void BlockClock::estimate (double candidate, double nowSeconds, double allowance
     ++lateBlocks;
     lateOrigin = std::min (lateOrigin, candidate);
     if (lateBlocks >= lateBlocksNeeded && nowSeconds - lateSince >= lateSeconds)
-        restartAt (lateOrigin);
+        restartAt (lateOrigin, counted);
 }
 
-void BlockClock::advance (int64_t nowNanos, int numFrames, int64_t hostNanos) noexcept QN_NONBLOCKING
+void BlockClock::advance (int64_t nowNanos, int numFrames, int64_t hostFrame) noexcept QN_NONBLOCKING
 {
     const auto now = (double) nowNanos * 1e-9;
-    const auto elapsed = (double) samplePos / sampleRate;
+    const auto candidate = now - (double) samplePos / sampleRate;
     const auto allowance = std::max (0.45 * numFrames / sampleRate, minAllowance);
 
-    const auto host = (double) hostNanos * 1e-9;
-    const auto hostUsable = hostNanos >= 0 && host >= now - hostTimeBefore && host <= now + hostTimeAfter;
     if (! anchored)
     {
-        clockOrigin = (hostUsable ? host : now) - elapsed;
+        clockOrigin = candidate;
         anchored = true;
     }
-    else if (hostUsable)
+    else if (hostFrame >= 0 && lastHostFrame >= 0)
     {
-        followHost (host - elapsed, allowance);
+        // The host's count says whether this block follows on from the last; the line only
+        // follows the blocks as they come.
+        if ((uint32_t) (hostFrame - lastHostFrame) != (uint32_t) lastFrames)
+            restartAt (candidate, true);
+        else
+            estimate (candidate, now, allowance, numFrames, false);
     }
     else
     {
-        // From the host's time back to estimates: the line stays, and the estimate goes on.
-        estimate (now - elapsed, now, allowance, numFrames);
+        estimate (candidate, now, allowance, numFrames, true);
     }
-    fromHost = hostUsable;
+    lastHostFrame = hostFrame;
+    lastFrames = numFrames;
 
     start = samplePos;
     samplePos += numFrames;

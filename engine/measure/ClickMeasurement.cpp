@@ -69,9 +69,10 @@ MeasureResult ClickMeasurement::finish()
 }
 
 void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs, float speakerDb,
-                                int64_t hostNanos) noexcept QN_NONBLOCKING
+                                int64_t hostFrame) noexcept QN_NONBLOCKING
 {
-    clock.advance (clockNanos(), numFrames, hostNanos);
+    const auto now = clockNanos();
+    clock.advance (now, numFrames, hostFrame);
     // A run's clicks and the cycles it publishes from its first click on are all dated by the
     // line the clock had then, so that their differences are the frames between them at the
     // nominal rate whatever the clock follows meanwhile. A run during which that line had to
@@ -91,7 +92,7 @@ void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs,
 
     if (takeRequest (measureRequest))
         startRun();
-    publishBlock (numFrames);
+    publishBlock (now, numFrames);
 
     if (measureState.load() != (int) MeasureState::running)
         return;
@@ -141,13 +142,13 @@ void ClickMeasurement::addClicks (StereoOut speaker, int numFrames, float speake
     }
 }
 
-void ClickMeasurement::publishBlock (int numFrames) noexcept QN_NONBLOCKING
+void ClickMeasurement::publishBlock (int64_t readingNanos, int numFrames) noexcept QN_NONBLOCKING
 {
     // Only the player whose run is the table's latest: another player's run has taken over.
     if (cycles == nullptr || measureId == 0 || measure->run.load() != measureId)
         return;
-    publishCycle (*cycles, { measureId, clock.nanosAt ((double) clock.blockStart(), stampOrigin), numFrames, clock.discontinuities(), sampleRate,
-                             millisecondCounter(), clock.hostTimed() });
+    publishCycle (*cycles, { measureId, readingNanos, clock.blockStart(), stampOrigin, numFrames,
+                             clock.discontinuities(), sampleRate, millisecondCounter() });
 }
 
 void ClickMeasurement::startRun() noexcept QN_NONBLOCKING

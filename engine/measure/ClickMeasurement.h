@@ -49,9 +49,10 @@ public:
     // audio thread: advances the clock estimate, keeps the table's heartbeat, publishes the
     // block for the listeners while this player's run is the table's latest, and adds the
     // clicks of a running measurement to Speaker (at least a tenth of their level, unmuted).
-    // hostNanos: the block's time on the steady clock where the host gives it, else negative.
+    // hostFrame: the host's 32-bit count of the block's first frame where it keeps one (JACK's
+    // frame time), else negative.
     void process (StereoOut speaker, int numFrames, float delayMs, float speakerDb,
-                  int64_t hostNanos = -1) noexcept QN_NONBLOCKING;
+                  int64_t hostFrame = -1) noexcept QN_NONBLOCKING;
 
     // audio thread, or a test driving it
     const BlockClock& blockClock() const noexcept { return clock; }
@@ -59,7 +60,7 @@ public:
 private:
     void startRun() noexcept QN_NONBLOCKING;
     void addClicks (StereoOut speaker, int numFrames, float speakerDb) noexcept QN_NONBLOCKING;
-    void publishBlock (int numFrames) noexcept QN_NONBLOCKING;
+    void publishBlock (int64_t readingNanos, int numFrames) noexcept QN_NONBLOCKING;
 
     MeasureTable* const measure;
     CycleFile* const cycles;

@@ -2,6 +2,7 @@
 
 #include "editor/PadsEditor.h"
 #include "editor/ScaledEditor.h"
+#include "plugin/standalone/HostCycle.h"
 
 namespace qn
 {
@@ -37,12 +38,7 @@ void AppProcessor::prepareToPlay (double rate, int maxBlock)
 
 void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // The app's devices give a block's time only when it is on the steady clock (JACK's, once
-    // checked against it); the framework's player passes it on through the play head.
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            if (const auto nanos = position->getHostTimeNs())
-                inner->timeNextBlock ((int64_t) *nanos);
+    inner->countNextBlock (hostCycle::frame);
     inner->processBlock (buffer, midi);
 }
 

@@ -1,5 +1,7 @@
 #include "plugin/standalone/JackDevice.h"
 
+#include "plugin/standalone/HostCycle.h"
+
 namespace qn
 {
 JackDevice::JackDevice (const JackLibrary& j, const juce::String& clientName, juce::StringArray names,
@@ -151,7 +153,9 @@ void JackDevice::process (int frames)
     std::unique_lock<std::mutex> hold (callbackLock, std::try_to_lock);
     if (hold.owns_lock() && callback != nullptr)
     {
+        hostCycle::frame = jack.lastFrameTime != nullptr ? (int64_t) jack.lastFrameTime (client) : -1;
         callback->audioDeviceIOCallbackWithContext (nullptr, 0, channels.data(), (int) channels.size(), frames, {});
+        hostCycle::frame = -1;
         return;
     }
     for (auto* channel : channels)

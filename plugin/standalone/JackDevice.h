@@ -13,7 +13,8 @@ namespace qn
 // The app as one JACK client: an output port per output channel, named as the plug-in names
 // them ("Main L" ... "Speaker R") whatever the sound card has, and a MIDI input whose notes
 // reach the plug-in through `midi`. When opened, output k is connected to the k-th physical
-// playback port where there is one, as the app's channels go to an ALSA card's.
+// playback port where there is one, as the app's channels go to an ALSA card's. The server's
+// count of each cycle's first frame is in hostCycle::frame while the callback runs.
 // Message thread: everything but the process callback, which runs on JACK's thread.
 class JackDevice : public juce::AudioIODevice
 {

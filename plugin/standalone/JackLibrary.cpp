@@ -40,6 +40,7 @@ JackLibrary load()
         jack.clientOpen = nullptr;
         return jack;
     }
+    find (library, "jack_last_frame_time", jack.lastFrameTime);
     // Looking for a server that is not there is normal, not worth lines on the terminal.
     jack.setErrorFunction ([] (const char*) {});
     jack.setInfoFunction ([] (const char*) {});

@@ -30,5 +30,7 @@ struct JackLibrary
     decltype (&::jack_midi_event_get) midiEventGet = nullptr;
     decltype (&::jack_set_error_function) setErrorFunction = nullptr;
     decltype (&::jack_set_info_function) setInfoFunction = nullptr;
+    // Null where the library lacks it.
+    decltype (&::jack_last_frame_time) lastFrameTime = nullptr;
 };
 } // namespace qn

@@ -24,6 +24,8 @@ struct Host
     std::function<bool (int)> called = [] (int) { return true; };
     std::function<double (int)> lateness = [] (int) { return 0.00005; };
     bool countsFrames = false;
+    // The cycle from which the host's count starts over from 0.
+    int countFrom = 1 << 30;
 };
 
 struct Outcome
@@ -45,7 +47,8 @@ Outcome drive (const Host& host, int cycles)
             continue;
         lastStart = host.start (c);
         const auto now = (int64_t) std::llround ((lastStart + host.lateness (c)) * 1e9);
-        const auto counted = host.countsFrames ? (int64_t) (uint32_t) (0xfff00000u + (uint32_t) (c * block)) : -1;
+        const auto frame = c < host.countFrom ? 0xfff00000u + (uint32_t) (c * block) : (uint32_t) ((c - host.countFrom) * block);
+        const auto counted = host.countsFrames ? (int64_t) frame : -1;
         clock.advance (now, block, counted);
     }
     return { clock.discontinuities(), (double) clock.blockNanos() * 1e-9 - lastStart, clock.settled() };
@@ -94,8 +97,11 @@ TEST (BlockClock, FollowsRealHostsAndCountsWhereTheLineHadToStartAgain)
         // busy machine): blocks late for long stretches, and yet no cycle was missed.
         { "a slow, wavering host that counts its frames",
           { .start = [&] (int c) { return base + c * period * 1.03 + jitter[(size_t) c]; }, .countsFrames = true }, 0, 0.0, 1.0 },
+        // Its count says which cycles went by without the plug-in: they are counted in.
         { "a host that counts its frames, across missed cycles and the count's wrap",
-          { .called = [] (int c) { return c != 700 && (c < 3000 || c >= 3020); }, .countsFrames = true }, 2, 0.00005 },
+          { .called = [] (int c) { return c != 700 && (c < 3000 || c >= 3020); }, .countsFrames = true }, 0, 0.00005 },
+        { "a host whose count starts over",
+          { .called = [] (int c) { return c != 5000; }, .countsFrames = true, .countFrom = 5001 }, 1, 0.00005 },
     };
 
     for (const auto& c : cases)

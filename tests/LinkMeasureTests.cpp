@@ -312,8 +312,8 @@ const HostCycles hostCycles[] = {
     { "a slow, wavering host that counts frames", .workMs = 0.3, .slowBy = 0.03, .waverMs = 3.0, .countsFrames = true },
     { "the same, Link missing cycles during the run", .workMs = 0.3, .linkMisses = { { 2.5, 1 }, { 4.0, 3 } },
       .slowBy = 0.03, .waverMs = 3.0, .countsFrames = true },
-    { "the same, the player missing cycles during the run", .workMs = 0.3, .playerMisses = { { 2.5, 1 } },
-      .slowBy = 0.03, .waverMs = 3.0, .countsFrames = true, .mayAskAgain = true },
+    { "the same, the player missing cycles during the run", .workMs = 0.3, .playerMisses = { { 2.5, 1 }, { 3.3, 4 } },
+      .linkMisses = { { 3.3, 4 } }, .slowBy = 0.03, .waverMs = 3.0, .countsFrames = true },
 };
 
 INSTANTIATE_TEST_SUITE_P (Hosts, MeasurementInHostCycles, testing::ValuesIn (hostCycles), [] (const auto& test) {

@@ -15,6 +15,9 @@ constexpr double minAllowance = 0.00025;
 // missed cycle makes every block after it late, while jitter leaves one in time now and then.
 constexpr double lateSeconds = 0.02;
 constexpr int lateBlocksNeeded = 8;
+// The most a host's count may run ahead of this side's and still be cycles it went through
+// without this side, rather than a count that started over.
+constexpr double maxSkippedSeconds = 60.0;
 } // namespace
 
 void BlockClock::reset (double rate) noexcept
@@ -72,27 +75,34 @@ void BlockClock::estimate (double candidate, double nowSeconds, double allowance
 
 void BlockClock::advance (int64_t nowNanos, int numFrames, int64_t hostFrame) noexcept QN_NONBLOCKING
 {
+    const auto counted = hostFrame >= 0 && lastHostFrame >= 0;
+    bool countLost = false;
+    if (counted)
+    {
+        const auto step = (uint32_t) (hostFrame - lastHostFrame);
+        const auto skipped = (int64_t) step - lastFrames;
+        if (skipped > 0 && skipped <= (int64_t) (maxSkippedSeconds * sampleRate))
+            samplePos += skipped;
+        else
+            countLost = skipped != 0;
+    }
+
     const auto now = (double) nowNanos * 1e-9;
     const auto candidate = now - (double) samplePos / sampleRate;
     const auto allowance = std::max (0.45 * numFrames / sampleRate, minAllowance);
-
     if (! anchored)
     {
         clockOrigin = candidate;
         anchored = true;
     }
-    else if (hostFrame >= 0 && lastHostFrame >= 0)
+    else if (countLost)
     {
-        // The host's count says whether this block follows on from the last; the line only
-        // follows the blocks as they come.
-        if ((uint32_t) (hostFrame - lastHostFrame) != (uint32_t) lastFrames)
-            restartAt (candidate, true);
-        else
-            estimate (candidate, now, allowance, numFrames, false);
+        restartAt (candidate, true);
     }
     else
     {
-        estimate (candidate, now, allowance, numFrames, true);
+        // With the host's count, blocks that come late or early are its clock, not lost frames.
+        estimate (candidate, now, allowance, numFrames, ! counted);
     }
     lastHostFrame = hostFrame;
     lastFrames = numFrames;

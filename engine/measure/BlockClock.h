@@ -14,9 +14,10 @@ namespace qn
 // It also tells when this side's count of frames lost step with the host's cycles (cycles the
 // host never processed, a pause, a burst of blocks ahead of time, a device restart): the line
 // starts again from the blocks as they now come, and the count of discontinuities goes up.
-// - Where the host counts its frames (JACK's frame time), a block that does not follow on from
-//   the last one in that count is a discontinuity, and nothing else is: the line then follows
-//   the blocks as they come, however the host's clock drifts or wavers.
+// - Where the host counts its frames (JACK's frame time), this side's count keeps step with it:
+//   the frames of cycles the host went through without this side are counted in. Only a count
+//   that goes back, or forward by more than a minute, is a discontinuity; the line follows the
+//   blocks as they come, however the host's clock drifts or wavers.
 // - Otherwise blocks that all come late by more than the jitter allowance (under half a block,
 //   at least 0.25 ms) for a while (eight blocks and 20 ms at least) are one, and so is a block
 //   that comes earlier than the line by more than the allowance (and a burst of them, one).
@@ -32,13 +33,14 @@ public:
 
     // Seconds on the steady clock at which frame 0 (since reset) was processed.
     double origin() const noexcept { return clockOrigin; }
-    // Frames since reset at the start of the current block.
+    // Frames since reset at the start of the current block (with those of the cycles the host
+    // went through without this side, where it counts its frames).
     int64_t blockStart() const noexcept { return start; }
     double rate() const noexcept { return sampleRate; }
     // The steady-clock time of the current block's first frame.
     int64_t blockNanos() const noexcept { return nanosAt ((double) start, clockOrigin); }
 
-    // How often this side's frames lost step with the host's since reset.
+    // How often this side's count of frames lost step with the host's since reset.
     uint32_t discontinuities() const noexcept { return restarts; }
     // False while blocks come late and it is not yet known whether they are jitter or the
     // start of a discontinuity.

@@ -160,8 +160,9 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin
 
 // The two built plug-ins as a user sets them up: the player's Speaker output plays into a
 // room whose microphone Link hears. MEASURE is clicked on screen, and an audio thread paces
-// the blocks in real time, as a sound card paces a host: only then does each side's block
-// clock mean what it does in use.
+// 256-frame cycles in real time, as a sound card paces a host: only then does each side's
+// block clock mean what it does in use. Within each cycle the host runs the two plug-ins back
+// to back, with other work (other tracks' plug-ins) between them, or Link first.
 TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
 {
     scaleFile().deleteFile();
@@ -170,17 +171,23 @@ TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
     ASSERT_NE (player, nullptr);
     ASSERT_NE (listener, nullptr);
     constexpr double rate = 48000.0;
-    constexpr int block = 512;
+    constexpr int block = 256;
     player->prepareToPlay (rate, block);
     listener->prepareToPlay (rate, block);
     auto editor = openWindow (*player);
     ASSERT_NE (editor, nullptr);
+    auto* delay = parameterNamed (*player, "Delay");
+    auto* fine = parameterNamed (*player, "Fine");
+    ASSERT_NE (delay, nullptr);
+    ASSERT_NE (fine, nullptr);
 
     // 1800.5 frames (37.51 ms): the room reads two frames half and half, which delays by
     // exactly half a frame; -20 dB, and noise at -80 dBFS.
     constexpr int delayFrames = 1800;
     constexpr double latencyMs = (delayFrames + 0.5) / rate * 1000.0;
     std::atomic<bool> running { true };
+    std::atomic<double> workMs { 0.0 };
+    std::atomic<bool> linkFirst { false };
     std::thread audio ([&] {
         juce::AudioBuffer<float> out (4, block);
         juce::AudioBuffer<float> mic (2, block);
@@ -188,14 +195,29 @@ TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
         std::vector<float> speaker;
         juce::Random noise (9);
         mic.clear();
+        const auto work = [&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds ((int64_t) (workMs.load() * 1e6));
+            while (std::chrono::steady_clock::now() < until)
+            {
+            }
+        };
         const auto start = std::chrono::steady_clock::now();
         for (int64_t b = 0; running; ++b)
         {
-            // As in a host's cycle, both plug-ins run back to back on buffers that are ready.
             std::this_thread::sleep_until (start + std::chrono::nanoseconds ((int64_t) ((double) (b * block) / rate * 1e9)));
             out.clear();
-            player->processBlock (out, midi);
-            listener->processBlock (mic, midi);
+            if (linkFirst)
+            {
+                listener->processBlock (mic, midi);
+                work();
+                player->processBlock (out, midi);
+            }
+            else
+            {
+                player->processBlock (out, midi);
+                work();
+                listener->processBlock (mic, midi);
+            }
 
             // The microphone's next block: the room is longer than a block, so all it needs was sent.
             speaker.insert (speaker.end(), out.getReadPointer (2), out.getReadPointer (2) + block);
@@ -210,22 +232,37 @@ TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
         }
     });
 
+    struct Case
+    {
+        const char* what;
+        double workMs;
+        bool linkFirst;
+    };
+    const Case cases[] = { { "back to back", 0.0, false },
+                           { "1.5 ms of other work between", 1.5, false },
+                           { "3 ms of other work between", 3.0, false },
+                           { "Link first, 0.5 ms before the player", 0.5, true } };
     runMessages (500);
-    // MEASURE sits under the Delay knob: (214, 707, 76, 19) in the pad editor, under the
-    // frame's 26 px header at 100 %.
-    ASSERT_TRUE (clickOnScreen (editor->getScreenPosition() + juce::Point<int> (214 + 38, 26 + 707 + 9)));
-    // A run lasts about 6.1 s; the window evaluates it within 50 ms of its end.
-    runMessages (7500);
+    for (const auto& c : cases)
+    {
+        workMs = c.workMs;
+        linkFirst = c.linkFirst;
+        // No delay at all before each run: "delay" spans 0 to 800 ms, "fine" -10 to +10.
+        delay->setValueNotifyingHost (0.0f);
+        fine->setValueNotifyingHost (0.5f);
+        runMessages (300);
+        // MEASURE sits under the Delay knob: (214, 707, 76, 19) in the pad editor, under the
+        // frame's 26 px header at 100 %.
+        ASSERT_TRUE (clickOnScreen (editor->getScreenPosition() + juce::Point<int> (214 + 38, 26 + 707 + 9)));
+        // A run lasts about 6.1 s; the window evaluates it within 50 ms of its end.
+        runMessages (7500);
+
+        const auto measured = delay->getValue() * 800.0f + (fine->getValue() * 20.0f - 10.0f);
+        std::cout << c.what << ": measured " << measured << " ms for " << latencyMs << " ms in real time\n";
+        EXPECT_NEAR (measured, latencyMs, 0.05) << c.what;
+    }
     running = false;
     audio.join();
-
-    auto* delay = parameterNamed (*player, "Delay");
-    auto* fine = parameterNamed (*player, "Fine");
-    ASSERT_NE (delay, nullptr);
-    ASSERT_NE (fine, nullptr);
-    const auto measured = delay->getValue() * 800.0f + (fine->getValue() * 20.0f - 10.0f);
-    std::cout << "measured " << measured << " ms for " << latencyMs << " ms in real time\n";
-    EXPECT_NEAR (measured, latencyMs, 0.1);
 
     closeWindow (editor);
     player->releaseResources();

@@ -4,6 +4,14 @@
 
 namespace qn
 {
+namespace
+{
+// A block of a million frames, ten years of frames at 1 MHz, and ten thousand years.
+constexpr int32_t maxBlockFrames = 1 << 20;
+constexpr int64_t maxFrame = (int64_t) 1 << 48;
+constexpr double maxSeconds = 3.2e11;
+} // namespace
+
 void publishCycle (CycleFile& file, const PlayerCycle& cycle) noexcept QN_NONBLOCKING
 {
     // Odd while the fields change: a reader that sees an odd count, or another count after
@@ -37,8 +45,11 @@ bool readCycle (const CycleFile& file, PlayerCycle& cycle) noexcept QN_NONBLOCKI
     cycle.beat = file.beat.load();
     if (file.sequence.load() != before)
         return false;
-    // Another program's garbage is no block.
-    return cycle.run != 0 && cycle.blockFrames > 0 && cycle.blockFrame >= 0 && std::isfinite (cycle.rate)
-           && cycle.rate >= 1000.0 && cycle.rate <= 1.0e6 && std::isfinite (cycle.lineOrigin);
+    // Another program's garbage is no block: every value within what a player can write, so
+    // that no sum of them can overflow.
+    return cycle.run != 0 && cycle.blockFrames > 0 && cycle.blockFrames <= maxBlockFrames && cycle.blockFrame >= 0
+           && cycle.blockFrame <= maxFrame && cycle.readingNanos >= 0 && std::isfinite (cycle.rate)
+           && cycle.rate >= 1000.0 && cycle.rate <= 1.0e6 && std::isfinite (cycle.lineOrigin)
+           && std::abs (cycle.lineOrigin) <= maxSeconds;
 }
 } // namespace qn

@@ -11,6 +11,9 @@ constexpr double twoPi = 6.283185307179586;
 // how many of the blocks followed must.
 constexpr double steadyReach = 0.4;
 constexpr double steadyShare = 0.95;
+// A player's latest block more blocks away than this (a day of 16-frame blocks) is not one of
+// the cycles this side is in.
+constexpr double maxPeriodsApart = 3.0e8;
 // Phases beyond this (in periods) are this side running before the player.
 constexpr double beforeFrom = 0.75;
 
@@ -73,7 +76,13 @@ void CyclePairing::take (int64_t nowNanos, int64_t firstFrame, const PlayerCycle
     }
 
     const auto period = player.blockFrames / player.rate;
-    const auto periods = (double) (nowNanos - player.readingNanos) * 1e-9 / period;
+    // Wrapping, for a reading from another clock; a player that far away shares no cycle.
+    const auto periods = (double) (int64_t) ((uint64_t) nowNanos - (uint64_t) player.readingNanos) * 1e-9 / period;
+    if (std::abs (periods) > maxPeriodsApart)
+    {
+        forget();
+        return;
+    }
     const auto phase = periods - std::floor (periods);
     phases[(size_t) write] = phase;
     write = (write + 1) % history;

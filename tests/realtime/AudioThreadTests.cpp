@@ -6,6 +6,7 @@
 #include "../Fixtures.h"
 #include "AllocationAudit.h"
 #include "engine/LinkProcessor.h"
+#include "engine/link/CycleLink.h"
 #include "engine/link/SharedFiles.h"
 #include "engine/measure/ClickWave.h"
 
@@ -154,8 +155,11 @@ TEST (AudioThread, LinkNeverAllocatesOrFreesWhileItListensAndDucks)
     auto setParameter = [&] (const juce::String& id, float value) { setValue (link.parameters(), id, value); };
     setParameter ("duck", 1.0f);
 
-    // A player's run in progress, clicks in the input every 1.1 s, and slot A held: the
-    // listener hears and writes, the ducker moves.
+    // A player's run in progress that publishes its blocks, clicks in the input every 1.1 s,
+    // and slot A held: the listener pairs its blocks with the player's, hears and writes, the
+    // ducker moves.
+    auto* cycles = qn::cycleFile();
+    ASSERT_NE (cycles, nullptr);
     table->run = 900;
     table->count = 0;
     const auto click = qn::makeClickWave (48000.0);
@@ -170,6 +174,8 @@ TEST (AudioThread, LinkNeverAllocatesOrFreesWhileItListensAndDucks)
         {
             table->runBeat = qn::millisecondCounter();
             table->sent = (int32_t) (frame / 52800) % 5 + 1;
+            qn::publishCycle (*cycles, { 900, qn::steadyClockNanos(), frame, 100.0, blockSize, 0, 48000.0,
+                                         qn::millisecondCounter() });
             trigger->active[0] = (blocks / 300) % 2;
             trigger->stamp[0] = qn::millisecondCounter();
             for (int k = 0; k < blockSize; ++k, ++frame)
@@ -205,6 +211,7 @@ TEST (AudioThread, LinkNeverAllocatesOrFreesWhileItListensAndDucks)
 
     EXPECT_GE (blocks, 2000);
     EXPECT_GT (table->count.load(), 0) << "clicks were heard";
+    EXPECT_TRUE (qn::detectionClock::paired (table->entries[0].clock.load())) << "and dated in the player's frames";
     EXPECT_EQ (auditedAllocations(), 0u);
     EXPECT_EQ (auditedFrees(), 0u);
 }

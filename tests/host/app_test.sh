@@ -28,3 +28,18 @@ start_xvfb() {
     echo "no X server could be started"
     return 1
 }
+
+# Waits (10 s at most) for the app's main window to be on the screen at its full size, and sets
+# X, Y, WIDTH and HEIGHT to where it is; fails when it does not come.
+find_app_window() {
+    local window geometry
+    for _ in $(seq 100); do
+        for window in $(xdotool search --name '^QN Vorrel$' 2>/dev/null); do
+            geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || continue
+            eval "$geometry"
+            [ "${HEIGHT:-0}" -ge 768 ] && { sleep 1; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}

@@ -44,6 +44,23 @@ start_jalv() {
     jalv -n "$name" "$@" <&7 >"$scratch/$name.log" 2>&1 &
     pids+=($!)
 }
+# What the listener wrote for the latest run: each click's number, whether it was dated in the
+# player's frames, and how often Link's own clock started again during the run; and how often
+# the player's count of frames lost step with the server's.
+detections() {
+    python3 -c '
+import struct, sys
+table = open(sys.argv[1], "rb").read()
+run, _, _, count = struct.unpack_from("<iiIi", table, 0)
+heard = []
+for e in range(max(0, min(count, 64))):
+    entry, click, _, _, clock = struct.unpack_from("<iIqfI", table, 16 + 24 * e)
+    if entry == run:
+        heard.append("%d%s/%d" % (click, "" if clock & 1 else " undated", (clock >> 8) & 255))
+lost = struct.unpack_from("<I", open(sys.argv[2], "rb").read(), 36)[0]
+print("run %d heard: %s; the player lost step %d times" % (run, ", ".join(heard) or "nothing", lost))' \
+        "$TMPDIR/Quenlith/measure_v1.bin" "$TMPDIR/Quenlith/cycle_v1.bin"
+}
 # The Main delay the player has in force ("delay" + "fine"), from the table it publishes.
 delay_in_force() {
     python3 -c 'import struct, sys; print("%.4f" % struct.unpack_from("<f", open(sys.argv[1], "rb").read(), 1552)[0])' \
@@ -62,23 +79,15 @@ wait_for_port "QN Vorrel:Speaker L" || fail "the app did not come up on JACK"
 LV2_PATH="$(cd "$(dirname "$link_bundle")" && pwd)" HOME="$scratch/home" start_jalv link "$link_uri"
 wait_for_port "link:audio_in_1" || { cat "$scratch/link.log"; fail "Link did not come up in jalv"; }
 
-geometry=""
-for _ in $(seq 100); do
-    for window in $(xdotool search --name '^QN Vorrel$' 2>/dev/null); do
-        geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || continue
-        eval "$geometry"
-        [ "${HEIGHT:-0}" -ge 768 ] && break 2
-        geometry=""
-    done
-    sleep 0.1
-done
-[ -n "$geometry" ] || fail "no window within 10 s"
-sleep 1
+find_app_window || fail "no window within 10 s"
 # MEASURE, under the Delay knob: (252, 716) in the 982 x 742 editor at the window's bottom.
 measure_x=$((X + 252)) measure_y=$((Y + HEIGHT - 742 + 716))
 
-# Two busy loops for the length of the test: the server's cycles come late and clients miss them.
-for _ in 1 2; do yes >/dev/null & pids+=($!); done
+# A busy loop for the length of the test, beside the app, two jalv and the X server on a small
+# machine: the server's cycles come late and clients miss them. (Two made the server miss so
+# many cycles, and JACK's frame count waver so, that most runs rightly asked to measure again.)
+yes >/dev/null &
+pids+=($!)
 xruns_before=$(grep -c "XRun" "$scratch/jackd.log")
 
 previous=$(delay_in_force)
@@ -108,6 +117,7 @@ for frames in 1800 44 5926 38400; do
         fi
         # Asking to measure again leaves the delay as it was; any other number is wrong.
         [ "$now" = "$previous" ] || fail "MEASURE set $now ms through a delay of $expected ms"
+        echo "  run $runs through $expected ms asked to measure again: $(detections)"
     done
     [ -n "$result" ] || fail "five runs through $expected ms all asked to measure again"
     printf '%8s %10s %12s %12s %s\n' "$frames" "$expected" "$(awk -v j="$reference" -v r="$rate" 'BEGIN { printf "%.4f", j * 1000 / r }')" "$result" "$runs"

@@ -26,18 +26,7 @@ start_xvfb || exit 1
 HOME="$scratch" "$app" >"$scratch/app.log" 2>&1 &
 app_pid=$!
 # The app's main window, once it is on the screen at its full size.
-geometry=""
-for _ in $(seq 100); do
-    for window in $(xdotool search --name '^QN Vorrel$' 2>/dev/null); do
-        geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || continue
-        eval "$geometry"
-        [ "${HEIGHT:-0}" -ge 768 ] && break 2
-        geometry=""
-    done
-    sleep 0.1
-done
-[ -n "$geometry" ] || { echo "no window within 10 s"; cat "$scratch/app.log"; exit 1; }
-sleep 1
+find_app_window || { echo "no window within 10 s"; cat "$scratch/app.log"; exit 1; }
 # The window: its title bar, then the 26-pixel header over the 742-pixel pads; the button sits
 # 120 pixels wide to the left of the 44-pixel scale button.
 xdotool mousemove $((X + WIDTH - 50 - 8 - 60)) $((Y + HEIGHT - 742 - 26 + 13)) click 1

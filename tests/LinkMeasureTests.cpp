@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <random>
 
 #include "Fixtures.h"
@@ -263,6 +264,12 @@ Run measureInCycles (const HostCycles& host, double delayMs)
     run.text = player.finishMeasurement();
     run.delayMs = player.values().delayMs();
     return run;
+}
+
+// Test names and failures show the host's name, not its bytes.
+void PrintTo (const HostCycles& host, std::ostream* out)
+{
+    *out << host.name;
 }
 
 class MeasurementInHostCycles : public testing::TestWithParam<HostCycles>

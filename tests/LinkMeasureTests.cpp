@@ -190,6 +190,9 @@ struct HostCycles
     // Whether the run itself is disturbed (a discontinuity of the player's clock during it):
     // "measure again" is then as good an answer as the right number.
     bool mayAskAgain = false;
+    // Link in cycles of its own (another host, another sound card): its calls wander through
+    // the player's period, and the only right answer is to measure again.
+    bool cyclesOfItsOwn = false;
 };
 
 // The run is asked for at 1.5 s (taken when the player is next called); its first click goes
@@ -239,7 +242,9 @@ Run measureInCycles (const HostCycles& host, double delayMs)
         if (c == request)
             player.startMeasurement();
         const auto first = start (c) + 0.00003 + (host.waverMs > 0.0 ? waver (random) : 0.0);
-        const auto second = first + host.workMs * 0.001 + (host.randomWorkMs > 0.0 ? randomWork (random) : 0.0);
+        auto second = first + host.workMs * 0.001 + (host.randomWorkMs > 0.0 ? randomWork (random) : 0.0);
+        if (host.cyclesOfItsOwn)
+            second = first + std::fmod (c * 0.00071, period);
         outputs.clear();
         if (! misses (host.playerMisses, c))
         {
@@ -286,6 +291,11 @@ TEST_P (MeasurementInHostCycles, GivesTheDelayWithinFiftyMicrosecondsOrAsksAgain
         if (std::getenv ("QN_PRINT_ERRORS") != nullptr)
             std::printf ("%-40s %8.3f ms  error %+7.2f us  %s\n", host.name, delayMs,
                          run.text.endsWith ("/5)") ? (run.measuredMs - delayMs) * 1000.0 : NAN, run.text.toRawUTF8());
+        if (host.cyclesOfItsOwn)
+        {
+            EXPECT_EQ (run.text, "Clocks disagree: measure again");
+            continue;
+        }
         if (host.mayAskAgain && run.text.endsWith ("measure again"))
             continue;
         EXPECT_TRUE (run.text.endsWith ("/5)")) << run.text;
@@ -316,6 +326,7 @@ const HostCycles hostCycles[] = {
     { "the host stops for 2 s during the run", .workMs = 1.5, .pauseAt = 3.5, .mayAskAgain = true },
     { "both miss 2 s of cycles before the run", .workMs = 1.5, .playerMisses = { { 0.2, 375 } }, .linkMisses = { { 0.2, 375 } } },
     { "the first second at once", .workMs = 1.5, .firstSecondAtOnce = true },
+    { "Link in cycles of its own", .cyclesOfItsOwn = true },
     { "a slow, wavering host that counts frames", .workMs = 0.3, .slowBy = 0.03, .waverMs = 3.0, .countsFrames = true },
     { "the same, Link missing cycles during the run", .workMs = 0.3, .linkMisses = { { 2.5, 1 }, { 4.0, 3 } },
       .slowBy = 0.03, .waverMs = 3.0, .countsFrames = true },

@@ -122,8 +122,6 @@ void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKIN
     clock.advance (now, numFrames);
     if (table == nullptr)
         return;
-    if (cycles != nullptr)
-        pairWithPlayer (now);
 
     const auto nowMs = millisecondCounter();
     report (present, table->present.load() == 1 && isFreshStamp (table->beat.load(), nowMs, beatFreshMs));
@@ -133,6 +131,9 @@ void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKIN
     const auto sent = table->sent.load();
     const auto runGoesOn = run != 0 && sent >= 0 && sent <= clicksPerRun
                            && isFreshStamp (table->runBeat.load(), nowMs, runBeatFreshMs);
+    // The player's cycles matter only while a run goes on: a new run starts their history anew.
+    if (runGoesOn && cycles != nullptr)
+        pairWithPlayer (now);
     settleWaiting (runGoesOn && run == currentRun);
     if (! runGoesOn)
     {

@@ -89,7 +89,7 @@ set(QN_ENGINE_SOURCES
     engine/decode/SampleDecoder.cpp
     engine/decode/Mp3Format.cpp
     engine/decode/ChannelFold.cpp
-    engine/loading/JobQueue.cpp
+    engine/loading/DecodePool.cpp
     engine/loading/PadLoader.cpp)
 set(QN_EDITOR_SOURCES
     editor/CreateEditor.cpp

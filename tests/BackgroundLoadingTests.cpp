@@ -273,6 +273,15 @@ TEST (BackgroundLoading, APresetSetsItsLevelsAtOnceAndItsFilesArriveLater)
 TEST (BackgroundLoading, DestroyingTheProcessorWhileItLoadsStopsAndFreesEverything)
 {
     TempFolder temp;
+    // A first instance starts what the framework keeps for the process (its timer thread).
+    {
+        PadsProcessor warmUp;
+        warmUp.loadPadsInBackground (0, { shortFile (temp, "short") });
+        finishLoads (warmUp);
+    }
+    const auto threads = [] { return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories); };
+    const auto before = threads();
+
     juce::Array<juce::File> files;
     for (int i = 0; i < 4; ++i)
         files.add (longFile (temp, "f" + juce::String (i), 30.0));
@@ -281,7 +290,11 @@ TEST (BackgroundLoading, DestroyingTheProcessorWhileItLoadsStopsAndFreesEverythi
         auto p = std::make_unique<PadsProcessor>();
         p->loadPadsInBackground (0, files);
         juce::Thread::sleep (round * 5);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         p.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0)
+            << "the decodes stop at their next block, not at the end of their files";
+        EXPECT_EQ (threads(), before) << "no decode thread outlives the instance";
     }
 }
 

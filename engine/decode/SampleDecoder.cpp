@@ -1,6 +1,7 @@
 #include "engine/decode/SampleDecoder.h"
 
 #include "engine/decode/ChannelFold.h"
+#include "engine/loading/DecodePool.h"
 
 #include <array>
 #include <atomic>
@@ -8,8 +9,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #if defined(__linux__)
  #include <sys/mman.h>
@@ -87,6 +86,8 @@ public:
         return ! stopped.load (std::memory_order_relaxed);
     }
 
+    // Ends the decoding on every thread at its next block.
+    void stop() { stopped.store (true, std::memory_order_relaxed); }
     bool wasStopped() const { return stopped.load (std::memory_order_relaxed); }
 
 private:
@@ -141,13 +142,13 @@ void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buff
 }
 
 // A long file that one thread decodes leaves the other core idle, while the kernel clearing
-// each new page of the buffer costs the decoding thread a tenth of its time. Another thread
-// has the pages made ready ahead of it, in the order the decoder fills them; making a page
-// ready keeps what it holds, so the two never disturb each other.
+// each new page of the buffer costs the decoding thread a tenth of its time. An idle worker,
+// where there is one, has the pages made ready ahead of it, in the order the decoder fills
+// them; making a page ready keeps what it holds, so the two never disturb each other.
 class PagesAhead
 {
 public:
-    explicit PagesAhead (juce::AudioBuffer<float>& buffer)
+    PagesAhead (DecodePool& pool, juce::AudioBuffer<float>& buffer)
     {
        #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
         const auto page = (uintptr_t) ::sysconf (_SC_PAGESIZE);
@@ -155,37 +156,31 @@ public:
         std::array<uintptr_t, 2> starts {};
         for (int c = 0; c < 2; ++c)
             starts[(size_t) c] = (uintptr_t) buffer.getWritePointer (c) & ~(page - 1);
-        try
+        helper.emplace (pool, [this, starts, bytes, page]
         {
-            worker = std::thread ([this, starts, bytes, page]
-            {
-                constexpr uintptr_t step = 8u << 20;
-                for (uintptr_t done = 0; done < bytes && ! finished.load (std::memory_order_relaxed); done += step)
-                    for (const auto start : starts)
-                        if (::madvise ((void*) (start + done), std::min (step, (bytes - done + page - 1) & ~(page - 1)), MADV_POPULATE_WRITE) != 0)
-                            return;
-            });
-        }
-        catch (const std::system_error&)
-        {
-            // Without the thread the decoder takes its own page faults, as it always could.
-        }
+            constexpr uintptr_t step = 8u << 20;
+            for (uintptr_t done = 0; done < bytes && ! finished.load (std::memory_order_relaxed); done += step)
+                for (const auto start : starts)
+                    if (::madvise ((void*) (start + done), std::min (step, (bytes - done + page - 1) & ~(page - 1)), MADV_POPULATE_WRITE) != 0)
+                        return;
+        });
        #else
-        juce::ignoreUnused (buffer);
+        juce::ignoreUnused (pool, buffer);
        #endif
     }
 
-    // A decode that ends early (cancelled, failed) waits for one step at most, not the rest.
+    // A decode that ends (done, cancelled, failed) waits for one step at most, not the rest;
+    // work no worker took is left undone.
     ~PagesAhead()
     {
         finished.store (true, std::memory_order_relaxed);
-        if (worker.joinable())
-            worker.join();
+        if (helper.has_value())
+            helper->withdraw();
     }
 
 private:
     std::atomic<bool> finished { false };
-    std::thread worker;
+    std::optional<DecodePool::Helper> helper;
 };
 
 // Formats whose readers seek to the exact frame and decode from there the same samples as
@@ -197,7 +192,9 @@ bool seeksExactly (const juce::AudioFormatReader& reader)
     return name == "WAV file" || name == "AIFF file" || name == "FLAC file" || name == "Ogg-Vorbis file" || name == "MP3 file";
 }
 
-// Long files decode in two halves at once, one per core, each with a reader of its own.
+// Long files decode in two halves at once, each with a reader of its own: the second half is
+// offered to an idle worker, or read here after the first. A throw in either half stops the
+// other at its next block and is passed on once both have ended.
 void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, juce::AudioFormatReader& reader,
                     juce::AudioBuffer<float>& buffer, int frames, int splitAtFrames, const StereoFold* fold,
                     Progress& progress)
@@ -207,25 +204,28 @@ void readAllFrames (juce::AudioFormatManager& formats, const juce::File& file, j
     if (frames >= splitAtFrames && seeksExactly (reader))
         second.reset (formats.createReaderFor (file));
 
+    const auto pool = DecodePool::shared();
     if (second != nullptr && second->lengthInSamples == reader.lengthInSamples)
     {
+        // Each half writes through a view of its own: the buffer object keeps a flag that
+        // every write access sets, so sharing it would be a data race.
+        juce::AudioBuffer<float> firstView (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
+        juce::AudioBuffer<float> secondView (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
+        DecodePool::Helper secondHalf (*pool, [&] { readFrames (*second, secondView, half, frames, fold, progress); });
         try
         {
-            // Each thread writes through a view of its own: the buffer object keeps a flag that
-            // every write access sets, so sharing it would be a data race.
-            juce::AudioBuffer<float> firstView (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
-            juce::AudioBuffer<float> secondView (buffer.getArrayOfWritePointers(), 2, buffer.getNumSamples());
-            std::thread secondHalf ([&] { readFrames (*second, secondView, half, frames, fold, progress); });
             readFrames (reader, firstView, 0, half, fold, progress);
-            secondHalf.join();
-            return;
         }
-        catch (const std::system_error&)
+        catch (...)
         {
-            // No thread to be had: one reader does it all.
+            progress.stop();
+            secondHalf.withdraw();
+            throw;
         }
+        secondHalf.finish();
+        return;
     }
-    const auto ahead = frames >= splitAtFrames ? std::make_unique<PagesAhead> (buffer) : nullptr;
+    const auto ahead = frames >= splitAtFrames ? std::make_unique<PagesAhead> (*pool, buffer) : nullptr;
     readFrames (reader, buffer, 0, frames, fold, progress);
 }
 } // namespace
@@ -263,7 +263,15 @@ bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
     // A load cancelled before it began takes no memory.
     if (progress && ! progress (0.0))
         return false;
-    readAllFrames (formats, file, *reader, buffer, (int) frames, splitAtFrames, fold ? &*fold : nullptr, watch);
+    try
+    {
+        readAllFrames (formats, file, *reader, buffer, (int) frames, splitAtFrames, fold ? &*fold : nullptr, watch);
+    }
+    catch (...)
+    {
+        // A reader that throws, or memory that runs out while folding, fails the load.
+        return false;
+    }
     if (watch.wasStopped())
         return false;
 

@@ -15,7 +15,7 @@ constexpr double minSampleRate = 1.0;
 constexpr double maxSampleRate = 4'000'000.0;
 constexpr unsigned maxChannels = 64;
 
-// Files at least this long are decoded on two threads (about 22 s at 48 kHz).
+// Files at least this long are decoded in two halves at once (about 22 s at 48 kHz).
 constexpr int defaultSplitFrames = 1 << 20;
 
 // A reader whose container may state more frames than its stream holds (a last packet's
@@ -37,8 +37,9 @@ using DecodeProgress = std::function<bool (double fraction)>;
 // more than two channels in a known layout folded to two, otherwise the first two), followed by two
 // zero frames so that playback can interpolate past the last frame without a test.
 // Returns false and leaves `out` untouched when no registered format reads the file, the
-// file is empty, its header is implausible (rate, channels), the memory cannot be had, or
-// `progress` asked to stop.
+// file is empty, its header is implausible (rate, channels), the memory cannot be had, the
+// reader throws, or `progress` asked to stop. A long file's second half is read by an idle
+// worker of the process's decode pool where there is one.
 // The length comes from what the file can actually hold, never from its header alone.
 bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
                       juce::AudioBuffer<float>& out, double& sampleRate, const DecodeProgress& progress = {},

@@ -33,8 +33,7 @@ bool covers (const Load& load, int pad)
 PadLoader::PadLoader (juce::AudioFormatManager& f, PadBank& p, juce::CriticalSection& lock)
     : formats (f),
       pads (p),
-      padsLock (lock),
-      workers (juce::jmax (1, juce::SystemStats::getNumCpus()))
+      padsLock (lock)
 {
 }
 

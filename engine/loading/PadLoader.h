@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/loading/JobQueue.h"
+#include "engine/loading/DecodePool.h"
 #include "engine/pads/PadBank.h"
 
 namespace qn
@@ -87,7 +87,8 @@ private:
     PadBank& pads;
     juce::CriticalSection& padsLock;
     std::list<Load> loads;
-    JobQueue workers;
+    // Declared last: it waits for the running decodes before anything they use goes.
+    DecodePool::Jobs workers;
 
     JUCE_DECLARE_NON_COPYABLE (PadLoader)
 };

@@ -3,23 +3,12 @@
 // `ffmpeg -f f32le` of the same file.
 #include <gtest/gtest.h>
 
+#include "FfmpegTool.h"
 #include "Fixtures.h"
 
 namespace
 {
 using namespace qn::test;
-
-// Runs ffmpeg quietly; false when it fails.
-bool ffmpeg (const juce::StringArray& arguments)
-{
-    juce::StringArray command { "ffmpeg", "-nostdin", "-v", "error", "-y" };
-    command.addArray (arguments);
-    juce::ChildProcess child;
-    if (! child.start (command, juce::ChildProcess::wantStdErr))
-        return false;
-    const auto errors = child.readAllProcessOutput();
-    return child.waitForProcessToFinish (60'000) && child.getExitCode() == 0;
-}
 
 // The file as ffmpeg decodes it, in interleaved float channels.
 std::vector<float> ffmpegStereo (const juce::File& file, const TempFolder& temp, const juce::StringArray& inputOptions = {},
@@ -139,8 +128,9 @@ TEST (PlatformDecoder, SurroundFilesKeepTheirCentreInBothEars)
     const Case cases[] = {
         { "WAV with a 5.1 channel mask", "surround.wav", { "-c:a", "pcm_s16le" }, {} },
         { "FLAC", "surround.flac", { "-c:a", "flac" }, {} },
-        // ffmpeg hands libvorbis's floats on rounded to 16 bits.
-        { "Ogg Vorbis", "surround.ogg", { "-c:a", "libvorbis", "-q:a", "8" }, { "-c:a", "libvorbis" }, 1.0e-4f },
+        // ffmpeg's own Vorbis decoder puts the channels in its order (libvorbis's, through
+        // ffmpeg, keeps Vorbis's order under ffmpeg's names); its floats differ slightly.
+        { "Ogg Vorbis", "surround.ogg", { "-c:a", "libvorbis", "-q:a", "8" }, { "-c:a", "vorbis" }, 1.0e-4f },
         { "AAC in .m4a", "surround.m4a", { "-c:a", "aac", "-b:a", "384k" }, {} },
     };
     TempFolder temp;

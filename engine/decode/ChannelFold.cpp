@@ -9,50 +9,42 @@ namespace
 {
 using Type = juce::AudioChannelSet::ChannelType;
 
-juce::AudioChannelSet inOrder (std::initializer_list<Type> types)
-{
-    juce::AudioChannelSet set;
-    for (auto type : types)
-        set.addChannel (type);
-    return set;
-}
-
 // FLAC's channel assignments for 3 to 8 channels.
-juce::AudioChannelSet flacLayout (int channels)
+ChannelOrder flacOrder (int channels)
 {
     using juce::AudioChannelSet;
     switch (channels)
     {
-        case 3: return inOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::centre });
-        case 4: return inOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear });
-        case 5: return inOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::centre, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear });
-        case 6: return inOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::centre, AudioChannelSet::LFE, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear });
-        case 7: return inOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::centre, AudioChannelSet::LFE, AudioChannelSet::centreSurround, AudioChannelSet::leftSurroundSide, AudioChannelSet::rightSurroundSide });
-        case 8: return inOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::centre, AudioChannelSet::LFE, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear, AudioChannelSet::leftSurroundSide, AudioChannelSet::rightSurroundSide });
+        case 3: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::centre });
+        case 4: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear });
+        case 5: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::centre, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear });
+        case 6: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::centre, AudioChannelSet::LFE, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear });
+        case 7: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::centre, AudioChannelSet::LFE, AudioChannelSet::centreSurround, AudioChannelSet::leftSurroundSide, AudioChannelSet::rightSurroundSide });
+        case 8: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::centre, AudioChannelSet::LFE, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear, AudioChannelSet::leftSurroundSide, AudioChannelSet::rightSurroundSide });
         default: return {};
     }
 }
 
 // Vorbis's channel orders for 3 to 8 channels.
-juce::AudioChannelSet vorbisLayout (int channels)
+ChannelOrder vorbisOrder (int channels)
 {
     using juce::AudioChannelSet;
     switch (channels)
     {
-        case 3: return inOrder ({ AudioChannelSet::left, AudioChannelSet::centre, AudioChannelSet::right });
-        case 4: return inOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear });
-        case 5: return inOrder ({ AudioChannelSet::left, AudioChannelSet::centre, AudioChannelSet::right, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear });
-        case 6: return inOrder ({ AudioChannelSet::left, AudioChannelSet::centre, AudioChannelSet::right, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear, AudioChannelSet::LFE });
-        case 7: return inOrder ({ AudioChannelSet::left, AudioChannelSet::centre, AudioChannelSet::right, AudioChannelSet::leftSurroundSide, AudioChannelSet::rightSurroundSide, AudioChannelSet::centreSurround, AudioChannelSet::LFE });
-        case 8: return inOrder ({ AudioChannelSet::left, AudioChannelSet::centre, AudioChannelSet::right, AudioChannelSet::leftSurroundSide, AudioChannelSet::rightSurroundSide, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear, AudioChannelSet::LFE });
+        case 3: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::centre, AudioChannelSet::right });
+        case 4: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::right, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear });
+        case 5: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::centre, AudioChannelSet::right, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear });
+        case 6: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::centre, AudioChannelSet::right, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear, AudioChannelSet::LFE });
+        case 7: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::centre, AudioChannelSet::right, AudioChannelSet::leftSurroundSide, AudioChannelSet::rightSurroundSide, AudioChannelSet::centreSurround, AudioChannelSet::LFE });
+        case 8: return ChannelOrder ({ AudioChannelSet::left, AudioChannelSet::centre, AudioChannelSet::right, AudioChannelSet::leftSurroundSide, AudioChannelSet::rightSurroundSide, AudioChannelSet::leftSurroundRear, AudioChannelSet::rightSurroundRear, AudioChannelSet::LFE });
         default: return {};
     }
 }
 } // namespace
 
-std::optional<StereoFold> standardFold (const juce::AudioChannelSet& layout)
+std::optional<StereoFold> standardFold (const ChannelOrder& order)
 {
-    const auto channels = layout.size();
+    const auto channels = (int) order.size();
     if (channels <= 2)
         return std::nullopt;
 
@@ -82,7 +74,7 @@ std::optional<StereoFold> standardFold (const juce::AudioChannelSet& layout)
     StereoFold fold;
     for (int c = 0; c < channels; ++c)
     {
-        const auto type = layout.getTypeOfChannel (c);
+        const auto type = order[(size_t) c];
         const auto* found = std::find_if (std::begin (known), std::end (known), [type] (const Weights& w) { return w.type == type; });
         if (found == std::end (known))
             return std::nullopt;
@@ -109,19 +101,30 @@ std::optional<StereoFold> standardFold (const juce::AudioChannelSet& layout)
     return fold;
 }
 
-juce::AudioChannelSet fileLayout (juce::AudioFormatReader& reader)
+ChannelOrder fileChannelOrder (juce::AudioFormatReader& reader)
 {
     const auto channels = (int) reader.numChannels;
+    if (const auto* knowing = dynamic_cast<const KnowsItsChannelOrder*> (&reader))
+    {
+        auto order = knowing->channelOrder();
+        return (int) order.size() == channels ? order : ChannelOrder();
+    }
     const auto format = reader.getFormatName();
     if (format == "FLAC file")
-        return flacLayout (channels);
+        return flacOrder (channels);
     if (format == "Ogg-Vorbis file")
-        return vorbisLayout (channels);
-    // WAV's channel mask (or, without one, WAV's own order), and FFmpeg's layouts.
-    if (format == "WAV file" || format == "FFmpeg file")
+        return vorbisOrder (channels);
+    // WAV's channel mask (or, without one, WAV's own order): its bits run in the channel set's
+    // own order, so the set's order is the file's.
+    if (format == "WAV file")
     {
         const auto layout = reader.getChannelLayout();
-        return layout.size() == channels ? layout : juce::AudioChannelSet();
+        if (layout.size() != channels)
+            return {};
+        ChannelOrder order;
+        for (int c = 0; c < channels; ++c)
+            order.push_back (layout.getTypeOfChannel (c));
+        return order;
     }
     return {};
 }

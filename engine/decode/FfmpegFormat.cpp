@@ -1,5 +1,6 @@
 #include "engine/decode/FfmpegFormat.h"
 
+#include "engine/decode/ChannelFold.h"
 #include "engine/decode/SampleDecoder.h"
 
 extern "C"
@@ -68,7 +69,8 @@ juce::AudioChannelSet::ChannelType channelType (AVChannel channel)
 
 // Everything FFmpeg needs to read one audio stream of a file, from a JUCE stream.
 class FfmpegReader : public juce::AudioFormatReader,
-                     public KnowsItsEnd
+                     public KnowsItsEnd,
+                     public KnowsItsChannelOrder
 {
 public:
     explicit FfmpegReader (juce::InputStream* stream) : juce::AudioFormatReader (stream, "FFmpeg file")
@@ -92,7 +94,7 @@ public:
     // Hands the stream back to whoever gave it, when the reader is refused after all.
     void releaseStream() { input = nullptr; }
 
-    juce::AudioChannelSet getChannelLayout() override { return layout; }
+    ChannelOrder channelOrder() const override { return order; }
 
     std::optional<juce::int64> framesToTheEnd() const override { return soundEnd; }
 
@@ -186,7 +188,7 @@ private:
         lengthInSamples = lengthOf (*stream);
         if (lengthInSamples <= 0)
             return;
-        layout = layoutOf (decoder->ch_layout);
+        order = orderOf (decoder->ch_layout);
         decoded.resize ((size_t) channels);
         channelStarts.resize ((size_t) channels);
         valid = true;
@@ -203,20 +205,20 @@ private:
         return 0;
     }
 
-    static juce::AudioChannelSet layoutOf (const AVChannelLayout& channels)
+    static ChannelOrder orderOf (const AVChannelLayout& channels)
     {
         // Only a layout FFmpeg knows: an unspecified order is no layout at all.
         if (channels.order != AV_CHANNEL_ORDER_NATIVE)
             return {};
-        juce::AudioChannelSet set;
+        ChannelOrder order;
         for (int c = 0; c < channels.nb_channels; ++c)
         {
             const auto type = channelType (av_channel_layout_channel_from_index (&channels, (unsigned) c));
             if (type == juce::AudioChannelSet::unknown)
                 return {};
-            set.addChannel (type);
+            order.push_back (type);
         }
-        return set;
+        return order;
     }
 
     // Decodes the next frame into `decoded`; false at the end of the sound or on an error.
@@ -292,7 +294,7 @@ private:
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int streamIndex = -1;
-    juce::AudioChannelSet layout;
+    ChannelOrder order;
     std::vector<std::vector<float>> decoded;
     std::vector<uint8_t*> channelStarts;
     int ready = 0, taken = 0;

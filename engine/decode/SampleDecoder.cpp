@@ -258,7 +258,7 @@ bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
     buffer.clear ((int) frames, 2);
     // A file of more than two channels in a known layout is folded to two; otherwise its first
     // two channels play.
-    const auto fold = reader->numChannels > 2 ? standardFold (fileLayout (*reader)) : std::nullopt;
+    const auto fold = reader->numChannels > 2 ? standardFold (fileChannelOrder (*reader)) : std::nullopt;
     Progress watch (progress, (int) frames);
     // A load cancelled before it began takes no memory.
     if (progress && ! progress (0.0))

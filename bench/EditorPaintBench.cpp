@@ -30,11 +30,11 @@ void paintLoadedWindow (benchmark::State& state, Paint paintOnce)
     qn::EngineLinks links;
     links.trigger = &trigger;
     links.clock = qn::steadyClockNanos;
-    PadsProcessor p (links);
+    qn::PadsProcessor p (links);
     constexpr int block = 64;
     p.setRateAndBufferSizeDetails (48000.0, block);
     p.prepareToPlay (48000.0, block);
-    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    for (int pad = 0; pad < qn::PadsProcessor::numPads; ++pad)
     {
         const auto name = "Pad " + juce::String (pad + 1) + " - a longer file name for the tile.wav";
         p.loadPad (pad, writeShortWav (folder.getFile().getChildFile (name)));
@@ -49,7 +49,7 @@ void paintLoadedWindow (benchmark::State& state, Paint paintOnce)
     if (! p.triggerActive())
         state.SkipWithError ("the playing pads hold no trigger");
 
-    PadsEditor editor (p);
+    qn::PadsEditor editor (p);
     // An opaque window on Linux paints into an RGB image.
     juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
     for (auto _ : state)
@@ -62,19 +62,19 @@ void paintLoadedWindow (benchmark::State& state, Paint paintOnce)
 
 void BM_editorFullPaint (benchmark::State& state)
 {
-    paintLoadedWindow (state, [] (PadsEditor& editor, juce::Graphics& g) { editor.paintEntireComponent (g, true); });
+    paintLoadedWindow (state, [] (qn::PadsEditor& editor, juce::Graphics& g) { editor.paintEntireComponent (g, true); });
 }
 
 // The editor's own surface without its child controls: where the time of a full paint goes.
 void BM_editorSurfacePaint (benchmark::State& state)
 {
-    paintLoadedWindow (state, [] (PadsEditor& editor, juce::Graphics& g) { editor.paint (g); });
+    paintLoadedWindow (state, [] (qn::PadsEditor& editor, juce::Graphics& g) { editor.paint (g); });
 }
 // The 50 ms tick of a window at rest: it finds that nothing would look different and asks
 // for no repaint. At 20 ticks a second, 25 us per tick is 0.05 % of one core.
 void BM_editorTickAtRest (benchmark::State& state)
 {
-    paintLoadedWindow (state, [] (PadsEditor& editor, juce::Graphics&) { editor.timerCallback(); });
+    paintLoadedWindow (state, [] (qn::PadsEditor& editor, juce::Graphics&) { editor.timerCallback(); });
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 // each block is paired with the player's cycle).
 #include <benchmark/benchmark.h>
 
-#include "engine/LinkProcessor.h"
+#include "plugin/link/LinkProcessor.h"
 #include "engine/link/CycleLink.h"
 #include "engine/link/SharedFiles.h"
 #include "engine/measure/ClickWave.h"
@@ -22,7 +22,7 @@ void run (benchmark::State& state, bool listening)
     table.run = listening ? 7 : 0;
     table.sent = listening ? 1 : 0;
     table.count = 0;
-    LinkProcessor link ({ &table, &trigger, &cycles, qn::steadyClockNanos });
+    qn::LinkProcessor link ({ &table, &trigger, &cycles, qn::steadyClockNanos });
     link.setRateAndBufferSizeDetails (rate, block);
     link.prepareToPlay (rate, block);
 

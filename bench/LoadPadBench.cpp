@@ -4,7 +4,7 @@
 
 #include <sys/resource.h>
 
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 #include "engine/decode/AudioFormats.h"
 #include "engine/decode/SampleDecoder.h"
 
@@ -22,7 +22,7 @@ void BM_loadPad (benchmark::State& state, const char* name)
         return;
     }
 
-    PadsProcessor p;
+    qn::PadsProcessor p;
     double seconds = 0.0;
     for (auto _ : state)
     {

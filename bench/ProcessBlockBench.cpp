@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchAudio.h"
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
 namespace
 {
@@ -32,7 +32,7 @@ juce::File benchFolder()
     return folder;
 }
 
-void setParameter (PadsProcessor& p, const juce::String& id, float value)
+void setParameter (qn::PadsProcessor& p, const juce::String& id, float value)
 {
     auto* parameter = p.parameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -52,7 +52,7 @@ void BM_processBlock16Pads (benchmark::State& state)
 {
     const auto block = (int) state.range (0);
     const auto folder = benchFolder();
-    PadsProcessor p;
+    qn::PadsProcessor p;
     p.setRateAndBufferSizeDetails (hostRate, block);
     p.prepareToPlay (hostRate, block);
     for (int pad = 0; pad < 16; ++pad)

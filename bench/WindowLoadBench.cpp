@@ -19,7 +19,7 @@ juce::Array<juce::File> sixteenFiles (benchmark::State& state)
 {
     const auto* folder = std::getenv ("QN_BENCH_FILES");
     juce::Array<juce::File> files;
-    for (int pad = 0; pad < PadsProcessor::numPads && folder != nullptr; ++pad)
+    for (int pad = 0; pad < qn::PadsProcessor::numPads && folder != nullptr; ++pad)
     {
         const char* names[] = { "two-minutes.wav", "two-minutes.flac", "two-minutes.mp3" };
         files.add (juce::File (folder).getChildFile (names[pad % 3]));
@@ -39,7 +39,7 @@ void BM_loadSixteenInTheForeground (benchmark::State& state)
     const auto files = sixteenFiles (state);
     for (auto _ : state)
     {
-        PadsProcessor p;
+        qn::PadsProcessor p;
         for (int pad = 0; pad < files.size(); ++pad)
             if (! p.loadPad (pad, files[pad]))
                 state.SkipWithError ("loadPad failed");
@@ -56,9 +56,9 @@ void loadFromTheWindow (benchmark::State& state, From from)
     double longest = 0.0, total = 0.0;
     for (auto _ : state)
     {
-        PadsProcessor p;
+        qn::PadsProcessor p;
         p.setPresetFolder (presets.getFile());
-        auto editor = std::make_unique<PadsEditor> (p);
+        auto editor = std::make_unique<qn::PadsEditor> (p);
         juce::ComboBox* box = nullptr;
         if (from == From::presetBox)
         {

@@ -1,5 +1,5 @@
-# QN Vorrel Link, the microphone-side plug-in: an effect, audio in = out, no MIDI. It builds
-# from a few of the player's sources (listed in Plugin.cmake) and the framework.
+# QN Vorrel Link, the microphone-side plug-in: an effect, audio in = out, no MIDI; its formats'
+# wrappers around Link's library (cmake/Libraries.cmake).
 include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
 
 set(QN_LINK_LV2_URI "https://quenlith.invalid/plugins/qn-vorrel-link")
@@ -31,19 +31,10 @@ juce_add_plugin(QNVorrelLink
     FORMATS ${QN_LINK_FORMATS})
 qn_correct_lv2_bundle(QNVorrelLink)
 
-target_sources(QNVorrelLink PRIVATE ${QN_LINK_ENGINE_SOURCES} ${QN_LINK_EDITOR_SOURCES} plugin/LinkEntry.cpp)
-qn_strict_warnings(plugin/LinkEntry.cpp)
-target_include_directories(QNVorrelLink PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+target_sources(QNVorrelLink PRIVATE plugin/link/Entry.cpp)
+qn_strict_warnings(plugin/link/Entry.cpp)
+target_link_libraries(QNVorrelLink PRIVATE qn_link)
 target_compile_definitions(QNVorrelLink
     PUBLIC
         # As for the player: Debian's JUCE would put the product name in place of the URI.
-        JucePlugin_LV2URI="${QN_LINK_LV2_URI}"
-        ${QN_JUCE_SETTINGS})
-target_link_libraries(QNVorrelLink
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_processors
-        juce::juce_gui_extra
-    PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
+        JucePlugin_LV2URI="${QN_LINK_LV2_URI}")

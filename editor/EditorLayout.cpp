@@ -1,5 +1,7 @@
 #include "editor/PadsEditor.h"
 
+namespace qn
+{
 void PadsEditor::resized()
 {
     presetBox.setBounds (352, 10, 250, 26);
@@ -45,3 +47,4 @@ void PadsEditor::resized()
     groupLabel.setBounds (784, 678, 60, 26);
     groupBox.setBounds (846, 678, 116, 26);
 }
+} // namespace qn

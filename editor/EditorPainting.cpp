@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace qn
+{
 namespace
 {
 const juce::Colour warningOrange (0xffff9f43);
@@ -245,3 +247,4 @@ void PadsEditor::paintRightPanel (juce::Graphics& g)
     g.drawFittedText (name.isNotEmpty() ? name : juce::String ("(empty)"), 784, 78, 178, 34,
                       juce::Justification::topLeft, 2);
 }
+} // namespace qn

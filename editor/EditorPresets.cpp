@@ -1,5 +1,7 @@
 #include "editor/PadsEditor.h"
 
+namespace qn
+{
 void PadsEditor::refreshPresets()
 {
     const auto names = proc.presetNames();
@@ -63,3 +65,4 @@ void PadsEditor::deleteClicked()
                  editor->refreshPresets();
              });
 }
+} // namespace qn

@@ -1,6 +1,8 @@
 #include "editor/PadGeometry.h"
 #include "editor/PadsEditor.h"
 
+namespace qn
+{
 namespace
 {
 constexpr int tickMs = 50;
@@ -90,3 +92,4 @@ void PadsEditor::repaintWhatChanged()
         repaintArea ({ 950, 626, 13, 13 });
     }
 }
+} // namespace qn

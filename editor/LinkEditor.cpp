@@ -3,6 +3,8 @@
 #include "editor/LinkStatus.h"
 #include "editor/Palette.h"
 
+namespace qn
+{
 namespace
 {
 const juce::Rectangle<int> meterArea { 72, 126, 332, 10 };
@@ -144,3 +146,4 @@ void LinkEditor::timerCallback()
         repaint (lightArea.expanded (2));
     }
 }
+} // namespace qn

@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "editor/Look.h"
-#include "engine/LinkProcessor.h"
+#include "plugin/link/LinkProcessor.h"
 
 struct LinkEditorProbe;
 
+namespace qn
+{
 // The Link window, 420 x 250: what the listener does, the input level, and the duck controls
 // with a light that shows when the channel is ducked. Message thread.
 class LinkEditor : public juce::AudioProcessorEditor, private juce::Timer
@@ -54,3 +56,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinkEditor)
 };
+} // namespace qn

@@ -1,6 +1,8 @@
 #include "editor/PadGeometry.h"
 #include "editor/PadsEditor.h"
 
+namespace qn
+{
 namespace
 {
 #if JUCE_LINUX
@@ -214,3 +216,4 @@ void PadsEditor::loadChosenFiles (int pad, const juce::Array<juce::URL>& results
     }
     loadFiles (pad, files);
 }
+} // namespace qn

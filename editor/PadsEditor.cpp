@@ -5,6 +5,8 @@
 #include "editor/Palette.h"
 #include "engine/Levels.h"
 
+namespace qn
+{
 namespace
 {
 void openWithDialog (juce::FileChooser& chooser, const juce::String&, PadsEditor::FilesChosen chosen)
@@ -217,3 +219,4 @@ void PadsEditor::clearClicked()
         proc.clearPad (selectedPad);
     repaintArea (getLocalBounds());
 }
+} // namespace qn

@@ -8,8 +8,12 @@
 
 #include "editor/Look.h"
 #include "editor/TileLook.h"
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
+struct EditorProbe;
+
+namespace qn
+{
 // The plug-in window's content: the pad grid, the selected pad's controls, the global
 // controls, the presets and the measurement status, at 982 x 742.
 class PadsEditor : public juce::Component,
@@ -63,7 +67,7 @@ public:
     std::function<void (juce::Rectangle<int>)> onRepaintArea;
 
 private:
-    friend struct EditorProbe;
+    friend struct ::EditorProbe;
 
     void setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption);
     void setupToggle (juce::TextButton& button, const juce::String& text, bool blueWhenOn);
@@ -142,3 +146,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsEditor)
 };
+} // namespace qn

@@ -77,23 +77,23 @@ TEST (BackgroundLoading, WhatBecomesOfAPendingFile)
     struct Case
     {
         const char* what;
-        std::function<void (PadsProcessor&, const juce::File& other)> act;
+        std::function<void (qn::PadsProcessor&, const juce::File& other)> act;
         const char* pad1;  // name on pad 1 at the end ("!" + name: missing)
         const char* pad2;
     };
     const Case cases[] = {
-        { "nothing else happens", [] (PadsProcessor&, const juce::File&) {}, "long", "" },
+        { "nothing else happens", [] (qn::PadsProcessor&, const juce::File&) {}, "long", "" },
         { "a newer load onto the pad supersedes it",
-          [] (PadsProcessor& p, const juce::File& other) { p.loadPadsInBackground (0, { other }); }, "other", "" },
-        { "a load in the foreground supersedes it", [] (PadsProcessor& p, const juce::File& other) { p.loadPad (0, other); },
+          [] (qn::PadsProcessor& p, const juce::File& other) { p.loadPadsInBackground (0, { other }); }, "other", "" },
+        { "a load in the foreground supersedes it", [] (qn::PadsProcessor& p, const juce::File& other) { p.loadPad (0, other); },
           "other", "" },
-        { "clearing the pad drops it", [] (PadsProcessor& p, const juce::File&) { p.clearPad (0); }, "", "" },
+        { "clearing the pad drops it", [] (qn::PadsProcessor& p, const juce::File&) { p.clearPad (0); }, "", "" },
         { "marking the pad missing drops it",
-          [] (PadsProcessor& p, const juce::File&) { p.markPadMissing (0, "/gone/away.wav"); }, "!away", "" },
+          [] (qn::PadsProcessor& p, const juce::File&) { p.markPadMissing (0, "/gone/away.wav"); }, "!away", "" },
         // The loading tile is what the user moves: the file follows it.
-        { "a swap takes it along", [] (PadsProcessor& p, const juce::File&) { p.swapPads (0, 1); }, "", "long" },
+        { "a swap takes it along", [] (qn::PadsProcessor& p, const juce::File&) { p.swapPads (0, 1); }, "", "long" },
         { "a session restore replaces it",
-          [] (PadsProcessor& p, const juce::File& other)
+          [] (qn::PadsProcessor& p, const juce::File& other)
           {
               Harness session;
               ASSERT_TRUE (session.processor.loadPad (0, other));
@@ -275,7 +275,7 @@ TEST (BackgroundLoading, DestroyingTheProcessorWhileItLoadsStopsAndFreesEverythi
     TempFolder temp;
     // A first instance starts what the framework keeps for the process (its timer thread).
     {
-        PadsProcessor warmUp;
+        qn::PadsProcessor warmUp;
         warmUp.loadPadsInBackground (0, { shortFile (temp, "short") });
         finishLoads (warmUp);
     }
@@ -287,7 +287,7 @@ TEST (BackgroundLoading, DestroyingTheProcessorWhileItLoadsStopsAndFreesEverythi
         files.add (longFile (temp, "f" + juce::String (i), 30.0));
     for (int round = 0; round < 3; ++round)
     {
-        auto p = std::make_unique<PadsProcessor>();
+        auto p = std::make_unique<qn::PadsProcessor>();
         p->loadPadsInBackground (0, files);
         juce::Thread::sleep (round * 5);
         const auto started = juce::Time::getMillisecondCounterHiRes();

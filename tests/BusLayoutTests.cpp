@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 #include "engine/state/SettingsFolder.h"
 
 namespace
@@ -42,14 +42,14 @@ TEST (BusLayout, AcceptsOnlyStereoMainAndStereoOrDisabledSpeaker)
         { "surround main", {}, { Set::create5point1(), Set::stereo() }, false },
     };
 
-    PadsProcessor processor;
+    qn::PadsProcessor processor;
     for (const auto& c : cases)
         EXPECT_EQ (processor.isBusesLayoutSupported (makeLayout (c)), c.accepted) << c.what;
 }
 
 TEST (BusLayout, NewInstanceHasTwoStereoOutputsAndNoInput)
 {
-    PadsProcessor processor;
+    qn::PadsProcessor processor;
     EXPECT_EQ (processor.getBusCount (true), 0);
     ASSERT_EQ (processor.getBusCount (false), 2);
     EXPECT_EQ (processor.getBus (false, 0)->getName(), "Main");
@@ -61,7 +61,7 @@ TEST (BusLayout, NewInstanceHasTwoStereoOutputsAndNoInput)
 
 TEST (Identity, NameMidiProgramsAndTail)
 {
-    PadsProcessor p;
+    qn::PadsProcessor p;
     EXPECT_EQ (p.getName(), "QN Vorrel");
     EXPECT_TRUE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
@@ -76,7 +76,7 @@ TEST (Identity, NameMidiProgramsAndTail)
 
 TEST (Identity, NewInstanceHasEmptySilentPadsAndDefaultTrigger)
 {
-    PadsProcessor p;
+    qn::PadsProcessor p;
     EXPECT_TRUE (p.values().duck());
     EXPECT_EQ (p.values().group(), 0);
     for (int i = 0; i < 16; ++i)
@@ -100,7 +100,7 @@ TEST (Identity, NewInstanceHasEmptySilentPadsAndDefaultTrigger)
 
 TEST (Identity, PresetFolderIsInTheSettingsFolder)
 {
-    PadsProcessor p;
+    qn::PadsProcessor p;
     EXPECT_EQ (p.presetFolder(), qn::settingsFolder().getChildFile ("Vorrel Presets"));
 }
 } // namespace

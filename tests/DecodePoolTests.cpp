@@ -201,7 +201,7 @@ TEST (DecodePool, EveryInstanceInTheProcessSharesOnePool)
     for (int i = 0; i < 4; ++i)
         files.add (writeAudio (temp.file ("f" + juce::String (i) + ".wav"), Codec::wav, 48000.0, 2, 48000 * 30, ramp, 16));
     const auto before = threadsInProcess();
-    PadsProcessor a, b, c;
+    qn::PadsProcessor a, b, c;
     for (auto* p : { &a, &b, &c })
         p->loadPadsInBackground (0, files);
     const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());

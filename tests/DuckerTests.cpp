@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "Fixtures.h"
-#include "engine/LinkProcessor.h"
+#include "plugin/link/LinkProcessor.h"
 #include "engine/link/SharedFiles.h"
 
 namespace
@@ -66,7 +66,7 @@ struct LinkRig
         return out;
     }
 
-    LinkProcessor link;
+    qn::LinkProcessor link;
 };
 
 // The gain a frame k frames into a move from `fromDb` to `toDb` should have, when a full
@@ -147,7 +147,7 @@ namespace
 {
 TEST (LinkLayout, MonoOrStereoWithTheSameChannelsInAndOut)
 {
-    LinkProcessor link;
+    qn::LinkProcessor link;
     struct Case
     {
         juce::AudioChannelSet in, out;

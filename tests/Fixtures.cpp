@@ -19,7 +19,7 @@ bool pumpMessages()
     return any;
 }
 
-void finishLoads (PadsProcessor& processor)
+void finishLoads (qn::PadsProcessor& processor)
 {
     const auto giveUp = juce::Time::getMillisecondCounter() + 60'000;
     while (processor.isLoading() && juce::Time::getMillisecondCounter() < giveUp)
@@ -88,7 +88,7 @@ juce::File fixture (const char* name)
     return juce::File (QN_TEST_FIXTURES).getChildFile (name);
 }
 
-void restorePresetName (PadsProcessor& processor, const juce::String& name)
+void restorePresetName (qn::PadsProcessor& processor, const juce::String& name)
 {
     juce::MemoryBlock state;
     processor.getStateInformation (state);

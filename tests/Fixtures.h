@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
 namespace qn::test
 {
@@ -29,11 +29,11 @@ juce::File fixture (const char* name);
 // Runs the messages the framework posted, such as a button's click; false when there were none.
 bool pumpMessages();
 // Runs the message loop until every file the processor loads in the background is on its pad.
-void finishLoads (PadsProcessor& processor);
+void finishLoads (qn::PadsProcessor& processor);
 
 // Makes `name` the current preset the way a session restore does: the processor's own state,
 // with only the preset name changed, handed back to it.
-void restorePresetName (PadsProcessor& processor, const juce::String& name);
+void restorePresetName (qn::PadsProcessor& processor, const juce::String& name);
 
 // A processor prepared at 48 kHz, with helpers to run blocks and keep the outputs.
 struct Harness
@@ -46,7 +46,7 @@ struct Harness
     void setParameter (const juce::String& id, float value);
     bool load (int pad, double rate, int64_t frames, const SampleValue& value, int channels = 2);
 
-    PadsProcessor processor;
+    qn::PadsProcessor processor;
     TempFolder temp;
     int block;
     int fileCount = 0;

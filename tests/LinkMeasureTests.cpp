@@ -9,7 +9,7 @@
 #include <random>
 
 #include "Fixtures.h"
-#include "engine/LinkProcessor.h"
+#include "plugin/link/LinkProcessor.h"
 #include "engine/link/SharedFiles.h"
 
 namespace
@@ -89,8 +89,8 @@ struct Run
 Run measureThrough (Room& room, double rate, const std::vector<int>& blocks)
 {
     const auto links = linksWithTestClock();
-    PadsProcessor player (links);
-    LinkProcessor link (links);
+    qn::PadsProcessor player (links);
+    qn::LinkProcessor link (links);
     const auto maxBlock = *std::max_element (blocks.begin(), blocks.end());
     player.setRateAndBufferSizeDetails (rate, maxBlock);
     player.prepareToPlay (rate, maxBlock);
@@ -203,8 +203,8 @@ Run measureInCycles (const HostCycles& host, double delayMs)
 {
     constexpr double rate = 48000.0;
     const auto links = linksWithTestClock();
-    PadsProcessor player (links);
-    LinkProcessor link (links);
+    qn::PadsProcessor player (links);
+    qn::LinkProcessor link (links);
     const auto n = host.block;
     for (auto* p : { (juce::AudioProcessor*) &player, (juce::AudioProcessor*) &link })
     {

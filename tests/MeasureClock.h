@@ -15,7 +15,7 @@ public:
     explicit MeasureRig (double rate = 48000.0, int block = 480, Table table = Table::shared);
     ~MeasureRig();
 
-    PadsProcessor& processor() { return harness.processor; }
+    qn::PadsProcessor& processor() { return harness.processor; }
     void setParameter (const juce::String& id, float value) { harness.setParameter (id, value); }
 
     void request();

@@ -43,7 +43,7 @@ void fill (MeasureTable& table, const std::vector<Detection>& detections, int32_
     }
 }
 
-float value (PadsProcessor& p, const char* id)
+float value (qn::PadsProcessor& p, const char* id)
 {
     return p.parameters().getRawParameterValue (id)->load();
 }

@@ -41,7 +41,7 @@ TEST (PadLoading, DecodesEachWritableFormatIntoTwoChannelsWithTwoZeroFrames)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        PadsProcessor p;
+        qn::PadsProcessor p;
         const auto file = writeAudio (temp.file (juce::String ("tone") + c.extension), c.codec, 44100.0, 2, 22050,
                                       channelMark);
         ASSERT_TRUE (p.loadPad (3, file));
@@ -70,7 +70,7 @@ TEST (PadLoading, DecodesEachWritableFormatIntoTwoChannelsWithTwoZeroFrames)
 
 TEST (PadLoading, DecodesMp3)
 {
-    PadsProcessor p;
+    qn::PadsProcessor p;
     ASSERT_TRUE (p.loadPad (0, fixture ("tone-440hz-0.5s.mp3")));
     const auto held = p.pads().sample (0);
     ASSERT_TRUE (held);
@@ -162,7 +162,7 @@ TEST (PadLoading, MapsSourceChannelsOntoTwo)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.channels);
-        PadsProcessor p;
+        qn::PadsProcessor p;
         const auto file = writeAudio (temp.file ("ch" + juce::String (c.channels) + (c.codec == Codec::wav ? ".wav" : ".aiff")),
                                       c.codec, 48000.0, c.channels, 480, channelMark, c.codec == Codec::wav ? 32 : 24);
         ASSERT_TRUE (p.loadPad (0, file));
@@ -179,7 +179,7 @@ TEST (PadLoading, CutsFilesAtTwentyMinutes)
 {
     // 1300 s at a low rate keeps the file small: 1.3 million 8-bit frames.
     TempFolder temp;
-    PadsProcessor p;
+    qn::PadsProcessor p;
     const auto file = writeAudio (temp.file ("long.wav"), Codec::wav, 1000.0, 1, 1'300'000,
                                   [] (int, int64_t f) { return f < 1'200'000 ? 0.5f : -0.5f; }, 8);
     ASSERT_TRUE (p.loadPad (0, file));
@@ -243,7 +243,7 @@ TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
     if (big == nullptr || small == nullptr)
         GTEST_SKIP() << "started by FailedAllocationLeavesThePadUnchanged";
 
-    PadsProcessor p;
+    qn::PadsProcessor p;
     ASSERT_TRUE (p.loadPad (0, juce::File (small)));
     const auto before = p.pads().sample (0);
 
@@ -441,7 +441,7 @@ TEST (PadLoading, ClearMarkMissingAndSwapKeepTheThreePadStates)
 
 TEST (PadLoading, MissingPathMayBeRelativeOrOdd)
 {
-    PadsProcessor p;
+    qn::PadsProcessor p;
     p.markPadMissing (2, "relative/name.with.dots.wav");
     EXPECT_EQ (p.pads().content (2).name, "name.with.dots");
     EXPECT_TRUE (p.pads().content (2).missing);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
 #include <map>
 #include <string>
@@ -44,7 +44,7 @@ std::vector<Expected> expectedParameters()
 
 TEST (Parameters, MatchTheContractInOrder)
 {
-    PadsProcessor processor;
+    qn::PadsProcessor processor;
     const auto& params = processor.getParameters();
     const auto expected = expectedParameters();
     ASSERT_EQ (params.size(), 74);
@@ -85,7 +85,7 @@ TEST (Parameters, MatchTheContractInOrder)
 
 TEST (Parameters, GroupOffersFourSlots)
 {
-    PadsProcessor processor;
+    qn::PadsProcessor processor;
     auto* group = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters().getParameter ("group"));
     ASSERT_NE (group, nullptr);
     EXPECT_EQ (group->choices, (juce::StringArray { "A", "B", "C", "D" }));
@@ -169,7 +169,7 @@ TEST (Parameters, EachParameterMovesItsOwnReaderOnly)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id.toStdString());
-        PadsProcessor p;
+        qn::PadsProcessor p;
         const auto before = readings (p.values());
         ASSERT_EQ (before.count (c.reading), 1u);
         ASSERT_NE (before.at (c.reading), c.expected) << "the case must move its reading";

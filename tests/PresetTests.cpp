@@ -10,14 +10,14 @@
 namespace
 {
 using namespace qn::test;
-using Save = PadsProcessor::PresetSave;
+using Save = qn::PadsProcessor::PresetSave;
 
-float value (PadsProcessor& p, const juce::String& id)
+float value (qn::PadsProcessor& p, const juce::String& id)
 {
     return p.parameters().getRawParameterValue (id)->load();
 }
 
-void set (PadsProcessor& p, const juce::String& id, float v)
+void set (qn::PadsProcessor& p, const juce::String& id, float v)
 {
     auto* parameter = p.parameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
@@ -38,7 +38,7 @@ struct PresetRig
         p.presetFile (name).replaceWithText (text);
     }
     TempFolder temp;
-    PadsProcessor p;
+    qn::PadsProcessor p;
 };
 
 TEST (Presets, SavedFileIsTheFrameworksXmlTextWithPadsInOrder)

@@ -7,14 +7,14 @@ namespace
 {
 using namespace qn::test;
 
-juce::MemoryBlock save (PadsProcessor& p)
+juce::MemoryBlock save (qn::PadsProcessor& p)
 {
     juce::MemoryBlock blob;
     p.getStateInformation (blob);
     return blob;
 }
 
-void restore (PadsProcessor& p, const juce::MemoryBlock& blob)
+void restore (qn::PadsProcessor& p, const juce::MemoryBlock& blob)
 {
     p.setStateInformation (blob.getData(), (int) blob.getSize());
 }
@@ -24,12 +24,12 @@ juce::String xmlText (const juce::MemoryBlock& blob)
     return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
 }
 
-float value (PadsProcessor& p, const char* id)
+float value (qn::PadsProcessor& p, const char* id)
 {
     return p.parameters().getRawParameterValue (id)->load();
 }
 
-void set (PadsProcessor& p, const char* id, float v)
+void set (qn::PadsProcessor& p, const char* id, float v)
 {
     auto* parameter = p.parameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
@@ -37,7 +37,7 @@ void set (PadsProcessor& p, const char* id, float v)
 
 TEST (SessionState, BlobLayoutByteForByte)
 {
-    PadsProcessor p;
+    qn::PadsProcessor p;
     const auto blob = save (p);
     const auto* bytes = static_cast<const unsigned char*> (blob.getData());
 
@@ -73,7 +73,7 @@ TEST (SessionState, RoundTripsParametersPadsAndPresetName)
 {
     TempFolder temp;
     const auto a = writeAudio (temp.file ("first.wav"), Codec::wav, 48000.0, 2, 4800, [] (int, int64_t) { return 0.25f; });
-    PadsProcessor source;
+    qn::PadsProcessor source;
     ASSERT_TRUE (source.loadPad (0, a));
     source.markPadMissing (4, temp.file ("gone.wav").getFullPathName());
     set (source, "gain1", -12.5f);
@@ -83,7 +83,7 @@ TEST (SessionState, RoundTripsParametersPadsAndPresetName)
     restorePresetName (source, "Sunday");
     const auto blob = save (source);
 
-    PadsProcessor target;
+    qn::PadsProcessor target;
     restore (target, blob);
     EXPECT_EQ (target.pads().content (0).path, a.getFullPathName());
     EXPECT_TRUE (target.pads().sample (0));
@@ -102,7 +102,7 @@ TEST (SessionState, RoundTripsParametersPadsAndPresetName)
 
 TEST (SessionState, RejectedBlobsChangeNothing)
 {
-    PadsProcessor reference;
+    qn::PadsProcessor reference;
     set (reference, "delay", 300.0f);
     restorePresetName (reference, "Other");
     const auto good = save (reference);
@@ -136,7 +136,7 @@ TEST (SessionState, RejectedBlobsChangeNothing)
     const auto a = writeAudio (temp.file ("kept.wav"), Codec::wav, 48000.0, 2, 480, [] (int, int64_t) { return 0.1f; });
     for (const auto& c : cases)
     {
-        PadsProcessor p;
+        qn::PadsProcessor p;
         ASSERT_TRUE (p.loadPad (2, a));
         set (p, "delay", 42.0f);
         restorePresetName (p, "Mine");
@@ -156,7 +156,7 @@ TEST (SessionState, ReadingRulesOfTheTree)
     const auto a = writeAudio (temp.file ("a.wav"), Codec::wav, 48000.0, 2, 480, [] (int, int64_t) { return 0.1f; });
 
     // Root tag in other letter case, no file5, no preset, a relative path on pad 7.
-    PadsProcessor p;
+    qn::PadsProcessor p;
     ASSERT_TRUE (p.loadPad (4, a));
     restorePresetName (p, "Before");
     restore (p, stateBlob ("<qnpads file1=\"" + a.getFullPathName() + "\" file7=\"relative/b.wav\">"
@@ -176,7 +176,7 @@ TEST (SessionState, ABlobCannotPullInOtherFiles)
     TempFolder temp;
     const auto secret = temp.file ("secret.txt");
     secret.replaceWithText ("/the/secret/content.wav");
-    PadsProcessor p;
+    qn::PadsProcessor p;
     restore (p, stateBlob ("<!DOCTYPE QNPads [<!ENTITY % s SYSTEM \"" + secret.getFullPathName() + "\"> <!ENTITY e %s; >]>"
                         "<QNPads file1=\"&e;\"/>"));
     EXPECT_FALSE (p.pads().content (0).path.contains ("secret"));
@@ -186,7 +186,7 @@ TEST (SessionState, TheSamePathIsLeftAloneEvenWhenMissing)
 {
     TempFolder temp;
     const auto later = temp.file ("appears-later.wav");
-    PadsProcessor p;
+    qn::PadsProcessor p;
     p.markPadMissing (2, later.getFullPathName());
     const auto blob = save (p);
 
@@ -197,7 +197,7 @@ TEST (SessionState, TheSamePathIsLeftAloneEvenWhenMissing)
     EXPECT_FALSE (p.pads().sample (2));
 
     // A fresh processor (the session reopened) does.
-    PadsProcessor reopened;
+    qn::PadsProcessor reopened;
     restore (reopened, blob);
     EXPECT_FALSE (reopened.pads().content (2).missing);
     EXPECT_TRUE (reopened.pads().sample (2));
@@ -205,7 +205,7 @@ TEST (SessionState, TheSamePathIsLeftAloneEvenWhenMissing)
 
 TEST (SessionState, UnknownAttributesAndChildrenAreWrittenBack)
 {
-    PadsProcessor p;
+    qn::PadsProcessor p;
     restore (p, stateBlob ("<QNPads future=\"kept\" preset=\"P\"><PARAM id=\"delay\" value=\"12.0\"/>"
                         "<Extra note=\"from a later version\"/></QNPads>"));
     const auto text = xmlText (save (p));

@@ -16,7 +16,7 @@ float noise (int channel, int64_t frame)
     return (float) ((frame * 7919 + channel * 104729) % 2001 - 1000) / 4000.0f;
 }
 
-void set (PadsProcessor& p, const juce::String& id, float value)
+void set (qn::PadsProcessor& p, const juce::String& id, float value)
 {
     auto* parameter = p.parameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -25,7 +25,7 @@ void set (PadsProcessor& p, const juce::String& id, float value)
 // The audio thread: blocks with MIDI notes, automation between them, as a host drives it.
 struct Host
 {
-    explicit Host (PadsProcessor& p) : processor (p) {}
+    explicit Host (qn::PadsProcessor& p) : processor (p) {}
 
     void run()
     {
@@ -54,7 +54,7 @@ struct Host
             std::this_thread::yield();
     }
 
-    PadsProcessor& processor;
+    qn::PadsProcessor& processor;
     std::atomic<bool> running { true };
     std::atomic<int> blocks { 0 };
 };
@@ -67,7 +67,7 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
         files.push_back (writeAudio (temp.file ("f" + juce::String (i) + ".wav"), Codec::wav, 44100.0 + 1000.0 * i, 2,
                                      3000 + 500 * i, noise, 16));
 
-    PadsProcessor p;
+    qn::PadsProcessor p;
     p.setPresetFolder (temp.file ("presets"));
     p.setRateAndBufferSizeDetails (48000.0, blockSize);
     p.prepareToPlay (48000.0, blockSize);
@@ -77,12 +77,12 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
         set (p, pid ("loop", pad), pad % 2 == 0 ? 1.0f : 0.0f);
         set (p, pid ("keep", pad), pad % 3 == 0 ? 0.0f : 1.0f);
     }
-    ASSERT_EQ (p.savePreset ("Full"), PadsProcessor::PresetSave::saved);
+    ASSERT_EQ (p.savePreset ("Full"), qn::PadsProcessor::PresetSave::saved);
     juce::MemoryBlock fullState;
     p.getStateInformation (fullState);
     for (int pad = 8; pad < 16; ++pad)
         p.clearPad (pad);
-    ASSERT_EQ (p.savePreset ("Half"), PadsProcessor::PresetSave::saved);
+    ASSERT_EQ (p.savePreset ("Half"), qn::PadsProcessor::PresetSave::saved);
     juce::MemoryBlock halfState;
     p.getStateInformation (halfState);
 

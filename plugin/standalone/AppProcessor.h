@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
 namespace qn
 {

@@ -6,7 +6,7 @@ namespace
 {
 using namespace qn::test;
 
-float value (PadsProcessor& p, const juce::String& id)
+float value (qn::PadsProcessor& p, const juce::String& id)
 {
     return p.parameters().getRawParameterValue (id)->load();
 }
@@ -14,7 +14,7 @@ float value (PadsProcessor& p, const juce::String& id)
 // Counts the host-visible writes of each parameter.
 struct WriteCounter : juce::AudioProcessorListener
 {
-    explicit WriteCounter (PadsProcessor& p) : processor (p) { processor.addListener (this); }
+    explicit WriteCounter (qn::PadsProcessor& p) : processor (p) { processor.addListener (this); }
     ~WriteCounter() override { processor.removeListener (this); }
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++writes[index]; }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -24,7 +24,7 @@ struct WriteCounter : juce::AudioProcessorListener
         const auto found = writes.find (parameter->getParameterIndex());
         return found == writes.end() ? 0 : found->second;
     }
-    PadsProcessor& processor;
+    qn::PadsProcessor& processor;
     std::map<int, int> writes;
 };
 

@@ -11,7 +11,7 @@ TEST (EditorPresets, BoxListsPresetsInNaturalOrderAndShowsTheCurrentOne)
     EditorRig rig;
     rig.loadPad (0, "intro");
     for (const auto* name : { "Show 10", "Show 2", "alpha" })
-        ASSERT_EQ (rig.proc.savePreset (name), PadsProcessor::PresetSave::saved);
+        ASSERT_EQ (rig.proc.savePreset (name), qn::PadsProcessor::PresetSave::saved);
     restorePresetName (rig.proc, "Show 2");
     rig.editor->refreshPresets();
 
@@ -36,7 +36,7 @@ TEST (EditorPresets, ChoosingAPresetLoadsItAndTypedTextDoesNot)
     EditorRig rig;
     rig.loadPad (3, "four");
     rig.harness.setParameter ("gain4", -4.0f);
-    ASSERT_EQ (rig.proc.savePreset ("Four"), PadsProcessor::PresetSave::saved);
+    ASSERT_EQ (rig.proc.savePreset ("Four"), qn::PadsProcessor::PresetSave::saved);
     rig.proc.clearPad (3);
     rig.harness.setParameter ("gain4", 0.0f);
     rig.editor->refreshPresets();
@@ -106,8 +106,8 @@ TEST (EditorPresets, DeleteAsksFirstAndOnlyDeleteDeletes)
     {
         EditorRig rig;
         rig.loadPad (0, "intro");
-        ASSERT_EQ (rig.proc.savePreset ("Other"), PadsProcessor::PresetSave::saved);
-        ASSERT_EQ (rig.proc.savePreset ("Old"), PadsProcessor::PresetSave::saved);
+        ASSERT_EQ (rig.proc.savePreset ("Other"), qn::PadsProcessor::PresetSave::saved);
+        ASSERT_EQ (rig.proc.savePreset ("Old"), qn::PadsProcessor::PresetSave::saved);
         restorePresetName (rig.proc, c.current);
         rig.editor->refreshPresets();
         rig.probe->presetBox().setText ("Old", juce::dontSendNotification);
@@ -135,7 +135,7 @@ TEST (EditorPresets, DeleteAsksNothingForAnUnknownNameAndAnswersReachNoClosedWin
 {
     EditorRig rig;
     rig.loadPad (0, "intro");
-    ASSERT_EQ (rig.proc.savePreset ("Kept"), PadsProcessor::PresetSave::saved);
+    ASSERT_EQ (rig.proc.savePreset ("Kept"), qn::PadsProcessor::PresetSave::saved);
     rig.editor->refreshPresets();
 
     for (const auto* typed : { "", "kept", "Nope" })

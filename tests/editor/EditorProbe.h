@@ -6,7 +6,7 @@
 // The window's inner state, for tests to read and to set up states to draw.
 struct EditorProbe
 {
-    explicit EditorProbe (PadsEditor& e) : editor (e) {}
+    explicit EditorProbe (qn::PadsEditor& e) : editor (e) {}
 
     int& selectedPad() { return editor.selectedPad; }
     int& dropHoverPad() { return editor.dropHoverPad; }
@@ -45,7 +45,7 @@ struct EditorProbe
     // Draws one tile from a view the test makes up, such as reports the engine never gives.
     void paintTile (juce::Graphics& g, int pad, const qn::PadView& view) { editor.paintTile (g, pad, editor.tileLook (pad, view)); }
 
-    PadsEditor& editor;
+    qn::PadsEditor& editor;
 };
 
 struct FrameProbe

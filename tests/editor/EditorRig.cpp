@@ -50,9 +50,9 @@ void EditorRig::open()
 {
     probe.reset();
     editor.reset();
-    editor = std::make_unique<PadsEditor> (proc);
+    editor = std::make_unique<qn::PadsEditor> (proc);
     probe = std::make_unique<EditorProbe> (*editor);
-    editor->openChooser = [this] (juce::FileChooser&, const juce::String& title, PadsEditor::FilesChosen chosen)
+    editor->openChooser = [this] (juce::FileChooser&, const juce::String& title, qn::PadsEditor::FilesChosen chosen)
     {
         chooserTitles.push_back (title);
         chooserCallbacks.push_back (std::move (chosen));

@@ -45,13 +45,13 @@ struct EditorRig
     void tick() { editor->timerCallback(); }
 
     Harness harness;
-    PadsProcessor& proc;
-    std::unique_ptr<PadsEditor> editor;
+    qn::PadsProcessor& proc;
+    std::unique_ptr<qn::PadsEditor> editor;
     std::unique_ptr<EditorProbe> probe;
 
     // What the window asked the platform for.
     std::vector<juce::String> chooserTitles;
-    std::vector<PadsEditor::FilesChosen> chooserCallbacks;
+    std::vector<qn::PadsEditor::FilesChosen> chooserCallbacks;
     std::vector<juce::MessageBoxOptions> questions;
     std::vector<std::function<void (int)>> answers;
 

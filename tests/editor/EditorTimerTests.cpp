@@ -7,7 +7,7 @@ namespace
 {
 using namespace qn::test;
 
-float value (PadsProcessor& p, const char* id)
+float value (qn::PadsProcessor& p, const char* id)
 {
     return p.parameters().getRawParameterValue (id)->load();
 }
@@ -15,12 +15,12 @@ float value (PadsProcessor& p, const char* id)
 // A window on a processor whose clicks are timed by the test's clock.
 struct MeasuredWindow
 {
-    MeasuredWindow() : editor (std::make_unique<PadsEditor> (rig.processor())), probe (*editor) {}
+    MeasuredWindow() : editor (std::make_unique<qn::PadsEditor> (rig.processor())), probe (*editor) {}
     void tick() { editor->timerCallback(); }
     juce::String status() { return probe.measureLabel().getText(); }
 
     MeasureRig rig;
-    std::unique_ptr<PadsEditor> editor;
+    std::unique_ptr<qn::PadsEditor> editor;
     EditorProbe probe;
 };
 
@@ -85,7 +85,7 @@ TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
     ASSERT_EQ (p.measureState(), qn::MeasureState::finished);
     ASSERT_EQ (window.rig.hearWithListener (QN_LISTENER_STANDIN, 960), "5 clicks heard");
 
-    PadsEditor reopened (p);
+    qn::PadsEditor reopened (p);
     EditorProbe probe (reopened);
     EXPECT_EQ (probe.measureLabel().getText(), "");
     reopened.timerCallback();
@@ -99,7 +99,7 @@ TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
 void savePresetToRestore (EditorRig& rig)
 {
     rig.loadPad (0, "intro");
-    ASSERT_EQ (rig.proc.savePreset ("Restored"), PadsProcessor::PresetSave::saved);
+    ASSERT_EQ (rig.proc.savePreset ("Restored"), qn::PadsProcessor::PresetSave::saved);
     restorePresetName (rig.proc, "");
     rig.editor->refreshPresets();
 }

@@ -10,12 +10,12 @@
 
 struct LinkEditorProbe
 {
-    explicit LinkEditorProbe (LinkEditor& e) : editor (e) {}
+    explicit LinkEditorProbe (qn::LinkEditor& e) : editor (e) {}
     void tick() { editor.timerCallback(); }
     juce::String status() const { return editor.statusLabel.getText(); }
     juce::String player() const { return editor.playerLabel.getText(); }
     juce::TextButton& duckButton() { return editor.duckButton; }
-    LinkEditor& editor;
+    qn::LinkEditor& editor;
 };
 
 namespace
@@ -50,7 +50,7 @@ struct LinkWindow
     {
         link.setRateAndBufferSizeDetails (48000.0, 512);
         link.prepareToPlay (48000.0, 512);
-        editor = std::make_unique<LinkEditor> (link);
+        editor = std::make_unique<qn::LinkEditor> (link);
         probe = std::make_unique<LinkEditorProbe> (*editor);
     }
 
@@ -65,8 +65,8 @@ struct LinkWindow
 
     juce::Image render() { return editor->createComponentSnapshot (editor->getLocalBounds()); }
 
-    LinkProcessor link;
-    std::unique_ptr<LinkEditor> editor;
+    qn::LinkProcessor link;
+    std::unique_ptr<qn::LinkEditor> editor;
     std::unique_ptr<LinkEditorProbe> probe;
 };
 

@@ -7,7 +7,7 @@ namespace
 {
 using namespace qn::test;
 
-float value (PadsProcessor& p, const juce::String& id)
+float value (qn::PadsProcessor& p, const juce::String& id)
 {
     return p.parameters().getRawParameterValue (id)->load();
 }
@@ -40,13 +40,13 @@ const juce::ModifierKeys altLeft (juce::ModifierKeys::altModifier | juce::Modifi
 // Counts the host gestures of each parameter.
 struct GestureCounter : juce::AudioProcessorListener
 {
-    explicit GestureCounter (PadsProcessor& p) : processor (p) { processor.addListener (this); }
+    explicit GestureCounter (qn::PadsProcessor& p) : processor (p) { processor.addListener (this); }
     ~GestureCounter() override { processor.removeListener (this); }
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begun; }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ended; }
-    PadsProcessor& processor;
+    qn::PadsProcessor& processor;
     int begun = 0, ended = 0;
 };
 
@@ -375,7 +375,7 @@ TEST (PadGrid, DroppedFilesFillPadsFromTheOneUnderThePointer)
 
         EXPECT_EQ (rig.probe->dropHoverPad(), -1) << c.what;
         int filled = 0;
-        for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+        for (int pad = 0; pad < qn::PadsProcessor::numPads; ++pad)
             filled += rig.proc.pads().content (pad).name.isNotEmpty() ? 1 : 0;
         EXPECT_EQ (filled, (int) c.loaded.size()) << c.what;
         for (const auto& [pad, name] : c.loaded)

@@ -21,8 +21,8 @@ struct Frame
         frame.reset (dynamic_cast<qn::ScaledEditor*> (harness.processor.createEditor()));
         frame->setVisible (true);
         // A press on an empty pad must not open the platform's dialog.
-        auto& pads = dynamic_cast<PadsEditor&> (*frame->getChildComponent (0));
-        pads.openChooser = [] (juce::FileChooser&, const juce::String&, PadsEditor::FilesChosen) {};
+        auto& pads = dynamic_cast<qn::PadsEditor&> (*frame->getChildComponent (0));
+        pads.openChooser = [] (juce::FileChooser&, const juce::String&, qn::PadsEditor::FilesChosen) {};
         probe = std::make_unique<FrameProbe> (*frame);
     }
     ~Frame() { qn::uiScaleFile().getParentDirectory().deleteRecursively(); }
@@ -93,7 +93,7 @@ TEST (ScaledEditor, AClickOnTheScaledWindowLandsOnThePadUnderIt)
     for (const auto* stored : { "100", "85", "75" })
     {
         Frame f (stored);
-        auto& pads = dynamic_cast<PadsEditor&> (f.probe->inner());
+        auto& pads = dynamic_cast<qn::PadsEditor&> (f.probe->inner());
         const auto scale = f.probe->scale();
         for (const auto pad : { 0, 5, 15 })
         {

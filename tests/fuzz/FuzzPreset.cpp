@@ -3,7 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static auto& processor = [] () -> PadsProcessor& {
+    static auto& processor = [] () -> qn::PadsProcessor& {
         auto& p = qn::fuzz::processor();
         p.setPresetFolder (qn::fuzz::folder ("qn-fuzz-presets"));
         return p;

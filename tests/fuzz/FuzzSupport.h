@@ -2,7 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
@@ -11,10 +11,10 @@ namespace qn::fuzz
 // One processor for the whole fuzzing run, with JUCE started before it. Never destroyed:
 // the fuzzer ends the process with exit(), and tearing JUCE down from there frees some of
 // its singletons twice.
-inline PadsProcessor& processor()
+inline qn::PadsProcessor& processor()
 {
     [[maybe_unused]] static const auto* juce = new juce::ScopedJuceInitialiser_GUI();
-    static auto& instance = *new PadsProcessor();
+    static auto& instance = *new qn::PadsProcessor();
     return instance;
 }
 
@@ -26,7 +26,7 @@ inline juce::File folder (const char* name)
     return f;
 }
 // Loads the file on pad 1; what loads must also play: a few blocks with the pad looping.
-inline void loadAndPlay (PadsProcessor& processor, const juce::File& file)
+inline void loadAndPlay (qn::PadsProcessor& processor, const juce::File& file)
 {
     if (processor.loadPad (0, file))
     {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
 int main (int argc, char** argv)
 {
@@ -30,7 +30,7 @@ int main (int argc, char** argv)
             return 1;
     }
 
-    PadsProcessor processor;
+    qn::PadsProcessor processor;
     if (! processor.loadPad (0, tone))
         return 1;
     juce::MemoryBlock state;

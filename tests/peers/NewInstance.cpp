@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <juce_events/juce_events.h>
 
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
 int main()
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const PadsProcessor processor;
+    const qn::PadsProcessor processor;
     std::printf ("trigger %s\n", processor.triggerLink().isMapped() ? "mapped" : "inactive");
     return 0;
 }

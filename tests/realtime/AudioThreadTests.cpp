@@ -5,7 +5,7 @@
 
 #include "../Fixtures.h"
 #include "AllocationAudit.h"
-#include "engine/LinkProcessor.h"
+#include "plugin/link/LinkProcessor.h"
 #include "engine/link/CycleLink.h"
 #include "engine/link/SharedFiles.h"
 #include "engine/measure/ClickWave.h"
@@ -29,7 +29,7 @@ float noise (int channel, int64_t frame)
 
 struct AudioThread
 {
-    explicit AudioThread (PadsProcessor& p) : processor (p) {}
+    explicit AudioThread (qn::PadsProcessor& p) : processor (p) {}
 
     // Renders blocks with MIDI note-ons until told to stop; audits only processBlock.
     void run (std::atomic<bool>& keepGoing, int minimumBlocks)
@@ -56,7 +56,7 @@ struct AudioThread
         }
     }
 
-    PadsProcessor& processor;
+    qn::PadsProcessor& processor;
     int blocks = 0;
 };
 
@@ -68,7 +68,7 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
         files.push_back (writeAudio (temp.file ("f" + juce::String (i) + ".wav"), Codec::wav, 44100.0 + 1000.0 * i,
                                      2, 2000 + 700 * i, noise, 16));
 
-    PadsProcessor p;
+    qn::PadsProcessor p;
     p.setRateAndBufferSizeDetails (48000.0, blockSize);
     p.prepareToPlay (48000.0, blockSize);
     auto setParameter = [&] (const juce::String& id, float value) { setValue (p.parameters(), id, value); };
@@ -122,7 +122,7 @@ TEST (AudioThread, TheAuditSeesTheOneAllowedAllocation)
 {
     // A block longer than prepared grows the mix buffer: the audit must notice it, which
     // shows that the zero counts above mean something.
-    PadsProcessor p;
+    qn::PadsProcessor p;
     p.setRateAndBufferSizeDetails (48000.0, blockSize);
     p.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> longBlock (4, blockSize * 16);
@@ -149,7 +149,7 @@ TEST (AudioThread, LinkNeverAllocatesOrFreesWhileItListensAndDucks)
     ASSERT_NE (table, nullptr);
     ASSERT_NE (trigger, nullptr);
 
-    LinkProcessor link;
+    qn::LinkProcessor link;
     link.setRateAndBufferSizeDetails (48000.0, blockSize);
     link.prepareToPlay (48000.0, blockSize);
     auto setParameter = [&] (const juce::String& id, float value) { setValue (link.parameters(), id, value); };

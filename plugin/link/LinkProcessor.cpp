@@ -1,9 +1,11 @@
-#include "engine/LinkProcessor.h"
+#include "plugin/link/LinkProcessor.h"
 
 #include "engine/Levels.h"
 #include "engine/link/SharedFiles.h"
 #include "engine/state/SessionBlob.h"
 
+namespace qn
+{
 namespace
 {
 juce::ParameterID id (const char* name)
@@ -145,3 +147,4 @@ void LinkProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (tree.isValid())
         apvts.replaceState (tree);
 }
+} // namespace qn

@@ -1,9 +1,11 @@
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
 #include "engine/decode/AudioFormats.h"
 #include "engine/link/SharedFiles.h"
 #include "engine/playback/PadNotes.h"
 
+namespace qn
+{
 PadsProcessor::BusesProperties PadsProcessor::buses()
 {
     return BusesProperties()
@@ -109,3 +111,4 @@ qn::StereoOut PadsProcessor::speakerChannels (juce::AudioBuffer<float>& buffer) 
         return {};
     return busChannels (buffer, 1);
 }
+} // namespace qn

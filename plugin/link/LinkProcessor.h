@@ -8,6 +8,8 @@
 #include "engine/ducker/Ducker.h"
 #include "engine/listener/Listener.h"
 
+namespace qn
+{
 // The microphone-side plug-in: audio in = out, stereo or mono, no latency. It listens for the
 // players' measurement clicks and writes what it heard into the shared measure table, and it
 // ducks its channel while a player holds the chosen automixer slot.
@@ -63,3 +65,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinkProcessor)
 };
+} // namespace qn

@@ -1,7 +1,9 @@
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
 #include "engine/state/SessionBlob.h"
 
+namespace qn
+{
 // The session state the host keeps: every parameter, each pad's file and the preset's name.
 
 namespace
@@ -50,3 +52,4 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     apvts.replaceState (tree);
 }
+} // namespace qn

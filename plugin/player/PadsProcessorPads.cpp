@@ -1,9 +1,11 @@
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
 #include "engine/decode/SampleDecoder.h"
 
 #include <cmath>
 
+namespace qn
+{
 // The processor's operations on pads, requests to the audio thread and the window's view.
 
 bool PadsProcessor::loadPad (int pad, const juce::File& file)
@@ -106,3 +108,4 @@ qn::PadView PadsProcessor::padView (int pad) const
     return { content.name, content.missing, content.seconds, playing, playing ? voiceSet.progress (pad) : 0.0f,
              loader.progress (pad) };
 }
+} // namespace qn

@@ -28,7 +28,6 @@ struct PadView
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 };
-} // namespace qn
 
 // The framework's adapter: buses, parameters, session state and presets around the engine's
 // parts, and processBlock, which runs the parts in the order of the algorithm.
@@ -150,3 +149,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsProcessor)
 };
+} // namespace qn

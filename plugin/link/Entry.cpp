@@ -1,7 +1,7 @@
-#include "engine/LinkProcessor.h"
+#include "plugin/link/LinkProcessor.h"
 
 // The framework's plug-in client calls this once per instance of the microphone-side plug-in.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new LinkProcessor();
+    return new qn::LinkProcessor();
 }

@@ -1,5 +1,7 @@
-#include "engine/Processor.h"
+#include "plugin/player/PadsProcessor.h"
 
+namespace qn
+{
 // Presets of the pad set: each pad's file, level and switches.
 
 juce::StringArray PadsProcessor::presetNames() const
@@ -107,3 +109,4 @@ void PadsProcessor::setPadParameters (const qn::PresetPad& pad)
         }
     }
 }
+} // namespace qn

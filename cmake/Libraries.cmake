@@ -1,0 +1,144 @@
+# Our code as static libraries, each compiled once and linked by the plug-ins, the app, the
+# tests and the benchmarks:
+#   qn_juce    the JUCE modules, with the settings both plug-ins share
+#   qn_engine  engine/: the audio side and the protocol the processes share; no window
+#   qn_look    the look both windows share
+#   qn_player  the player's adapter (plugin/player, the app's processor) and its window
+#   qn_link    Link's adapter (plugin/link) and its window
+# A static library hands a binary only the objects it uses, so the player's plug-in carries
+# none of Link's adapter or window, and Link none of the player's.
+
+# The framework's settings both plug-ins share.
+set(QN_JUCE_SETTINGS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    # MP3 comes from libmpg123 (engine/decode/Mp3Format), not from JUCE's own decoder.
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_FLAC=1
+    JUCE_USE_OGGVORBIS=1
+    JUCE_MODAL_LOOPS_PERMITTED=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+# Compiled once: a target that linked the modules' own targets would compile them again.
+# What the modules' targets ask of their users (include paths, the modules' definitions)
+# goes on to whatever links this one.
+add_library(qn_juce STATIC)
+target_link_libraries(qn_juce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_gui_extra
+        PkgConfig::QN_CODECS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+target_compile_definitions(qn_juce
+    PUBLIC
+        ${QN_JUCE_SETTINGS}
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    INTERFACE
+        $<TARGET_PROPERTY:qn_juce,COMPILE_DEFINITIONS>)
+target_include_directories(qn_juce INTERFACE $<TARGET_PROPERTY:qn_juce,INCLUDE_DIRECTORIES>)
+# Everything that goes into a plug-in keeps its symbols to itself, as the framework's wrappers
+# do: a host built with JUCE of its own must never bind to this copy, nor this copy to the host's.
+set(QN_LIBRARY_PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+set_target_properties(qn_juce PROPERTIES ${QN_LIBRARY_PROPERTIES})
+target_link_libraries(qn_juce INTERFACE PkgConfig::QN_CODECS)
+# Debian's JUCE draws images with the system's libpng and libjpeg, which the framework links
+# only to the targets it makes itself.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(qn_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+
+function(qn_add_library target)
+    add_library(${target} STATIC ${ARGN})
+    qn_strict_warnings(${ARGN})
+    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}")
+    set_target_properties(${target} PROPERTIES ${QN_LIBRARY_PROPERTIES})
+endfunction()
+
+set(QN_ENGINE_SOURCES
+    engine/Parameters.cpp
+    engine/decode/AudioFormats.cpp
+    engine/decode/ChannelFold.cpp
+    engine/decode/Mp3Format.cpp
+    engine/decode/SampleDecoder.cpp
+    engine/ducker/Ducker.cpp
+    engine/link/CycleLink.cpp
+    engine/link/EngineLinks.cpp
+    engine/link/SharedFiles.cpp
+    engine/link/TriggerLink.cpp
+    engine/listener/ClickDetector.cpp
+    engine/listener/CyclePairing.cpp
+    engine/listener/DetectionTable.cpp
+    engine/listener/Listener.cpp
+    engine/loading/DecodePool.cpp
+    engine/loading/PadLoader.cpp
+    engine/measure/BlockClock.cpp
+    engine/measure/ClickMeasurement.cpp
+    engine/measure/ClickWave.cpp
+    engine/measure/MeasureEvaluation.cpp
+    engine/pads/PadBank.cpp
+    engine/pads/SampleReleasePool.cpp
+    engine/playback/DelayedOutputs.cpp
+    engine/playback/InterpolatedMix.cpp
+    engine/playback/PadNotes.cpp
+    engine/playback/VoiceMixer.cpp
+    engine/playback/VoiceRequests.cpp
+    engine/state/AtomicFile.cpp
+    engine/state/LeadingInt.cpp
+    engine/state/PresetFile.cpp
+    engine/state/PresetLibrary.cpp
+    engine/state/SessionBlob.cpp
+    engine/state/SettingsFolder.cpp
+    engine/state/XmlText.cpp)
+# On Linux FFmpeg's libraries take the platform decoder's place (AAC, ALAC, Opus, ...).
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list(APPEND QN_ENGINE_SOURCES engine/decode/FfmpegFormat.cpp)
+    set(QN_PLATFORM_CODECS PkgConfig::QN_FFMPEG)
+endif()
+qn_add_library(qn_engine ${QN_ENGINE_SOURCES})
+target_link_libraries(qn_engine PUBLIC qn_juce PkgConfig::QN_CODECS PkgConfig::QN_MPG123 ${QN_PLATFORM_CODECS})
+if(NOT MSVC)
+    # The mixer's vector and per-frame paths must round alike: no fused multiply-adds, even
+    # where the target has them.
+    set_property(SOURCE engine/playback/VoiceMixer.cpp engine/playback/InterpolatedMix.cpp APPEND PROPERTY COMPILE_OPTIONS
+        -ffp-contract=off)
+endif()
+
+qn_add_library(qn_look editor/Look.cpp editor/ScaledEditor.cpp editor/TimeLabel.cpp)
+target_link_libraries(qn_look PUBLIC qn_juce)
+
+# The logo, compiled in as BinaryData::logo_png.
+juce_add_binary_data(QNVorrelResources SOURCES "${CMAKE_SOURCE_DIR}/resources/logo.png")
+set_target_properties(QNVorrelResources PROPERTIES ${QN_LIBRARY_PROPERTIES})
+
+qn_add_library(qn_player
+    plugin/player/PadsProcessor.cpp
+    plugin/player/PadsProcessorPads.cpp
+    plugin/player/PadsProcessorPresets.cpp
+    plugin/player/PadsProcessorState.cpp
+    plugin/player/CreateEditor.cpp
+    plugin/standalone/AppProcessor.cpp
+    editor/PadsEditor.cpp
+    editor/EditorPresets.cpp
+    editor/EditorLayout.cpp
+    editor/EditorPainting.cpp
+    editor/EditorTimer.cpp
+    editor/PadGrid.cpp)
+target_link_libraries(qn_player PUBLIC qn_engine qn_look QNVorrelResources)
+
+qn_add_library(qn_link
+    plugin/link/LinkProcessor.cpp
+    plugin/link/CreateEditor.cpp
+    editor/LinkEditor.cpp
+    editor/LinkStatus.cpp)
+target_link_libraries(qn_link PUBLIC qn_engine qn_look)

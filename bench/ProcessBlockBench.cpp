@@ -58,11 +58,11 @@ void BM_processBlock16Pads (benchmark::State& state)
     for (int pad = 0; pad < 16; ++pad)
     {
         p.loadPad (pad, writeLoop (folder, pad));
-        setParameter (p, pid ("loop", pad), 1.0f);
-        setParameter (p, pid ("keep", pad), 1.0f);
+        setParameter (p, qn::ids::loop (pad), 1.0f);
+        setParameter (p, qn::ids::keep (pad), 1.0f);
         p.triggerPad (pad);
     }
-    setParameter (p, "delay", 120.0f);
+    setParameter (p, qn::ids::delay, 120.0f);
 
     juce::AudioBuffer<float> buffer (4, block);
     juce::MidiBuffer midi;

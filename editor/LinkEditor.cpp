@@ -1,6 +1,7 @@
 #include "editor/LinkEditor.h"
 
 #include "editor/LinkStatus.h"
+#include "engine/ParameterIds.h"
 #include "editor/Palette.h"
 
 namespace qn
@@ -49,11 +50,11 @@ LinkEditor::LinkEditor (LinkProcessor& p) : juce::AudioProcessorEditor (p), proc
     setupKnob (releaseSlider, releaseLabel, "Release");
 
     auto& state = proc.parameters();
-    duckAttachment = std::make_unique<ButtonAttachment> (state, "duck", duckButton);
-    groupAttachment = std::make_unique<ComboBoxAttachment> (state, "group", groupBox);
-    depthAttachment = std::make_unique<SliderAttachment> (state, "depth", depthSlider);
-    attackAttachment = std::make_unique<SliderAttachment> (state, "attack", attackSlider);
-    releaseAttachment = std::make_unique<SliderAttachment> (state, "release", releaseSlider);
+    duckAttachment = std::make_unique<ButtonAttachment> (state, linkIds::duck, duckButton);
+    groupAttachment = std::make_unique<ComboBoxAttachment> (state, linkIds::group, groupBox);
+    depthAttachment = std::make_unique<SliderAttachment> (state, linkIds::depth, depthSlider);
+    attackAttachment = std::make_unique<SliderAttachment> (state, linkIds::attack, attackSlider);
+    releaseAttachment = std::make_unique<SliderAttachment> (state, linkIds::release, releaseSlider);
 
     timerCallback();
     setSize (width, height);

@@ -121,10 +121,10 @@ void PadsEditor::mouseUp (const juce::MouseEvent&)
 
 void PadsEditor::exchangePadParameters (int from, int to)
 {
-    for (const auto* prefix : { "gain", "keep", "loop", "notrig" })
+    for (const auto& perPad : ids::perPad)
     {
-        auto* a = proc.parameters().getParameter (pid (prefix, from));
-        auto* b = proc.parameters().getParameter (pid (prefix, to));
+        auto* a = proc.parameters().getParameter (perPad (from));
+        auto* b = proc.parameters().getParameter (perPad (to));
         const auto va = a->getValue();
         const auto vb = b->getValue();
         a->beginChangeGesture();

@@ -42,7 +42,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     setupKnob (fadeAllSlider, fadeAllLabel, "Fade All Time");
 
     auto& state = proc.parameters();
-    fadeAllAttachment = std::make_unique<SliderAttachment> (state, "fadeall", fadeAllSlider);
+    fadeAllAttachment = std::make_unique<SliderAttachment> (state, ids::fadeAllTime, fadeAllSlider);
 
     measureButton.setButtonText ("MEASURE");
     addAndMakeVisible (measureButton);
@@ -58,23 +58,23 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     addAndMakeVisible (fadeAllButton);
     fadeAllButton.onClick = [this] { proc.fadeAll(); };
 
-    delayAttachment = std::make_unique<SliderAttachment> (state, "delay", delaySlider);
-    fineAttachment = std::make_unique<SliderAttachment> (state, "fine", fineSlider);
-    speakerAttachment = std::make_unique<SliderAttachment> (state, "spk", speakerSlider);
+    delayAttachment = std::make_unique<SliderAttachment> (state, ids::delay, delaySlider);
+    fineAttachment = std::make_unique<SliderAttachment> (state, ids::fine, fineSlider);
+    speakerAttachment = std::make_unique<SliderAttachment> (state, ids::speaker, speakerSlider);
 
     setupToggle (duckButton, "Automixer Trigger", false);
-    duckAttachment = std::make_unique<ButtonAttachment> (state, "duck", duckButton);
+    duckAttachment = std::make_unique<ButtonAttachment> (state, ids::duck, duckButton);
 
     groupBox.addItemList ({ "A", "B", "C", "D" }, 1);
     addAndMakeVisible (groupBox);
-    groupAttachment = std::make_unique<ComboBoxAttachment> (state, "group", groupBox);
+    groupAttachment = std::make_unique<ComboBoxAttachment> (state, ids::group, groupBox);
 
     groupLabel.setText ("Group", juce::dontSendNotification);
     groupLabel.setFont (juce::Font (13.0f));
     addAndMakeVisible (groupLabel);
 
-    fadeAttachment = std::make_unique<SliderAttachment> (state, "fade", fadeSlider);
-    mainAttachment = std::make_unique<SliderAttachment> (state, "out", mainSlider);
+    fadeAttachment = std::make_unique<SliderAttachment> (state, ids::fade, fadeSlider);
+    mainAttachment = std::make_unique<SliderAttachment> (state, ids::mainOut, mainSlider);
 
     setupToggle (keepButton, "Keep playing", false);
     setupToggle (loopButton, "Loop", false);
@@ -86,8 +86,8 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     speakerSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setupToggle (speakerMuteButton, {}, true);
 
-    mainMuteAttachment = std::make_unique<ButtonAttachment> (state, "outmute", mainMuteButton);
-    speakerMuteAttachment = std::make_unique<ButtonAttachment> (state, "spkmute", speakerMuteButton);
+    mainMuteAttachment = std::make_unique<ButtonAttachment> (state, ids::mainMute, mainMuteButton);
+    speakerMuteAttachment = std::make_unique<ButtonAttachment> (state, ids::speakerMute, speakerMuteButton);
 
     loadButton.setButtonText ("Load...");
     clearButton.setButtonText ("Clear");
@@ -166,10 +166,10 @@ void PadsEditor::select (int pad)
     notrigAttachment.reset();
 
     auto& state = proc.parameters();
-    notrigAttachment = std::make_unique<ButtonAttachment> (state, pid ("notrig", pad), notrigButton);
-    gainAttachment = std::make_unique<SliderAttachment> (state, pid ("gain", pad), gainSlider);
-    keepAttachment = std::make_unique<ButtonAttachment> (state, pid ("keep", pad), keepButton);
-    loopAttachment = std::make_unique<ButtonAttachment> (state, pid ("loop", pad), loopButton);
+    notrigAttachment = std::make_unique<ButtonAttachment> (state, ids::noTrigger (pad), notrigButton);
+    gainAttachment = std::make_unique<SliderAttachment> (state, ids::gain (pad), gainSlider);
+    keepAttachment = std::make_unique<ButtonAttachment> (state, ids::keep (pad), keepButton);
+    loopAttachment = std::make_unique<ButtonAttachment> (state, ids::loop (pad), loopButton);
     repaintArea (getLocalBounds());
 }
 
@@ -189,9 +189,9 @@ void PadsEditor::muteText()
     }
 }
 
-bool PadsEditor::flag (const char* prefix, int pad) const
+bool PadsEditor::flag (ids::PerPad perPad, int pad) const
 {
-    return qn::isOn (proc.parameters().getRawParameterValue (pid (prefix, pad))->load());
+    return qn::isOn (proc.parameters().getRawParameterValue (perPad (pad))->load());
 }
 
 bool PadsEditor::hasContent (int pad) const

@@ -48,8 +48,8 @@ public:
     void select (int pad);
     // The mute buttons show "MUTE" or their output's level; a muted output's knob is dimmed.
     void muteText();
-    // True when the parameter `prefix` + (pad + 1) is on.
-    bool flag (const char* prefix, int pad) const;
+    // True when the pad's switch is on.
+    bool flag (ids::PerPad perPad, int pad) const;
     // Refills the preset box from the preset folder and shows the current preset; never loads.
     void refreshPresets();
     // Opens the file chooser for `pad`; the chosen files arrive later.

@@ -2,11 +2,6 @@
 
 #include "engine/Levels.h"
 
-juce::String pid (const char* prefix, int index)
-{
-    return juce::String (prefix) + juce::String (index + 1);
-}
-
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
@@ -44,22 +39,22 @@ juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout()
     for (int i = 0; i < numPads; ++i)
     {
         const auto pad = "Pad " + juce::String (i + 1);
-        result.add (floatParam (pid ("gain", i), pad + " Gain", -36.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB"));
-        result.add (boolParam (pid ("keep", i), pad + " Keep", false));
-        result.add (boolParam (pid ("loop", i), pad + " Loop", false));
-        result.add (boolParam (pid ("notrig", i), pad + " No Trigger", false));
+        result.add (floatParam (ids::gain (i), pad + " Gain", -36.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB"));
+        result.add (boolParam (ids::keep (i), pad + " Keep", false));
+        result.add (boolParam (ids::loop (i), pad + " Loop", false));
+        result.add (boolParam (ids::noTrigger (i), pad + " No Trigger", false));
     }
 
-    result.add (floatParam ("fade", "Fade Out", 0.0f, 3000.0f, 10.0f, 0.5f, 300.0f, "ms"));
-    result.add (floatParam ("out", "Main Out", -60.0f, 12.0f, 0.1f, 2.0f, 0.0f, "dB"));
-    result.add (floatParam ("spk", "Speaker", -60.0f, 12.0f, 0.1f, 2.0f, 0.0f, "dB"));
-    result.add (floatParam ("delay", "Delay", 0.0f, 800.0f, 1.0f, 1.0f, 0.0f, "ms"));
-    result.add (floatParam ("fine", "Fine", -10.0f, 10.0f, 0.01f, 1.0f, 0.0f, "ms"));
-    result.add (floatParam ("fadeall", "Fade All Time", 0.5f, 30.0f, 0.1f, 0.5f, 5.0f, "s"));
-    result.add (boolParam ("outmute", "Main Out Mute", false));
-    result.add (boolParam ("spkmute", "Speaker Mute", false));
-    result.add (boolParam ("duck", "Automixer Trigger", true));
-    result.add (std::make_unique<juce::AudioParameterChoice> (id ("group"), "Group",
+    result.add (floatParam (ids::fade, "Fade Out", 0.0f, 3000.0f, 10.0f, 0.5f, 300.0f, "ms"));
+    result.add (floatParam (ids::mainOut, "Main Out", -60.0f, 12.0f, 0.1f, 2.0f, 0.0f, "dB"));
+    result.add (floatParam (ids::speaker, "Speaker", -60.0f, 12.0f, 0.1f, 2.0f, 0.0f, "dB"));
+    result.add (floatParam (ids::delay, "Delay", 0.0f, 800.0f, 1.0f, 1.0f, 0.0f, "ms"));
+    result.add (floatParam (ids::fine, "Fine", -10.0f, 10.0f, 0.01f, 1.0f, 0.0f, "ms"));
+    result.add (floatParam (ids::fadeAllTime, "Fade All Time", 0.5f, 30.0f, 0.1f, 0.5f, 5.0f, "s"));
+    result.add (boolParam (ids::mainMute, "Main Out Mute", false));
+    result.add (boolParam (ids::speakerMute, "Speaker Mute", false));
+    result.add (boolParam (ids::duck, "Automixer Trigger", true));
+    result.add (std::make_unique<juce::AudioParameterChoice> (id (ids::group), "Group",
                                                               juce::StringArray { "A", "B", "C", "D" }, 0));
     return result;
 }
@@ -77,22 +72,22 @@ VoiceControls voiceControlsOf (juce::AudioProcessorValueTreeState& state)
 {
     std::array<VoiceControls::PadValues, numPads> pads {};
     for (int i = 0; i < numPads; ++i)
-        pads[(size_t) i] = { rawValue (state, pid ("gain", i)), rawValue (state, pid ("keep", i)),
-                             rawValue (state, pid ("loop", i)), rawValue (state, pid ("notrig", i)) };
-    return { pads, rawValue (state, "fade"), rawValue (state, "fadeall") };
+        pads[(size_t) i] = { rawValue (state, ids::gain (i)), rawValue (state, ids::keep (i)),
+                             rawValue (state, ids::loop (i)), rawValue (state, ids::noTrigger (i)) };
+    return { pads, rawValue (state, ids::fade), rawValue (state, ids::fadeAllTime) };
 }
 } // namespace
 
 ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
     : voiceControls (voiceControlsOf (state)),
-      out (rawValue (state, "out")),
-      outMute (rawValue (state, "outmute")),
-      spk (rawValue (state, "spk")),
-      spkMute (rawValue (state, "spkmute")),
-      delay (rawValue (state, "delay")),
-      fine (rawValue (state, "fine")),
-      duckOn (rawValue (state, "duck")),
-      groupIndex (rawValue (state, "group"))
+      out (rawValue (state, ids::mainOut)),
+      outMute (rawValue (state, ids::mainMute)),
+      spk (rawValue (state, ids::speaker)),
+      spkMute (rawValue (state, ids::speakerMute)),
+      delay (rawValue (state, ids::delay)),
+      fine (rawValue (state, ids::fine)),
+      duckOn (rawValue (state, ids::duck)),
+      groupIndex (rawValue (state, ids::group))
 {
 }
 

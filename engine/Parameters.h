@@ -5,13 +5,11 @@
 #include <array>
 #include <atomic>
 
+#include "engine/ParameterIds.h"
 #include "engine/Realtime.h"
 #include "engine/pads/Sample.h"
 #include "engine/playback/DelayedOutputs.h"
 #include "engine/playback/Voices.h"
-
-// Builds a per-pad parameter or state key: pid("gain", 0) is "gain1".
-juce::String pid (const char* prefix, int index);
 
 namespace qn
 {

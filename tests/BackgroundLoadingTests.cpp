@@ -37,7 +37,7 @@ TEST (BackgroundLoading, ThePadPlaysItsOldFileUntilTheNewOneIsReadyWhileProgress
     Harness h;
     auto& p = h.processor;
     ASSERT_TRUE (p.loadPad (0, shortFile (h.temp, "old")));
-    h.setParameter ("loop1", 1.0f);
+    h.setParameter (qn::ids::loop (0), 1.0f);
     p.triggerPad (0);
     h.run (64);
     const auto oldSample = p.pads().sample (0);
@@ -254,8 +254,8 @@ TEST (BackgroundLoading, APresetSetsItsLevelsAtOnceAndItsFilesArriveLater)
                                            + "\" gain=\"-9\" loop=\"1\"/><Pad index=\"3\" file=\"/gone/x.wav\"/></QNVorrelPreset>");
 
     ASSERT_TRUE (p.loadPreset ("Slow"));
-    EXPECT_FLOAT_EQ (p.parameters().getRawParameterValue ("gain1")->load(), -9.0f);
-    EXPECT_EQ (p.parameters().getRawParameterValue ("loop1")->load(), 1.0f);
+    EXPECT_FLOAT_EQ (p.parameters().getRawParameterValue (qn::ids::gain (0))->load(), -9.0f);
+    EXPECT_EQ (p.parameters().getRawParameterValue (qn::ids::loop (0))->load(), 1.0f);
     EXPECT_EQ (p.pads().content (0).name, "held") << "until its new file is ready";
     EXPECT_TRUE (p.pads().content (2).missing) << "a file that is not there is known at once";
     EXPECT_TRUE (p.pads().content (5).name.isEmpty()) << "a pad the preset does not name is cleared at once";

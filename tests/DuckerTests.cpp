@@ -36,11 +36,11 @@ struct LinkRig
     {
         link.setRateAndBufferSizeDetails (rate, block);
         link.prepareToPlay (rate, block);
-        set ("duck", 1.0f);
-        set ("group", 1.0f);  // B
-        set ("depth", -12.0f);
-        set ("attack", 10.0f);  // 480 frames
-        set ("release", 20.0f);  // 960 frames
+        set (qn::linkIds::duck, 1.0f);
+        set (qn::linkIds::group, 1.0f);  // B
+        set (qn::linkIds::depth, -12.0f);
+        set (qn::linkIds::attack, 10.0f);  // 480 frames
+        set (qn::linkIds::release, 20.0f);  // 960 frames
     }
 
     void set (const juce::String& id, float value)
@@ -106,7 +106,7 @@ TEST (Ducker, OnlyAFreshHoldOfItsOwnGroupDucks)
         SCOPED_TRACE (c.what);
         clearTriggerFile();
         LinkRig rig;
-        rig.set ("duck", c.duckOn ? 1.0f : 0.0f);
+        rig.set (qn::linkIds::duck, c.duckOn ? 1.0f : 0.0f);
         writeTrigger (c.slot, true, c.ageMs);
         const auto out = rig.run (1024);
         if (c.ducks)
@@ -177,7 +177,7 @@ TEST (LinkLayout, MonoOrStereoWithTheSameChannelsInAndOut)
     ASSERT_TRUE (link.setBusesLayout (mono));
     link.setRateAndBufferSizeDetails (rate, block);
     link.prepareToPlay (rate, block);
-    auto* duck = link.parameters().getParameter ("duck");
+    auto* duck = link.parameters().getParameter (qn::linkIds::duck);
     duck->setValueNotifyingHost (1.0f);
     writeTrigger (0, true, 0);
     juce::AudioBuffer<float> buffer (1, block);

@@ -43,7 +43,7 @@ void fill (MeasureTable& table, const std::vector<Detection>& detections, int32_
     }
 }
 
-float value (qn::PadsProcessor& p, const char* id)
+float value (qn::PadsProcessor& p, const juce::String& id)
 {
     return p.parameters().getRawParameterValue (id)->load();
 }
@@ -197,8 +197,8 @@ TEST (MeasureEvaluation, FinishingARunSetsTheDelayThroughHostGestures)
         SCOPED_TRACE (c.what);
         MeasureRig rig;
         auto& p = rig.processor();
-        rig.setParameter ("delay", 55.0f);
-        rig.setParameter ("fine", 1.5f);
+        rig.setParameter (qn::ids::delay, 55.0f);
+        rig.setParameter (qn::ids::fine, 1.5f);
         // A whole run that no microphone heard; the listener's detections are written for it
         // afterwards, relative to the run's own click times.
         rig.requestAndRun (6 * 48000 + 4800);
@@ -213,8 +213,8 @@ TEST (MeasureEvaluation, FinishingARunSetsTheDelayThroughHostGestures)
 
         EXPECT_EQ (text, c.text);
         EXPECT_EQ (p.measureState(), qn::MeasureState::idle);
-        EXPECT_FLOAT_EQ (value (p, "delay"), c.delay);
-        EXPECT_NEAR (value (p, "fine"), c.fine, 1e-5f);
+        EXPECT_FLOAT_EQ (value (p, qn::ids::delay), c.delay);
+        EXPECT_NEAR (value (p, qn::ids::fine), c.fine, 1e-5f);
         if (c.delay != 55.0f)
         {
             // delay is parameter 67 and fine 68: each set inside its own gesture.
@@ -246,7 +246,7 @@ TEST (MeasureEndToEnd, AListenerInAnotherProcessSetsTheDelayItHeard)
     EXPECT_EQ (rig.hearWithListener (QN_LISTENER_STANDIN, latencyFrames), "5 clicks heard");
 
     const auto text = rig.processor().finishMeasurement();
-    const auto delay = value (rig.processor(), "delay") + value (rig.processor(), "fine");
+    const auto delay = value (rig.processor(), qn::ids::delay) + value (rig.processor(), qn::ids::fine);
     EXPECT_NEAR (delay, 37.5f, 0.1f) << text;
     EXPECT_EQ (text, "37.50 ms  (5/5)");
 }

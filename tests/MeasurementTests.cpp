@@ -67,8 +67,8 @@ TEST (Measurement, ClickLevelFollowsSpeakerButNotItsMute)
     for (const auto& c : cases)
     {
         MeasureRig rig;
-        rig.setParameter ("spk", c.spk);
-        rig.setParameter ("spkmute", c.mute ? 1.0f : 0.0f);
+        rig.setParameter (qn::ids::speaker, c.spk);
+        rig.setParameter (qn::ids::speakerMute, c.mute ? 1.0f : 0.0f);
         rig.requestAndRun (36000);
         float peak = 0.0f;
         for (const auto v : rig.speakerLeft())
@@ -136,8 +136,8 @@ TEST (Measurement, PreparingAgainAbandonsARun)
 TEST (Measurement, EveryBlockPublishesTheDelayInForce)
 {
     MeasureRig rig;
-    rig.setParameter ("delay", 120.0f);
-    rig.setParameter ("fine", -2.5f);
+    rig.setParameter (qn::ids::delay, 120.0f);
+    rig.setParameter (qn::ids::fine, -2.5f);
     auto* table = rig.processor().measure().table();
     ASSERT_NE (table, nullptr);
     table->present = 0;

@@ -136,7 +136,7 @@ TEST (PadLoading, ACraftedMp3LoadsSafely)
     // the decoder makes of it, loading and playing it must stay inside its memory (the
     // sanitizer builds run this too).
     Harness h (512);
-    h.setParameter ("loop1", 1.0f);
+    h.setParameter (qn::ids::loop (0), 1.0f);
     const bool loaded = h.processor.loadPad (0, fixture ("crafted-layer3.mp3"));
     EXPECT_EQ (loaded, h.processor.pads().sample (0) != nullptr);
     h.processor.triggerPad (0);
@@ -379,7 +379,7 @@ TEST (PadLoading, HostileHeadersAreRefusedOrBoundedByTheFile)
         for (const bool loop : { false, true })
         {
             Harness h (512);
-            h.setParameter ("loop1", loop ? 1.0f : 0.0f);
+            h.setParameter (qn::ids::loop (0), loop ? 1.0f : 0.0f);
             const bool loaded = h.processor.loadPad (0, c.file);
             ASSERT_EQ (loaded, c.framesLoaded >= 0);
             if (loaded)

@@ -119,7 +119,7 @@ TEST (Playback, StartingAPadFadesOthersUnlessTheyKeep)
     Harness h;
     for (int pad = 0; pad < 3; ++pad)
         ASSERT_TRUE (h.load (pad, 48000.0, 48000, dc));
-    h.setParameter ("keep2", 1.0f);
+    h.setParameter (qn::ids::keep (1), 1.0f);
     h.processor.triggerPad (0);
     h.run (64);
     h.processor.triggerPad (1);
@@ -141,7 +141,7 @@ TEST (Playback, StartingAPadFadesOthersUnlessTheyKeep)
 TEST (Playback, FadeOutAtZeroLastsFiveMilliseconds)
 {
     Harness h;
-    h.setParameter ("fade", 0.0f);
+    h.setParameter (qn::ids::fade, 0.0f);
     ASSERT_TRUE (h.load (0, 48000.0, 48000, dc));
     h.processor.triggerPad (0);
     h.run (64);
@@ -160,10 +160,10 @@ TEST (Playback, FadeOutAtZeroLastsFiveMilliseconds)
 TEST (Playback, FadeAllReachesSilenceInItsTimeWithASquaredEnvelope)
 {
     Harness h (480);
-    h.setParameter ("fadeall", 0.5f);
+    h.setParameter (qn::ids::fadeAllTime, 0.5f);
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     ASSERT_TRUE (h.load (1, 48000.0, 96000, dc));
-    h.setParameter ("keep1", 1.0f);
+    h.setParameter (qn::ids::keep (0), 1.0f);
     h.processor.triggerPad (0);
     h.run (480);
     h.processor.triggerPad (1);
@@ -183,8 +183,8 @@ TEST (Playback, FadeAllReachesSilenceInItsTimeWithASquaredEnvelope)
 TEST (Playback, StopAllDuringFadeAllSwitchesToTheFadeOutRate)
 {
     Harness h (480);
-    h.setParameter ("fadeall", 1.0f);
-    h.setParameter ("fade", 300.0f);
+    h.setParameter (qn::ids::fadeAllTime, 1.0f);
+    h.setParameter (qn::ids::fade, 300.0f);
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     h.processor.triggerPad (0);
     h.run (480);
@@ -211,12 +211,12 @@ TEST (Playback, OutputLevelsAndTheSilenceFloor)
         float expected;
     };
     const LevelCase cases[] = {
-        { "out", -59.9f, true, 0.0f },
-        { "out", -59.8f, true, std::pow (10.0f, -59.8f / 20.0f) },
-        { "out", -6.0f, true, std::pow (10.0f, -6.0f / 20.0f) },
-        { "spk", -59.9f, false, 0.0f },
-        { "spk", -59.8f, false, std::pow (10.0f, -59.8f / 20.0f) },
-        { "spk", 12.0f, false, std::pow (10.0f, 12.0f / 20.0f) },
+        { qn::ids::mainOut, -59.9f, true, 0.0f },
+        { qn::ids::mainOut, -59.8f, true, std::pow (10.0f, -59.8f / 20.0f) },
+        { qn::ids::mainOut, -6.0f, true, std::pow (10.0f, -6.0f / 20.0f) },
+        { qn::ids::speaker, -59.9f, false, 0.0f },
+        { qn::ids::speaker, -59.8f, false, std::pow (10.0f, -59.8f / 20.0f) },
+        { qn::ids::speaker, 12.0f, false, std::pow (10.0f, 12.0f / 20.0f) },
     };
     for (const auto& c : cases)
     {
@@ -239,8 +239,8 @@ TEST (Playback, MutesRampOverThirtyMilliseconds)
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     h.processor.triggerPad (0);
     h.run (64);
-    h.setParameter ("outmute", 1.0f);
-    h.setParameter ("spkmute", 1.0f);
+    h.setParameter (qn::ids::mainMute, 1.0f);
+    h.setParameter (qn::ids::speakerMute, 1.0f);
     h.run (2048);
 
     // 1440 frames from 1 to 0, linear.
@@ -270,8 +270,8 @@ TEST (Playback, MainIsDelayedByDelayPlusFine)
     {
         SCOPED_TRACE (juce::String (c.delay) + " + " + juce::String (c.fine));
         Harness h (512);
-        h.setParameter ("delay", c.delay);
-        h.setParameter ("fine", c.fine);
+        h.setParameter (qn::ids::delay, c.delay);
+        h.setParameter (qn::ids::fine, c.fine);
         ASSERT_TRUE (h.load (0, 48000.0, 100, impulse));
         h.processor.triggerPad (0);
         h.run (40960);
@@ -306,7 +306,7 @@ TEST (Playback, EndOfSampleStopsOrLoops)
     {
         SCOPED_TRACE (loop ? "loop" : "no loop");
         Harness h (512);
-        h.setParameter ("loop1", loop ? 1.0f : 0.0f);
+        h.setParameter (qn::ids::loop (0), loop ? 1.0f : 0.0f);
         ASSERT_TRUE (h.load (0, 48000.0, 100, dc));
         h.processor.triggerPad (0);
         h.run (512);
@@ -341,9 +341,9 @@ TEST (Playback, TheOutputDoesNotDependOnTheBlockSize)
     {
         auto render = [c] (int blockSize) {
             Harness h (firstBlock);
-            h.setParameter ("fade", 20.0f);
-            h.setParameter ("delay", c.delayMs);
-            h.setParameter ("fine", c.fineMs);
+            h.setParameter (qn::ids::fade, 20.0f);
+            h.setParameter (qn::ids::delay, c.delayMs);
+            h.setParameter (qn::ids::fine, c.fineMs);
             const double rates[] = { 44100.0, 48000.0, 22050.0, 96000.0, 32000.0, 88200.0, 11025.0, 192000.0 };
             for (int pad = 0; pad < qn::PadsProcessor::numPads; ++pad)
             {
@@ -351,17 +351,17 @@ TEST (Playback, TheOutputDoesNotDependOnTheBlockSize)
                     return 0.05f * std::sin (0.01f * (float) ((pad + 1) * f + channel));
                 };
                 EXPECT_TRUE (h.load (pad, rates[pad % 8], 700 + pad * 211, tone));
-                h.setParameter (pid ("loop", pad), pad == 9 ? 0.0f : 1.0f);
-                h.setParameter (pid ("keep", pad), pad % 4 == 0 ? 0.0f : 1.0f);
-                h.setParameter (pid ("gain", pad), (float) pad * -0.5f);
+                h.setParameter (qn::ids::loop (pad), pad == 9 ? 0.0f : 1.0f);
+                h.setParameter (qn::ids::keep (pad), pad % 4 == 0 ? 0.0f : 1.0f);
+                h.setParameter (qn::ids::gain (pad), (float) pad * -0.5f);
                 h.processor.triggerPad (pad);
             }
             h.run (firstBlock);
 
             for (const int pad : { 2, 7, 13 })
-                h.setParameter (pid ("gain", pad), 6.0f);
-            h.setParameter ("out", -6.0f);
-            h.setParameter ("spk", -3.0f);
+                h.setParameter (qn::ids::gain (pad), 6.0f);
+            h.setParameter (qn::ids::mainOut, -6.0f);
+            h.setParameter (qn::ids::speaker, -3.0f);
             h.block = blockSize;
             h.run (c.frames - firstBlock);
 
@@ -382,14 +382,14 @@ TEST (Playback, TheOutputDoesNotDependOnTheBlockSize)
 TEST (Playback, PadGainAppliesAtOnceAndFollowsChanges)
 {
     Harness h;
-    h.setParameter ("gain1", -6.0f);
+    h.setParameter (qn::ids::gain (0), -6.0f);
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     h.processor.triggerPad (0);
     h.run (64);
     const auto g = std::pow (10.0f, -6.0f / 20.0f);
     EXPECT_NEAR (h.speakerLeft[0], g, 1e-6f);
 
-    h.setParameter ("gain1", 0.0f);
+    h.setParameter (qn::ids::gain (0), 0.0f);
     h.run (64);
     // A one-pole follower: 0.2 % of the distance per frame.
     EXPECT_NEAR (h.speakerLeft[64], g + (1.0f - g) * 0.002f, 1e-6f);
@@ -432,7 +432,7 @@ TEST (Playback, AClearedSampleStopsEvenWhenItsPadIsExchangedBeforeTheNextBlock)
     Harness h;
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     ASSERT_TRUE (h.load (1, 48000.0, 96000, [] (int, int64_t) { return 0.25f; }));
-    h.setParameter ("keep1", 1.0f);
+    h.setParameter (qn::ids::keep (0), 1.0f);
     h.processor.triggerPad (0);
     h.processor.triggerPad (1);
     h.run (64);

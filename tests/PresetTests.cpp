@@ -46,10 +46,10 @@ TEST (Presets, SavedFileIsTheFrameworksXmlTextWithPadsInOrder)
     PresetRig rig;
     rig.p.markPadMissing (2, "/music/intro.wav");
     rig.p.markPadMissing (0, "/music/a very long folder name indeed/with a long file name.flac");
-    set (rig.p, "gain1", -6.0f);
-    set (rig.p, "keep1", 1.0f);
-    set (rig.p, "notrig3", 1.0f);
-    set (rig.p, "gain3", 2.5f);
+    set (rig.p, qn::ids::gain (0), -6.0f);
+    set (rig.p, qn::ids::keep (0), 1.0f);
+    set (rig.p, qn::ids::noTrigger (2), 1.0f);
+    set (rig.p, qn::ids::gain (2), 2.5f);
 
     ASSERT_EQ (rig.p.savePreset ("  Show 1 "), Save::saved);
     EXPECT_EQ (rig.p.presetName(), "Show 1");
@@ -162,8 +162,8 @@ TEST (Presets, LoadAppliesPadsAndParametersByTheReadingRules)
     for (int k = 0; k < 16; ++k)
     {
         rig.p.markPadMissing (k, "/before/" + juce::String (k) + ".wav");
-        set (rig.p, pid ("gain", k), 6.0f);
-        set (rig.p, pid ("keep", k), 1.0f);
+        set (rig.p, qn::ids::gain (k), 6.0f);
+        set (rig.p, qn::ids::keep (k), 1.0f);
     }
 
     ASSERT_TRUE (rig.p.loadPreset ("Rules "));
@@ -171,23 +171,23 @@ TEST (Presets, LoadAppliesPadsAndParametersByTheReadingRules)
     EXPECT_EQ (rig.p.presetName(), "Rules");
 
     EXPECT_EQ (rig.p.pads().content (2).path, a.getFullPathName()) << "3abc counts as 3";
-    EXPECT_FLOAT_EQ (value (rig.p, "gain3"), -3.5f);
-    EXPECT_EQ (value (rig.p, "keep3"), 1.0f);
-    EXPECT_EQ (value (rig.p, "loop3"), 1.0f);
-    EXPECT_EQ (value (rig.p, "notrig3"), 1.0f);
+    EXPECT_FLOAT_EQ (value (rig.p, qn::ids::gain (2)), -3.5f);
+    EXPECT_EQ (value (rig.p, qn::ids::keep (2)), 1.0f);
+    EXPECT_EQ (value (rig.p, qn::ids::loop (2)), 1.0f);
+    EXPECT_EQ (value (rig.p, qn::ids::noTrigger (2)), 1.0f);
 
     EXPECT_EQ (rig.p.pads().content (4).path, b.getFullPathName()) << "the later of two elements wins";
-    EXPECT_FLOAT_EQ (value (rig.p, "gain5"), 10.0f);
-    EXPECT_EQ (value (rig.p, "keep5"), 0.0f);
-    EXPECT_EQ (value (rig.p, "notrig5"), 1.0f);
+    EXPECT_FLOAT_EQ (value (rig.p, qn::ids::gain (4)), 10.0f);
+    EXPECT_EQ (value (rig.p, qn::ids::keep (4)), 0.0f);
+    EXPECT_EQ (value (rig.p, qn::ids::noTrigger (4)), 1.0f);
 
     EXPECT_TRUE (rig.p.pads().content (5).path.isEmpty()) << "a Pad without file empties its pad";
-    EXPECT_FLOAT_EQ (value (rig.p, "gain6"), -2.0f) << "+6 counts as 6";
+    EXPECT_FLOAT_EQ (value (rig.p, qn::ids::gain (5)), -2.0f) << "+6 counts as 6";
     for (int k : { 0, 1, 3, 6, 15 })
     {
         EXPECT_TRUE (rig.p.pads().content (k).path.isEmpty()) << "pad " << k + 1;
-        EXPECT_EQ (value (rig.p, pid ("gain", k)), 0.0f);
-        EXPECT_EQ (value (rig.p, pid ("keep", k)), 0.0f);
+        EXPECT_EQ (value (rig.p, qn::ids::gain (k)), 0.0f);
+        EXPECT_EQ (value (rig.p, qn::ids::keep (k)), 0.0f);
     }
 }
 
@@ -207,7 +207,7 @@ TEST (Presets, LoadLeavesAPadWithTheSameFilePlaying)
     h.run (64);
     EXPECT_EQ (h.processor.pads().sample (0), sample);
     EXPECT_TRUE (h.processor.voices().isPlaying (0)) << "the voice goes on";
-    EXPECT_FLOAT_EQ (value (h.processor, "gain1"), -6.0f) << "the parameters still apply";
+    EXPECT_FLOAT_EQ (value (h.processor, qn::ids::gain (0)), -6.0f) << "the parameters still apply";
 }
 
 TEST (Presets, AMissingFileIsTriedAgainOnEveryLoad)
@@ -250,11 +250,11 @@ TEST (Presets, UnreadablePresetsChangeNothing)
         if (c.text != nullptr)
             rig.write (c.name, c.text);
         rig.p.markPadMissing (0, "/kept.wav");
-        set (rig.p, "gain1", 3.0f);
+        set (rig.p, qn::ids::gain (0), 3.0f);
         restorePresetName (rig.p, "Before");
         EXPECT_FALSE (rig.p.loadPreset (c.name)) << c.what;
         EXPECT_EQ (rig.p.pads().content (0).path, "/kept.wav") << c.what;
-        EXPECT_FLOAT_EQ (value (rig.p, "gain1"), 3.0f) << c.what;
+        EXPECT_FLOAT_EQ (value (rig.p, qn::ids::gain (0)), 3.0f) << c.what;
         EXPECT_EQ (rig.p.presetName(), "Before") << c.what;
     }
 }
@@ -297,15 +297,15 @@ TEST (Presets, AnEmptyPresetEmptiesEveryPad)
     for (int k = 0; k < 16; ++k)
     {
         rig.p.markPadMissing (k, "/x.wav");
-        set (rig.p, pid ("loop", k), 1.0f);
-        set (rig.p, pid ("gain", k), -20.0f);
+        set (rig.p, qn::ids::loop (k), 1.0f);
+        set (rig.p, qn::ids::gain (k), -20.0f);
     }
     ASSERT_TRUE (rig.p.loadPreset ("Blank"));
     for (int k = 0; k < 16; ++k)
     {
         EXPECT_TRUE (rig.p.pads().content (k).path.isEmpty());
-        EXPECT_EQ (value (rig.p, pid ("loop", k)), 0.0f);
-        EXPECT_EQ (value (rig.p, pid ("gain", k)), 0.0f);
+        EXPECT_EQ (value (rig.p, qn::ids::loop (k)), 0.0f);
+        EXPECT_EQ (value (rig.p, qn::ids::gain (k)), 0.0f);
     }
 }
 

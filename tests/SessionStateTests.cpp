@@ -24,12 +24,12 @@ juce::String xmlText (const juce::MemoryBlock& blob)
     return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
 }
 
-float value (qn::PadsProcessor& p, const char* id)
+float value (qn::PadsProcessor& p, const juce::String& id)
 {
     return p.parameters().getRawParameterValue (id)->load();
 }
 
-void set (qn::PadsProcessor& p, const char* id, float v)
+void set (qn::PadsProcessor& p, const juce::String& id, float v)
 {
     auto* parameter = p.parameters().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
@@ -76,10 +76,10 @@ TEST (SessionState, RoundTripsParametersPadsAndPresetName)
     qn::PadsProcessor source;
     ASSERT_TRUE (source.loadPad (0, a));
     source.markPadMissing (4, temp.file ("gone.wav").getFullPathName());
-    set (source, "gain1", -12.5f);
-    set (source, "loop1", 1.0f);
-    set (source, "delay", 250.0f);
-    set (source, "group", 3.0f);
+    set (source, qn::ids::gain (0), -12.5f);
+    set (source, qn::ids::loop (0), 1.0f);
+    set (source, qn::ids::delay, 250.0f);
+    set (source, qn::ids::group, 3.0f);
     restorePresetName (source, "Sunday");
     const auto blob = save (source);
 
@@ -90,10 +90,10 @@ TEST (SessionState, RoundTripsParametersPadsAndPresetName)
     EXPECT_EQ (target.pads().content (4).path, temp.file ("gone.wav").getFullPathName());
     EXPECT_EQ (target.pads().content (4).name, "gone");
     EXPECT_TRUE (target.pads().content (4).missing);
-    EXPECT_FLOAT_EQ (value (target, "gain1"), -12.5f);
-    EXPECT_FLOAT_EQ (value (target, "loop1"), 1.0f);
-    EXPECT_FLOAT_EQ (value (target, "delay"), 250.0f);
-    EXPECT_FLOAT_EQ (value (target, "group"), 3.0f);
+    EXPECT_FLOAT_EQ (value (target, qn::ids::gain (0)), -12.5f);
+    EXPECT_FLOAT_EQ (value (target, qn::ids::loop (0)), 1.0f);
+    EXPECT_FLOAT_EQ (value (target, qn::ids::delay), 250.0f);
+    EXPECT_FLOAT_EQ (value (target, qn::ids::group), 3.0f);
     EXPECT_EQ (target.presetName(), "Sunday");
 
     // Saving again writes the missing pad's path once more.
@@ -103,7 +103,7 @@ TEST (SessionState, RoundTripsParametersPadsAndPresetName)
 TEST (SessionState, RejectedBlobsChangeNothing)
 {
     qn::PadsProcessor reference;
-    set (reference, "delay", 300.0f);
+    set (reference, qn::ids::delay, 300.0f);
     restorePresetName (reference, "Other");
     const auto good = save (reference);
 
@@ -138,14 +138,14 @@ TEST (SessionState, RejectedBlobsChangeNothing)
     {
         qn::PadsProcessor p;
         ASSERT_TRUE (p.loadPad (2, a));
-        set (p, "delay", 42.0f);
+        set (p, qn::ids::delay, 42.0f);
         restorePresetName (p, "Mine");
         const auto sample = p.pads().sample (2);
 
         p.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
         EXPECT_EQ (p.pads().sample (2), sample) << c.what;
         EXPECT_EQ (p.pads().content (2).path, a.getFullPathName()) << c.what;
-        EXPECT_FLOAT_EQ (value (p, "delay"), 42.0f) << c.what;
+        EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 42.0f) << c.what;
         EXPECT_EQ (p.presetName(), "Mine") << c.what;
     }
 }
@@ -168,7 +168,7 @@ TEST (SessionState, ReadingRulesOfTheTree)
     EXPECT_TRUE (p.pads().content (6).missing) << "a relative path is never opened";
     EXPECT_EQ (p.pads().content (6).path, "relative/b.wav");
     EXPECT_TRUE (p.presetName().isEmpty());
-    EXPECT_FLOAT_EQ (value (p, "fade"), 1200.0f);
+    EXPECT_FLOAT_EQ (value (p, qn::ids::fade), 1200.0f);
 }
 
 TEST (SessionState, ABlobCannotPullInOtherFiles)
@@ -211,7 +211,7 @@ TEST (SessionState, UnknownAttributesAndChildrenAreWrittenBack)
     const auto text = xmlText (save (p));
     EXPECT_TRUE (text.contains ("future=\"kept\"")) << text;
     EXPECT_TRUE (text.contains ("<Extra note=\"from a later version\"/>")) << text;
-    EXPECT_FLOAT_EQ (value (p, "delay"), 12.0f);
+    EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 12.0f);
     EXPECT_EQ (p.presetName(), "P");
 
     // The attribute order stays that of the restored tree.

@@ -38,9 +38,9 @@ struct Host
             if (random() % 3 == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (int) (random() % 16), (juce::uint8) 90), 0);
             if (random() % 40 == 0)
-                set (processor, pid ("gain", (int) (random() % 16)), (float) (random() % 40) - 30.0f);
+                set (processor, qn::ids::gain ((int) (random() % 16)), (float) (random() % 40) - 30.0f);
             if (random() % 90 == 0)
-                set (processor, "delay", (float) (random() % 800));
+                set (processor, qn::ids::delay, (float) (random() % 800));
             processor.processBlock (buffer, midi);
             ++blocks;
         }
@@ -74,8 +74,8 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
     for (int pad = 0; pad < 16; ++pad)
     {
         ASSERT_TRUE (p.loadPad (pad, files[(size_t) pad % files.size()]));
-        set (p, pid ("loop", pad), pad % 2 == 0 ? 1.0f : 0.0f);
-        set (p, pid ("keep", pad), pad % 3 == 0 ? 0.0f : 1.0f);
+        set (p, qn::ids::loop (pad), pad % 2 == 0 ? 1.0f : 0.0f);
+        set (p, qn::ids::keep (pad), pad % 3 == 0 ? 0.0f : 1.0f);
     }
     ASSERT_EQ (p.savePreset ("Full"), qn::PadsProcessor::PresetSave::saved);
     juce::MemoryBlock fullState;

@@ -66,8 +66,8 @@ TEST (Trigger, HeldWhileAPadSoundsAndReleasedInTheBlockItsFadeEnds)
 {
     resetTriggerFile();
     Harness h (64);
-    h.setParameter ("group", 1.0f);  // B
-    h.setParameter ("fade", 10.0f);  // 480 frames
+    h.setParameter (qn::ids::group, 1.0f);  // B
+    h.setParameter (qn::ids::fade, 10.0f);  // 480 frames
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     h.processor.triggerPad (0);
 
@@ -107,14 +107,14 @@ TEST (Trigger, ChangingGroupMovesTheSlotInOneBlock)
 {
     resetTriggerFile();
     Harness h (64);
-    h.setParameter ("group", 1.0f);
+    h.setParameter (qn::ids::group, 1.0f);
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     h.processor.triggerPad (0);
     h.run (64);
     ASSERT_EQ (readFromAnotherProcess().active[1], 1);
 
     waitAMillisecond();
-    h.setParameter ("group", 2.0f);  // C
+    h.setParameter (qn::ids::group, 2.0f);  // C
     h.run (64);
     const auto slots = readFromAnotherProcess();
     EXPECT_EQ (slots.active[1], 0);
@@ -139,8 +139,8 @@ TEST (Trigger, NoSlotWithoutAQualifyingPadOrWithDuckOff)
     {
         resetTriggerFile();
         Harness h (64);
-        h.setParameter ("notrig1", c.notrig ? 1.0f : 0.0f);
-        h.setParameter ("duck", c.duck ? 1.0f : 0.0f);
+        h.setParameter (qn::ids::noTrigger (0), c.notrig ? 1.0f : 0.0f);
+        h.setParameter (qn::ids::duck, c.duck ? 1.0f : 0.0f);
         ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
         h.processor.triggerPad (0);
         h.run (256);
@@ -160,7 +160,7 @@ TEST (Trigger, DuckSwitchedOffWhileHoldingReleases)
     h.processor.triggerPad (0);
     h.run (64);
     ASSERT_EQ (readFromAnotherProcess().active[0], 1);
-    h.setParameter ("duck", 0.0f);
+    h.setParameter (qn::ids::duck, 0.0f);
     h.run (64);
     EXPECT_EQ (readFromAnotherProcess().active[0], 0);
     EXPECT_EQ (h.processor.triggerLink().heldSlot(), -1);

@@ -1,6 +1,7 @@
 #include "plugin/link/LinkProcessor.h"
 
 #include "engine/Levels.h"
+#include "engine/ParameterIds.h"
 #include "engine/link/SharedFiles.h"
 #include "engine/state/SessionBlob.h"
 
@@ -25,14 +26,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout LinkProcessor::layout()
     auto ms = juce::AudioParameterFloatAttributes().withLabel ("ms");
     juce::AudioProcessorValueTreeState::ParameterLayout result;
     // Off until the user asks for it: most put Link on a microphone to measure, not to duck it.
-    result.add (std::make_unique<juce::AudioParameterBool> (id ("duck"), "Duck", false));
-    result.add (std::make_unique<juce::AudioParameterChoice> (id ("group"), "Group",
+    result.add (std::make_unique<juce::AudioParameterBool> (id (linkIds::duck), "Duck", false));
+    result.add (std::make_unique<juce::AudioParameterChoice> (id (linkIds::group), "Group",
                                                               juce::StringArray { "A", "B", "C", "D" }, 0));
-    result.add (std::make_unique<juce::AudioParameterFloat> (id ("depth"), "Depth", Range (-40.0f, 0.0f, 0.5f), -15.0f,
+    result.add (std::make_unique<juce::AudioParameterFloat> (id (linkIds::depth), "Depth", Range (-40.0f, 0.0f, 0.5f), -15.0f,
                                                              juce::AudioParameterFloatAttributes().withLabel ("dB")));
-    result.add (std::make_unique<juce::AudioParameterFloat> (id ("attack"), "Attack", Range (1.0f, 1000.0f, 1.0f, 0.4f),
+    result.add (std::make_unique<juce::AudioParameterFloat> (id (linkIds::attack), "Attack", Range (1.0f, 1000.0f, 1.0f, 0.4f),
                                                              30.0f, ms));
-    result.add (std::make_unique<juce::AudioParameterFloat> (id ("release"), "Release",
+    result.add (std::make_unique<juce::AudioParameterFloat> (id (linkIds::release), "Release",
                                                              Range (10.0f, 5000.0f, 1.0f, 0.4f), 500.0f, ms));
     return result;
 }
@@ -46,11 +47,11 @@ LinkProcessor::LinkProcessor (const qn::EngineLinks& links)
       apvts (*this, nullptr, "QNVorrelLink", layout()),
       listening (links.measure, links.cycles, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
       trigger (links.trigger),
-      duckOn (apvts.getRawParameterValue ("duck")),
-      group (apvts.getRawParameterValue ("group")),
-      depth (apvts.getRawParameterValue ("depth")),
-      attack (apvts.getRawParameterValue ("attack")),
-      release (apvts.getRawParameterValue ("release"))
+      duckOn (apvts.getRawParameterValue (linkIds::duck)),
+      group (apvts.getRawParameterValue (linkIds::group)),
+      depth (apvts.getRawParameterValue (linkIds::depth)),
+      attack (apvts.getRawParameterValue (linkIds::attack)),
+      release (apvts.getRawParameterValue (linkIds::release))
 {
 }
 

@@ -89,7 +89,7 @@ juce::String PadsProcessor::finishMeasurement()
     if (result.kind == qn::MeasureResult::Kind::stable)
     {
         const auto delay = std::round (result.value);
-        const std::pair<const char*, double> values[] = { { "delay", delay }, { "fine", result.value - delay } };
+        const std::pair<const char*, double> values[] = { { ids::delay, delay }, { ids::fine, result.value - delay } };
         for (const auto& [id, value] : values)
         {
             auto& parameter = *apvts.getParameter (id);

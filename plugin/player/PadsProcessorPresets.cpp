@@ -95,13 +95,13 @@ bool PadsProcessor::deletePreset (const juce::String& typedName)
 
 void PadsProcessor::setPadParameters (const qn::PresetPad& pad)
 {
-    const std::pair<const char*, float> values[] = { { "gain", pad.gainDb },
-                                                     { "keep", pad.keep ? 1.0f : 0.0f },
-                                                     { "loop", pad.loop ? 1.0f : 0.0f },
-                                                     { "notrig", pad.noTrigger ? 1.0f : 0.0f } };
+    const std::pair<ids::PerPad, float> values[] = { { ids::gain, pad.gainDb },
+                                                     { ids::keep, pad.keep ? 1.0f : 0.0f },
+                                                     { ids::loop, pad.loop ? 1.0f : 0.0f },
+                                                     { ids::noTrigger, pad.noTrigger ? 1.0f : 0.0f } };
     for (const auto& [prefix, value] : values)
     {
-        if (auto* parameter = apvts.getParameter (pid (prefix, pad.pad)))
+        if (auto* parameter = apvts.getParameter (prefix (pad.pad)))
         {
             parameter->beginChangeGesture();
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));

@@ -41,11 +41,11 @@ TEST (EditorControls, ANewWindowAlwaysStartsOnPadOne)
 TEST (EditorControls, SelectingAnotherPadRebindsWithoutWritingThePreviousPad)
 {
     EditorRig rig;
-    rig.harness.setParameter ("gain1", -6.0f);
-    rig.harness.setParameter ("keep1", 1.0f);
-    rig.harness.setParameter ("gain5", -12.0f);
-    rig.harness.setParameter ("loop5", 1.0f);
-    rig.harness.setParameter ("notrig5", 1.0f);
+    rig.harness.setParameter (qn::ids::gain (0), -6.0f);
+    rig.harness.setParameter (qn::ids::keep (0), 1.0f);
+    rig.harness.setParameter (qn::ids::gain (4), -12.0f);
+    rig.harness.setParameter (qn::ids::loop (4), 1.0f);
+    rig.harness.setParameter (qn::ids::noTrigger (4), 1.0f);
     rig.editor->select (0);
 
     WriteCounter counter (rig.proc);
@@ -54,22 +54,22 @@ TEST (EditorControls, SelectingAnotherPadRebindsWithoutWritingThePreviousPad)
     EXPECT_FALSE (rig.probe->keepButton().getToggleState());
     EXPECT_TRUE (rig.probe->loopButton().getToggleState());
     EXPECT_TRUE (rig.probe->notrigButton().getToggleState());
-    for (const auto* prefix : { "gain", "keep", "loop", "notrig" })
-        EXPECT_EQ (counter.of (pid (prefix, 0)), 0) << prefix;
-    EXPECT_FLOAT_EQ (value (rig.proc, "gain1"), -6.0f);
-    EXPECT_FLOAT_EQ (value (rig.proc, "keep1"), 1.0f);
+    for (const auto& perPad : qn::ids::perPad)
+        EXPECT_EQ (counter.of (perPad (0)), 0) << perPad.prefix;
+    EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::gain (0)), -6.0f);
+    EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::keep (0)), 1.0f);
 
     // The controls now act on pad 5 only.
     click (rig.probe->keepButton());
     rig.probe->gainSlider().setValue (-3.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (value (rig.proc, "keep5"), 1.0f);
-    EXPECT_FLOAT_EQ (value (rig.proc, "gain5"), -3.0f);
-    EXPECT_FLOAT_EQ (value (rig.proc, "keep1"), 1.0f);
-    EXPECT_FLOAT_EQ (value (rig.proc, "gain1"), -6.0f);
+    EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::keep (4)), 1.0f);
+    EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::gain (4)), -3.0f);
+    EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::keep (0)), 1.0f);
+    EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::gain (0)), -6.0f);
 
     rig.editor->select (0);
     EXPECT_DOUBLE_EQ (rig.probe->gainSlider().getValue(), -6.0);
-    EXPECT_FLOAT_EQ (value (rig.proc, "gain5"), -3.0f);
+    EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::gain (4)), -3.0f);
 }
 
 TEST (EditorControls, MuteButtonsShowMuteOrTheLevelAndDimTheKnob)
@@ -80,7 +80,7 @@ TEST (EditorControls, MuteButtonsShowMuteOrTheLevelAndDimTheKnob)
         const char* level;
         bool main;
     };
-    for (const auto& c : { Case { "outmute", "out", true }, Case { "spkmute", "spk", false } })
+    for (const auto& c : { Case { qn::ids::mainMute, qn::ids::mainOut, true }, Case { qn::ids::speakerMute, qn::ids::speaker, false } })
     {
         EditorRig rig;
         auto& button = c.main ? rig.probe->mainMuteButton() : rig.probe->speakerMuteButton();
@@ -156,22 +156,22 @@ TEST (EditorControls, GroupBoxShowsTheChoiceAsALetter)
     const std::pair<float, const char*> cases[] = { { 0.0f, "A" }, { 1.0f, "B" }, { 3.0f, "D" } };
     for (const auto& [index, letter] : cases)
     {
-        rig.harness.setParameter ("group", index);
+        rig.harness.setParameter (qn::ids::group, index);
         EXPECT_EQ (rig.probe->groupBox().getText(), letter);
         EXPECT_EQ (rig.probe->groupBox().getSelectedId(), (int) index + 1);
     }
     rig.probe->groupBox().setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (value (rig.proc, "group"), 2.0f);
+    EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::group), 2.0f);
 }
 
 TEST (EditorControls, FlagReadsThePadsOwnParameter)
 {
     EditorRig rig;
-    rig.harness.setParameter ("notrig16", 1.0f);
-    EXPECT_TRUE (rig.editor->flag ("notrig", 15));
-    EXPECT_FALSE (rig.editor->flag ("notrig", 14));
-    rig.harness.setParameter ("keep1", 0.6f);
-    EXPECT_TRUE (rig.editor->flag ("keep", 0));
+    rig.harness.setParameter (qn::ids::noTrigger (15), 1.0f);
+    EXPECT_TRUE (rig.editor->flag (qn::ids::noTrigger, 15));
+    EXPECT_FALSE (rig.editor->flag (qn::ids::noTrigger, 14));
+    rig.harness.setParameter (qn::ids::keep (0), 0.6f);
+    EXPECT_TRUE (rig.editor->flag (qn::ids::keep, 0));
 }
 
 TEST (EditorControls, ControlsSitWhereTheLayoutPutsThem)

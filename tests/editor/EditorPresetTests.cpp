@@ -35,10 +35,10 @@ TEST (EditorPresets, ChoosingAPresetLoadsItAndTypedTextDoesNot)
 {
     EditorRig rig;
     rig.loadPad (3, "four");
-    rig.harness.setParameter ("gain4", -4.0f);
+    rig.harness.setParameter (qn::ids::gain (3), -4.0f);
     ASSERT_EQ (rig.proc.savePreset ("Four"), qn::PadsProcessor::PresetSave::saved);
     rig.proc.clearPad (3);
-    rig.harness.setParameter ("gain4", 0.0f);
+    rig.harness.setParameter (qn::ids::gain (3), 0.0f);
     rig.editor->refreshPresets();
     rig.editor->select (3);
 

@@ -145,7 +145,7 @@ TEST (EditorPainting, ProgressBarWidthFollowsProgressWithinTheTile)
     {
         EditorRig rig;
         rig.loadPad (5, "bar", 2.0);
-        rig.harness.setParameter ("loop6", 1.0f);
+        rig.harness.setParameter (qn::ids::loop (5), 1.0f);
         rig.proc.triggerPad (5);
         rig.harness.run (c.framesPlayed);
         ASSERT_TRUE (rig.proc.voices().isPlaying (5)) << c.what;
@@ -264,7 +264,7 @@ TEST (EditorPainting, RedrawingOnlyWhatChangedGivesTheWholeDrawing)
     };
     const Step steps[] = {
         { "a pad loaded", [&] { rig.loadPad (2, "first", 2.0); } },
-        { "its loop switched on", [&] { rig.harness.setParameter ("loop3", 1.0f); } },
+        { "its loop switched on", [&] { rig.harness.setParameter (qn::ids::loop (2), 1.0f); } },
         { "it plays", [&] { rig.proc.triggerPad (2); rig.harness.run (64); } },
         { "its bar moves a pixel and the time a second", [&] { rig.harness.run (48000); } },
         { "a little further", [&] { rig.harness.run (700); } },
@@ -405,9 +405,9 @@ TEST (EditorPainting, InfoLineCarriesTheSwitchesInOrder)
     EditorRig rig;
     rig.loadPad (0, "a");
     rig.loadPad (1, "b");
-    rig.harness.setParameter ("keep2", 1.0f);
-    rig.harness.setParameter ("loop2", 1.0f);
-    rig.harness.setParameter ("notrig2", 1.0f);
+    rig.harness.setParameter (qn::ids::keep (1), 1.0f);
+    rig.harness.setParameter (qn::ids::loop (1), 1.0f);
+    rig.harness.setParameter (qn::ids::noTrigger (1), 1.0f);
     const auto image = rig.render();
     const auto widthOfInfo = [&] (int pad)
     {

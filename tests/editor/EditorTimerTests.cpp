@@ -7,7 +7,7 @@ namespace
 {
 using namespace qn::test;
 
-float value (qn::PadsProcessor& p, const char* id)
+float value (qn::PadsProcessor& p, const juce::String& id)
 {
     return p.parameters().getRawParameterValue (id)->load();
 }
@@ -55,8 +55,8 @@ TEST (EditorTimer, StatusFollowsAWholeMeasurementRunToItsResult)
     EXPECT_EQ (window.status(), "37.50 ms  (5/5)");
     EXPECT_EQ (p.measureState(), qn::MeasureState::idle);
     EXPECT_TRUE (window.probe.measureButton().isEnabled());
-    EXPECT_FLOAT_EQ (value (p, "delay"), 38.0f);
-    EXPECT_NEAR (value (p, "fine"), -0.5f, 0.01f);
+    EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 38.0f);
+    EXPECT_NEAR (value (p, qn::ids::fine), -0.5f, 0.01f);
 
     // The result stays until the next MEASURE.
     window.tick();
@@ -67,12 +67,12 @@ TEST (EditorTimer, AFailedRunShowsWhyAndLeavesTheDelay)
 {
     MeasuredWindow window;
     auto& p = window.rig.processor();
-    window.rig.setParameter ("delay", 120.0f);
+    window.rig.setParameter (qn::ids::delay, 120.0f);
     window.rig.requestAndRun (6 * 48000 + 4800);
     ASSERT_EQ (p.measureState(), qn::MeasureState::finished);
     window.tick();
     EXPECT_EQ (window.status(), "No mic heard it");
-    EXPECT_FLOAT_EQ (value (p, "delay"), 120.0f);
+    EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 120.0f);
     EXPECT_TRUE (window.probe.measureButton().isEnabled());
 }
 
@@ -91,7 +91,7 @@ TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
     reopened.timerCallback();
     EXPECT_EQ (probe.measureLabel().getText(), "20.00 ms  (5/5)");
     EXPECT_EQ (p.measureState(), qn::MeasureState::idle);
-    EXPECT_FLOAT_EQ (value (p, "delay"), 20.0f);
+    EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 20.0f);
 }
 
 // A saved preset "Restored" that is not the current one; the tests then make it current

@@ -111,7 +111,7 @@ TEST (LinkWindow, TheDuckSwitchDrivesTheParameterAndTheLightShowsDucking)
     trigger->stamp[0] = qn::millisecondCounter();
 
     LinkWindow window;
-    auto* duck = window.link.parameters().getRawParameterValue ("duck");
+    auto* duck = window.link.parameters().getRawParameterValue (qn::linkIds::duck);
     EXPECT_EQ (duck->load(), 0.0f) << "off in a new instance";
     window.process (1.0f);
     window.probe->tick();

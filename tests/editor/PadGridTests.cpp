@@ -160,8 +160,8 @@ TEST (PadGrid, EmptyingAPlayingPadSilencesItAndKeepsItsParameters)
     {
         EditorRig rig;
         rig.loadPad (4, "long", 5.0);
-        rig.harness.setParameter ("gain5", -7.0f);
-        for (const auto* id : { "keep5", "loop5", "notrig5" })
+        rig.harness.setParameter (qn::ids::gain (4), -7.0f);
+        for (const auto& id : { qn::ids::keep (4), qn::ids::loop (4), qn::ids::noTrigger (4) })
             rig.harness.setParameter (id, 1.0f);
         rig.proc.triggerPad (4);
         rig.harness.run (128);
@@ -175,8 +175,8 @@ TEST (PadGrid, EmptyingAPlayingPadSilencesItAndKeepsItsParameters)
         EXPECT_FALSE (rig.proc.voices().isPlaying (4)) << c.how;
         for (const auto s : rig.harness.speakerLeft)
             ASSERT_EQ (s, 0.0f) << c.how;
-        EXPECT_FLOAT_EQ (value (rig.proc, "gain5"), -7.0f);
-        for (const auto* id : { "keep5", "loop5", "notrig5" })
+        EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::gain (4)), -7.0f);
+        for (const auto& id : { qn::ids::keep (4), qn::ids::loop (4), qn::ids::noTrigger (4) })
             EXPECT_FLOAT_EQ (value (rig.proc, id), 1.0f) << c.how << " " << id;
     }
 }
@@ -218,11 +218,11 @@ TEST (PadGrid, DraggingOnePadOntoAnotherSwapsContentVoicesAndParameters)
         rig.loadPad (2, "three", 5.0);
         if (c.targetLoaded)
             rig.loadPad (8, "nine", 5.0);
-        rig.harness.setParameter ("gain3", -3.0f);
-        rig.harness.setParameter ("keep3", 1.0f);
-        rig.harness.setParameter ("gain9", -9.0f);
-        rig.harness.setParameter ("loop9", 1.0f);
-        rig.harness.setParameter ("notrig9", 1.0f);
+        rig.harness.setParameter (qn::ids::gain (2), -3.0f);
+        rig.harness.setParameter (qn::ids::keep (2), 1.0f);
+        rig.harness.setParameter (qn::ids::gain (8), -9.0f);
+        rig.harness.setParameter (qn::ids::loop (8), 1.0f);
+        rig.harness.setParameter (qn::ids::noTrigger (8), 1.0f);
         rig.proc.triggerPad (2);
         rig.harness.run (64);
         ASSERT_TRUE (rig.proc.voices().isPlaying (2));
@@ -237,12 +237,12 @@ TEST (PadGrid, DraggingOnePadOntoAnotherSwapsContentVoicesAndParameters)
 
         EXPECT_EQ (rig.proc.pads().content (8).name, "three") << c.what;
         EXPECT_EQ (rig.proc.pads().content (2).name, c.targetLoaded ? "nine" : "") << c.what;
-        EXPECT_FLOAT_EQ (value (rig.proc, "gain9"), -3.0f);
-        EXPECT_FLOAT_EQ (value (rig.proc, "keep9"), 1.0f);
-        EXPECT_FLOAT_EQ (value (rig.proc, "loop9"), 0.0f);
-        EXPECT_FLOAT_EQ (value (rig.proc, "gain3"), -9.0f);
-        EXPECT_FLOAT_EQ (value (rig.proc, "loop3"), 1.0f);
-        EXPECT_FLOAT_EQ (value (rig.proc, "notrig3"), 1.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::gain (8)), -3.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::keep (8)), 1.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::loop (8)), 0.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::gain (2)), -9.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::loop (2)), 1.0f);
+        EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::noTrigger (2)), 1.0f);
         EXPECT_EQ (gestures.begun, 8);
         EXPECT_EQ (gestures.ended, 8);
         EXPECT_EQ (rig.probe->selectedPad(), 8);

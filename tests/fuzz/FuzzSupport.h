@@ -34,7 +34,7 @@ inline void loadAndPlay (qn::PadsProcessor& processor, const juce::File& file)
         if (! prepared)
         {
             processor.prepareToPlay (48000.0, 256);
-            processor.parameters().getParameter ("loop1")->setValueNotifyingHost (1.0f);
+            processor.parameters().getParameter (qn::ids::loop (0))->setValueNotifyingHost (1.0f);
             prepared = true;
         }
         juce::AudioBuffer<float> buffer (4, 256);

@@ -75,11 +75,11 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
     for (int pad = 0; pad < 16; ++pad)
     {
         ASSERT_TRUE (p.loadPad (pad, files[(size_t) pad % files.size()]));
-        setParameter (pid ("loop", pad), 1.0f);
-        setParameter (pid ("keep", pad), pad % 3 == 0 ? 0.0f : 1.0f);
+        setParameter (qn::ids::loop (pad), 1.0f);
+        setParameter (qn::ids::keep (pad), pad % 3 == 0 ? 0.0f : 1.0f);
         p.triggerPad (pad);
     }
-    setParameter ("fade", 20.0f);
+    setParameter (qn::ids::fade, 20.0f);
 
     resetAuditCounts();
     std::atomic<bool> keepGoing { true };
@@ -99,8 +99,8 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
             case 1: p.clearPad (pad); break;
             case 2: p.markPadMissing (pad, "/gone/missing.wav"); break;
             case 3: p.swapPads (pad, other); break;
-            case 4: setParameter (pid ("gain", pad), (float) (random() % 48) - 36.0f); break;
-            case 5: setParameter ("delay", (float) (random() % 800)); break;
+            case 4: setParameter (qn::ids::gain (pad), (float) (random() % 48) - 36.0f); break;
+            case 5: setParameter (qn::ids::delay, (float) (random() % 800)); break;
             default: p.triggerPad (pad); break;
         }
         if (step % 10 == 0)
@@ -153,7 +153,7 @@ TEST (AudioThread, LinkNeverAllocatesOrFreesWhileItListensAndDucks)
     link.setRateAndBufferSizeDetails (48000.0, blockSize);
     link.prepareToPlay (48000.0, blockSize);
     auto setParameter = [&] (const juce::String& id, float value) { setValue (link.parameters(), id, value); };
-    setParameter ("duck", 1.0f);
+    setParameter (qn::ids::duck, 1.0f);
 
     // A player's run in progress that publishes its blocks, clicks in the input every 1.1 s,
     // and slot A held: the listener pairs its blocks with the player's, hears and writes, the
@@ -199,9 +199,9 @@ TEST (AudioThread, LinkNeverAllocatesOrFreesWhileItListensAndDucks)
     {
         switch (random() % 4)
         {
-            case 0: setParameter ("depth", -(float) (random() % 40)); break;
-            case 1: setParameter ("attack", 1.0f + (float) (random() % 200)); break;
-            case 2: setParameter ("release", 10.0f + (float) (random() % 2000)); break;
+            case 0: setParameter (qn::linkIds::depth, -(float) (random() % 40)); break;
+            case 1: setParameter (qn::linkIds::attack, 1.0f + (float) (random() % 200)); break;
+            case 2: setParameter (qn::linkIds::release, 10.0f + (float) (random() % 2000)); break;
             default: link.takeInputPeakDb(); break;
         }
         std::this_thread::sleep_for (std::chrono::microseconds (200));

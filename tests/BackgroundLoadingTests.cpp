@@ -178,7 +178,8 @@ TEST (BackgroundLoading, AFileThatWaitedForASlowOneLandsOnceMovedAway)
 {
     Harness h;
     auto& p = h.processor;
-    p.loadPadsInBackground (0, { longFile (h.temp, "slow", 90.0), shortFile (h.temp, "quick") });
+    // Slow enough that, even on a loaded machine, it is still decoding when the quick one lands.
+    p.loadPadsInBackground (0, { longFile (h.temp, "slow", 300.0), shortFile (h.temp, "quick") });
     // The quick one is decoded but must wait: the slow one could still fail and free pad 1.
     while (p.padView (1).loading < 1.0f)
         juce::Thread::sleep (1);

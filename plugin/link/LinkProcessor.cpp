@@ -41,9 +41,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout LinkProcessor::layout()
 LinkProcessor::LinkProcessor() : LinkProcessor (qn::EngineLinks::shared()) {}
 
 LinkProcessor::LinkProcessor (const qn::EngineLinks& links)
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : ProcessorBase (BusesProperties()
+                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                         .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
+                     { "QN Vorrel Link", 0.0, false }),
       apvts (*this, nullptr, "QNVorrelLink", layout()),
       listening (links.measure, links.cycles, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
       trigger (links.trigger),
@@ -56,18 +57,6 @@ LinkProcessor::LinkProcessor (const qn::EngineLinks& links)
 }
 
 LinkProcessor::~LinkProcessor() = default;
-
-const juce::String LinkProcessor::getName() const { return "QN Vorrel Link"; }
-void LinkProcessor::releaseResources() {}
-double LinkProcessor::getTailLengthSeconds() const { return 0.0; }
-bool LinkProcessor::acceptsMidi() const { return false; }
-bool LinkProcessor::producesMidi() const { return false; }
-bool LinkProcessor::hasEditor() const { return true; }
-int LinkProcessor::getNumPrograms() { return 1; }
-int LinkProcessor::getCurrentProgram() { return 0; }
-void LinkProcessor::setCurrentProgram (int) {}
-const juce::String LinkProcessor::getProgramName (int) { return getName(); }
-void LinkProcessor::changeProgramName (int, const juce::String&) {}
 
 bool LinkProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

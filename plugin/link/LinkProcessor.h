@@ -7,13 +7,14 @@
 #include "engine/link/EngineLinks.h"
 #include "engine/ducker/Ducker.h"
 #include "engine/listener/Listener.h"
+#include "plugin/common/ProcessorBase.h"
 
 namespace qn
 {
 // The microphone-side plug-in: audio in = out, stereo or mono, no latency. It listens for the
 // players' measurement clicks and writes what it heard into the shared measure table, and it
 // ducks its channel while a player holds the chosen automixer slot.
-class LinkProcessor : public juce::AudioProcessor
+class LinkProcessor : public ProcessorBase
 {
 public:
     LinkProcessor();
@@ -22,21 +23,10 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
-    const juce::String getName() const override;
     void prepareToPlay (double rate, int maxBlock) override;
-    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) QN_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int) override;
-    const juce::String getProgramName (int) override;
-    void changeProgramName (int, const juce::String&) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;

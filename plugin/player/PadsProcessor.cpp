@@ -16,7 +16,7 @@ PadsProcessor::BusesProperties PadsProcessor::buses()
 PadsProcessor::PadsProcessor() : PadsProcessor (qn::EngineLinks::shared()) {}
 
 PadsProcessor::PadsProcessor (const qn::EngineLinks& links)
-    : juce::AudioProcessor (buses()),
+    : ProcessorBase (buses(), { "QN Vorrel", 1.0, true }),
       apvts (*this, nullptr, "QNPads", qn::parameterLayout()),
       parameterValues (apvts),
       measurement (links.measure, links.cycles, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
@@ -27,19 +27,6 @@ PadsProcessor::PadsProcessor (const qn::EngineLinks& links)
 }
 
 PadsProcessor::~PadsProcessor() = default;
-
-const juce::String PadsProcessor::getName() const { return "QN Vorrel"; }
-void PadsProcessor::releaseResources() {}
-double PadsProcessor::getTailLengthSeconds() const { return 1.0; }
-bool PadsProcessor::acceptsMidi() const { return true; }
-bool PadsProcessor::producesMidi() const { return false; }
-bool PadsProcessor::hasEditor() const { return true; }
-int PadsProcessor::getNumPrograms() { return 1; }
-int PadsProcessor::getCurrentProgram() { return 0; }
-void PadsProcessor::setCurrentProgram (int) {}
-// Hosts list the one program by this name; an empty one shows as a nameless preset.
-const juce::String PadsProcessor::getProgramName (int) { return getName(); }
-void PadsProcessor::changeProgramName (int, const juce::String&) {}
 
 bool PadsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

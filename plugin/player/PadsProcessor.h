@@ -12,6 +12,7 @@
 #include "engine/playback/DelayedOutputs.h"
 #include "engine/playback/Voices.h"
 #include "engine/state/PresetLibrary.h"
+#include "plugin/common/ProcessorBase.h"
 
 namespace qn
 {
@@ -31,7 +32,7 @@ struct PadView
 
 // The framework's adapter: buses, parameters, session state and presets around the engine's
 // parts, and processBlock, which runs the parts in the order of the algorithm.
-class PadsProcessor : public juce::AudioProcessor
+class PadsProcessor : public ProcessorBase
 {
 public:
     static constexpr int numPads = qn::numPads;
@@ -41,21 +42,10 @@ public:
     explicit PadsProcessor (const qn::EngineLinks& links);
     ~PadsProcessor() override;
 
-    const juce::String getName() const override;
     void prepareToPlay (double rate, int maxBlock) override;
-    void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) QN_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override;
-    bool acceptsMidi() const override;
-    bool producesMidi() const override;
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override;
-    int getNumPrograms() override;
-    int getCurrentProgram() override;
-    void setCurrentProgram (int) override;
-    const juce::String getProgramName (int) override;
-    void changeProgramName (int, const juce::String&) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;

@@ -5,7 +5,7 @@
 
 #include "BenchAudio.h"
 #include "editor/PadsEditor.h"
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace
 {
@@ -27,7 +27,7 @@ void paintLoadedWindow (benchmark::State& state, Paint paintOnce)
     // A trigger file of the benchmark's own: the pads that play hold a slot that no
     // automixer on this machine should see.
     qn::TriggerFile trigger {};
-    qn::EngineLinks links;
+    qn::SharedAccess links;
     links.trigger = &trigger;
     links.clock = qn::steadyClockNanos;
     qn::PadsProcessor p (links);

@@ -3,10 +3,10 @@
 // each block is paired with the player's cycle).
 #include <benchmark/benchmark.h>
 
+#include "engine/shared/ClickWave.h"
+#include "engine/shared/Cycles.h"
+#include "engine/shared/SharedFiles.h"
 #include "plugin/link/LinkProcessor.h"
-#include "engine/link/CycleLink.h"
-#include "engine/link/SharedFiles.h"
-#include "engine/measure/ClickWave.h"
 
 namespace
 {

@@ -72,19 +72,13 @@ set(QN_ENGINE_SOURCES
     engine/decode/Mp3Format.cpp
     engine/decode/SampleDecoder.cpp
     engine/ducker/Ducker.cpp
-    engine/link/CycleLink.cpp
-    engine/link/EngineLinks.cpp
-    engine/link/SharedFiles.cpp
-    engine/link/TriggerLink.cpp
     engine/listener/ClickDetector.cpp
     engine/listener/CyclePairing.cpp
     engine/listener/DetectionTable.cpp
     engine/listener/Listener.cpp
     engine/loading/DecodePool.cpp
     engine/loading/PadLoader.cpp
-    engine/measure/BlockClock.cpp
     engine/measure/ClickMeasurement.cpp
-    engine/measure/ClickWave.cpp
     engine/measure/MeasureEvaluation.cpp
     engine/pads/PadBank.cpp
     engine/pads/SampleReleasePool.cpp
@@ -93,13 +87,20 @@ set(QN_ENGINE_SOURCES
     engine/playback/PadNotes.cpp
     engine/playback/VoiceMixer.cpp
     engine/playback/VoiceRequests.cpp
+    engine/shared/BlockClock.cpp
+    engine/shared/ClickWave.cpp
+    engine/shared/Clocks.cpp
+    engine/shared/Cycles.cpp
+    engine/shared/SharedAccess.cpp
+    engine/shared/SharedFiles.cpp
     engine/state/AtomicFile.cpp
     engine/state/LeadingInt.cpp
     engine/state/PresetFile.cpp
     engine/state/PresetLibrary.cpp
     engine/state/SessionBlob.cpp
     engine/state/SettingsFolder.cpp
-    engine/state/XmlText.cpp)
+    engine/state/XmlText.cpp
+    engine/trigger/TriggerSlot.cpp)
 # On Linux FFmpeg's libraries take the platform decoder's place (AAC, ALAC, Opus, ...).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND QN_ENGINE_SOURCES engine/decode/FfmpegFormat.cpp)

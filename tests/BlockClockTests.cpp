@@ -6,7 +6,7 @@
 #include <functional>
 #include <random>
 
-#include "engine/measure/BlockClock.h"
+#include "engine/shared/BlockClock.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "Fixtures.h"
-#include "engine/link/SharedFiles.h"
 #include "engine/listener/DetectionTable.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace
 {

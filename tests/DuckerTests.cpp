@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "Fixtures.h"
+#include "engine/shared/SharedFiles.h"
 #include "plugin/link/LinkProcessor.h"
-#include "engine/link/SharedFiles.h"
 
 namespace
 {
@@ -138,7 +138,7 @@ TEST (Ducker, ComesBackWhenReleasedOrWhenTheHolderStops)
     // A holder whose stamp stops advancing (its host stopped) lets go after half a second.
     writeTrigger (1, true, 0);
     expectRamp (rig.run (1024), 0.0, -12.0, 480.0, "held again");
-    std::this_thread::sleep_for (std::chrono::milliseconds (qn::triggerFreshMs + 100));
+    std::this_thread::sleep_for (std::chrono::milliseconds (qn::protocol::triggerFreshMs + 100));
     expectRamp (rig.run (1024), -12.0, 0.0, 960.0, "stale");
 }
 } // namespace

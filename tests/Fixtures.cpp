@@ -101,7 +101,7 @@ void restorePresetName (qn::PadsProcessor& processor, const juce::String& name)
     processor.setStateInformation (restored.getData(), (int) restored.getSize());
 }
 
-Harness::Harness (int blockSize, double rate, const qn::EngineLinks& links) : processor (links), block (blockSize)
+Harness::Harness (int blockSize, double rate, const qn::SharedAccess& links) : processor (links), block (blockSize)
 {
     processor.setRateAndBufferSizeDetails (rate, blockSize);
     processor.prepareToPlay (rate, blockSize);

@@ -38,7 +38,7 @@ void restorePresetName (qn::PadsProcessor& processor, const juce::String& name);
 // A processor prepared at 48 kHz, with helpers to run blocks and keep the outputs.
 struct Harness
 {
-    explicit Harness (int blockSize = 64, double rate = 48000.0, const qn::EngineLinks& links = qn::EngineLinks::shared());
+    explicit Harness (int blockSize = 64, double rate = 48000.0, const qn::SharedAccess& links = qn::SharedAccess::shared());
 
     // Runs blocks until `frames` frames are rendered; appends every output channel.
     void run (int frames);

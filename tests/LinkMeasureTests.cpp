@@ -9,8 +9,8 @@
 #include <random>
 
 #include "Fixtures.h"
+#include "engine/shared/SharedFiles.h"
 #include "plugin/link/LinkProcessor.h"
-#include "engine/link/SharedFiles.h"
 
 namespace
 {
@@ -21,9 +21,9 @@ int64_t testClock() noexcept
     return now.load();
 }
 
-qn::EngineLinks linksWithTestClock()
+qn::SharedAccess linksWithTestClock()
 {
-    auto links = qn::EngineLinks::shared();
+    auto links = qn::SharedAccess::shared();
     links.clock = testClock;
     return links;
 }

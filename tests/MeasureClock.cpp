@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace qn::test
 {
@@ -16,9 +16,9 @@ int64_t testClock() noexcept
     return now.load();
 }
 
-qn::EngineLinks linksWithTestClock (MeasureRig::Table table)
+qn::SharedAccess linksWithTestClock (MeasureRig::Table table)
 {
-    auto links = qn::EngineLinks::shared();
+    auto links = qn::SharedAccess::shared();
     links.clock = testClock;
     if (table == MeasureRig::Table::none)
         links.measure = nullptr;

@@ -5,7 +5,7 @@
 
 #include "MeasureClock.h"
 #include "engine/measure/MeasureEvaluation.h"
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace
 {

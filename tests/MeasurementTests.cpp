@@ -4,8 +4,8 @@
 
 #include "Fixtures.h"
 #include "MeasureClock.h"
-#include "engine/measure/ClickWave.h"
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/ClickWave.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace
 {

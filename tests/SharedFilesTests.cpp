@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "Fixtures.h"
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "Fixtures.h"
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace
 {
@@ -120,7 +120,7 @@ TEST (Trigger, ChangingGroupMovesTheSlotInOneBlock)
     EXPECT_EQ (slots.active[1], 0);
     EXPECT_EQ (slots.active[2], 1);
     EXPECT_GT (slots.stamp[1], 0u) << "the release is stamped";
-    EXPECT_EQ (h.processor.triggerLink().heldSlot(), 2);
+    EXPECT_EQ (h.processor.triggerSlot().heldSlot(), 2);
 }
 
 TEST (Trigger, NoSlotWithoutAQualifyingPadOrWithDuckOff)
@@ -163,6 +163,6 @@ TEST (Trigger, DuckSwitchedOffWhileHoldingReleases)
     h.setParameter (qn::ids::duck, 0.0f);
     h.run (64);
     EXPECT_EQ (readFromAnotherProcess().active[0], 0);
-    EXPECT_EQ (h.processor.triggerLink().heldSlot(), -1);
+    EXPECT_EQ (h.processor.triggerSlot().heldSlot(), -1);
 }
 } // namespace

@@ -1,19 +1,12 @@
 #include "engine/ducker/Ducker.h"
 
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/SharedFiles.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace qn
 {
-bool isSlotHeld (const TriggerFile& file, int slot, uint32_t nowMs) noexcept QN_NONBLOCKING
-{
-    if (slot < 0 || slot >= TriggerFile::slots)
-        return false;
-    return file.active[slot].load() == 1 && isFreshStamp (file.stamp[slot].load(), nowMs, triggerFreshMs);
-}
-
 void Ducker::prepare (double rate) noexcept
 {
     sampleRate = rate;

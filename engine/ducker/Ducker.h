@@ -4,18 +4,10 @@
 #include <cstdint>
 
 #include "engine/Realtime.h"
-#include "engine/link/SharedLayouts.h"
+#include "engine/shared/Layouts.h"
 
 namespace qn
 {
-// A trigger slot counts as held while its holder keeps it active and its stamp fresh: a
-// player rewrites the stamp in every audio block, so one older than this has stopped (its
-// host stopped or crashed) and must not keep a channel ducked for ever.
-constexpr uint32_t triggerFreshMs = 500;
-
-// Whether `slot` of the trigger file is held now, by the millisecond counter's `nowMs`.
-bool isSlotHeld (const TriggerFile& file, int slot, uint32_t nowMs) noexcept QN_NONBLOCKING;
-
 struct DuckControls
 {
     // Attenuation while ducked, in dB (0 or below).

@@ -1,6 +1,6 @@
 #include "engine/listener/ClickDetector.h"
 
-#include "engine/measure/ClickWave.h"
+#include "engine/shared/ClickWave.h"
 
 #include <algorithm>
 #include <cmath>

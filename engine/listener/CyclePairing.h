@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/Realtime.h"
-#include "engine/link/CycleLink.h"
+#include "engine/shared/Cycles.h"
 
 namespace qn
 {

@@ -1,20 +1,15 @@
 #include "engine/listener/Listener.h"
 
-#include "engine/link/SharedFiles.h"
 #include "engine/listener/DetectionTable.h"
+#include "engine/shared/Protocol.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace qn
 {
 namespace
 {
-// A player rewrites runBeat in every block while its run lasts and beat in every block at all;
-// older stamps than these mean it stopped (host blocks are far shorter).
-constexpr uint32_t runBeatFreshMs = 500;
-constexpr uint32_t beatFreshMs = 1000;
-constexpr int clicksPerRun = 5;
+using protocol::clicksPerRun;
 constexpr int maxHeardPerBlock = 8;
-// A player's cycle older than this is not the cycle of a player that is running.
-constexpr uint32_t cycleFreshMs = 500;
 // A read that meets the player writing is tried again this often, at once.
 constexpr int cycleReads = 3;
 } // namespace
@@ -64,7 +59,7 @@ void Listener::pairWithPlayer (int64_t nowNanos) noexcept QN_NONBLOCKING
     {
         if (! readCycle (*cycles, player))
             continue;
-        if (player.run == table->run.load() && isFreshStamp (player.beat, millisecondCounter(), cycleFreshMs))
+        if (player.run == table->run.load() && isFreshStamp (player.beat, millisecondCounter(), protocol::cycleFreshMs))
             pairing.take (nowNanos, clock.blockStart(), player);
         else
             pairing.miss();
@@ -124,13 +119,13 @@ void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKIN
         return;
 
     const auto nowMs = millisecondCounter();
-    report (present, table->present.load() == 1 && isFreshStamp (table->beat.load(), nowMs, beatFreshMs));
+    report (present, table->present.load() == 1 && isFreshStamp (table->beat.load(), nowMs, protocol::beatFreshMs));
     report (delayMs, table->delayMs.load());
 
     const auto run = table->run.load();
     const auto sent = table->sent.load();
     const auto runGoesOn = run != 0 && sent >= 0 && sent <= clicksPerRun
-                           && isFreshStamp (table->runBeat.load(), nowMs, runBeatFreshMs);
+                           && isFreshStamp (table->runBeat.load(), nowMs, protocol::runBeatFreshMs);
     // The player's cycles matter only while a run goes on: a new run starts their history anew.
     if (runGoesOn && cycles != nullptr)
         pairWithPlayer (now);

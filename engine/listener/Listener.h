@@ -5,11 +5,12 @@
 #include <cstdint>
 
 #include "engine/Realtime.h"
-#include "engine/link/SharedLayouts.h"
 #include "engine/listener/ClickDetector.h"
 #include "engine/listener/CyclePairing.h"
-#include "engine/measure/BlockClock.h"
-#include "engine/measure/ClickMeasurement.h"
+#include "engine/shared/BlockClock.h"
+#include "engine/shared/Clocks.h"
+#include "engine/shared/Layouts.h"
+#include "engine/shared/Protocol.h"
 
 namespace qn
 {
@@ -81,8 +82,8 @@ private:
     int32_t currentRun = 0;
     int32_t lastSent = 0;
     int heardMask = 0;
-    std::array<double, 6> originAtSent {};
-    std::array<Waiting, 6> waitingClicks {};
+    std::array<double, protocol::clicksPerRun + 1> originAtSent {};
+    std::array<Waiting, protocol::clicksPerRun + 1> waitingClicks {};
     uint32_t discontinuitiesAtRun = 0;
 
     std::atomic<int> listenState { (int) ListenState::noTable };

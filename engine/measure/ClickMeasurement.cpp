@@ -1,8 +1,8 @@
 #include "engine/measure/ClickMeasurement.h"
 
 #include "engine/Levels.h"
-#include "engine/link/SharedFiles.h"
-#include "engine/measure/ClickWave.h"
+#include "engine/shared/ClickWave.h"
+#include "engine/shared/SharedFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@ namespace
 constexpr double firstClickDelaySeconds = 0.7;
 // The pause after each click, so that echoes of one click never pass for the next.
 constexpr double gapSeconds[] = { 1.05, 1.13, 1.02, 1.17, 1.0 };
-constexpr int clicksPerRun = 5;
+using protocol::clicksPerRun;
 constexpr float minClickGain = 0.1f;
 } // namespace
 
@@ -53,9 +53,9 @@ int ClickMeasurement::clicksSent() const noexcept
     return sent.load();
 }
 
-std::array<int64_t, 5> ClickMeasurement::clickTimes() const noexcept
+std::array<int64_t, protocol::clicksPerRun> ClickMeasurement::clickTimes() const noexcept
 {
-    std::array<int64_t, 5> times {};
+    std::array<int64_t, protocol::clicksPerRun> times {};
     for (size_t i = 0; i < times.size(); ++i)
         times[i] = sentTimes[i].load();
     return times;

@@ -7,17 +7,16 @@
 
 #include "engine/Realtime.h"
 #include "engine/StereoOut.h"
-#include "engine/link/CycleLink.h"
-#include "engine/link/SharedLayouts.h"
-#include "engine/measure/BlockClock.h"
 #include "engine/measure/MeasureEvaluation.h"
+#include "engine/shared/BlockClock.h"
+#include "engine/shared/Clocks.h"
+#include "engine/shared/Cycles.h"
+#include "engine/shared/Layouts.h"
+#include "engine/shared/Protocol.h"
 
 namespace qn
 {
 enum class MeasureState : int { idle = 0, running = 1, finished = 2 };
-
-// The monotonic clock in nanoseconds that click times and detections share.
-using SteadyClock = int64_t (*)() noexcept;
 
 // The latency measurement's player side: five timestamped clicks on Speaker, published run by
 // run in the shared measure table, and the block-clock estimate that stamps them.
@@ -44,7 +43,7 @@ public:
     MeasureTable* table() const noexcept { return measure; }
     // The current run's id and when each click's centre left Speaker; read once finished.
     int32_t runId() const noexcept { return measureId; }
-    std::array<int64_t, 5> clickTimes() const noexcept;
+    std::array<int64_t, protocol::clicksPerRun> clickTimes() const noexcept;
 
     // audio thread: advances the clock estimate, keeps the table's heartbeat, publishes the
     // block for the listeners while this player's run is the table's latest, and adds the
@@ -71,7 +70,7 @@ private:
     std::atomic<bool> measureRequest { false };
     std::atomic<int> measureState { 0 };
     std::atomic<int> sent { 0 };
-    std::array<std::atomic<int64_t>, 5> sentTimes {};
+    std::array<std::atomic<int64_t>, protocol::clicksPerRun> sentTimes {};
     // Whether the clock kept one line from the run's start to its end.
     std::atomic<bool> clockSteady { true };
 

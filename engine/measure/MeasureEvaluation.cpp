@@ -4,13 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/link/CycleLink.h"
+#include "engine/shared/Cycles.h"
 
 namespace qn
 {
 namespace
 {
-constexpr int clicksPerRun = 5;
+using protocol::clicksPerRun;
 constexpr float startingPeak = -200.0f;
 constexpr float windowBelowPeak = 15.0f;
 constexpr double minLatencyMs = 0.3;
@@ -91,7 +91,7 @@ juce::String MeasureResult::text() const
     return juce::String (value, 2) + " ms  (" + juce::String (agreeing) + "/" + juce::String (clicksPerRun) + ")";
 }
 
-MeasureResult evaluateRun (const MeasureTable* table, int32_t runId, const std::array<int64_t, 5>& clickTimes,
+MeasureResult evaluateRun (const MeasureTable* table, int32_t runId, const std::array<int64_t, protocol::clicksPerRun>& clickTimes,
                            bool playerClockSteady)
 {
     MeasureResult result;

@@ -4,7 +4,8 @@
 
 #include <array>
 
-#include "engine/link/SharedLayouts.h"
+#include "engine/shared/Layouts.h"
+#include "engine/shared/Protocol.h"
 
 namespace qn
 {
@@ -29,6 +30,6 @@ struct MeasureResult
 // the run (playerClockSteady false), when a listener says it could not date a detection in the
 // player's cycles, or when what was heard does not fit the clicks (before them, or too soon);
 // a weak signal when fewer than three clicks were heard in time.
-MeasureResult evaluateRun (const MeasureTable* table, int32_t runId, const std::array<int64_t, 5>& clickTimes,
+MeasureResult evaluateRun (const MeasureTable* table, int32_t runId, const std::array<int64_t, protocol::clicksPerRun>& clickTimes,
                            bool playerClockSteady = true);
 } // namespace qn

@@ -2,7 +2,8 @@
 
 #include "engine/Levels.h"
 #include "engine/ParameterIds.h"
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/Protocol.h"
+#include "engine/shared/SharedFiles.h"
 #include "engine/state/SessionBlob.h"
 
 namespace qn
@@ -38,9 +39,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout LinkProcessor::layout()
     return result;
 }
 
-LinkProcessor::LinkProcessor() : LinkProcessor (qn::EngineLinks::shared()) {}
+LinkProcessor::LinkProcessor() : LinkProcessor (qn::SharedAccess::shared()) {}
 
-LinkProcessor::LinkProcessor (const qn::EngineLinks& links)
+LinkProcessor::LinkProcessor (const qn::SharedAccess& links)
     : ProcessorBase (BusesProperties()
                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
@@ -115,7 +116,7 @@ void LinkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
     const auto slot = (int) group->load();
     const auto duck = qn::isOn (duckOn->load()) && trigger != nullptr
-                      && qn::isSlotHeld (*trigger, slot, qn::millisecondCounter());
+                      && qn::protocol::isSlotHeld (*trigger, slot, qn::millisecondCounter());
     ducking.process (buffer.getArrayOfWritePointers(), channels, numFrames, duck,
                      { depth->load(), attack->load(), release->load() });
 }

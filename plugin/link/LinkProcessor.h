@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "engine/link/EngineLinks.h"
 #include "engine/ducker/Ducker.h"
 #include "engine/listener/Listener.h"
+#include "engine/shared/SharedAccess.h"
 #include "plugin/common/ProcessorBase.h"
 
 namespace qn
@@ -18,7 +18,7 @@ class LinkProcessor : public ProcessorBase
 {
 public:
     LinkProcessor();
-    explicit LinkProcessor (const qn::EngineLinks& links);
+    explicit LinkProcessor (const qn::SharedAccess& links);
     ~LinkProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();

@@ -1,8 +1,8 @@
 #include "plugin/player/PadsProcessor.h"
 
 #include "engine/decode/AudioFormats.h"
-#include "engine/link/SharedFiles.h"
 #include "engine/playback/PadNotes.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace qn
 {
@@ -13,9 +13,9 @@ PadsProcessor::BusesProperties PadsProcessor::buses()
         .withOutput ("Speaker", juce::AudioChannelSet::stereo(), true);
 }
 
-PadsProcessor::PadsProcessor() : PadsProcessor (qn::EngineLinks::shared()) {}
+PadsProcessor::PadsProcessor() : PadsProcessor (qn::SharedAccess::shared()) {}
 
-PadsProcessor::PadsProcessor (const qn::EngineLinks& links)
+PadsProcessor::PadsProcessor (const qn::SharedAccess& links)
     : ProcessorBase (buses(), { "QN Vorrel", 1.0, true }),
       apvts (*this, nullptr, "QNPads", qn::parameterLayout()),
       parameterValues (apvts),

@@ -4,14 +4,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/Parameters.h"
-#include "engine/link/EngineLinks.h"
-#include "engine/link/TriggerLink.h"
 #include "engine/loading/PadLoader.h"
 #include "engine/measure/ClickMeasurement.h"
 #include "engine/pads/PadBank.h"
 #include "engine/playback/DelayedOutputs.h"
 #include "engine/playback/Voices.h"
+#include "engine/shared/SharedAccess.h"
 #include "engine/state/PresetLibrary.h"
+#include "engine/trigger/TriggerSlot.h"
 #include "plugin/common/ProcessorBase.h"
 
 namespace qn
@@ -39,7 +39,7 @@ public:
     static constexpr int numParameters = qn::numParameters;
 
     PadsProcessor();
-    explicit PadsProcessor (const qn::EngineLinks& links);
+    explicit PadsProcessor (const qn::SharedAccess& links);
     ~PadsProcessor() override;
 
     void prepareToPlay (double rate, int maxBlock) override;
@@ -109,7 +109,7 @@ public:
     const qn::PadBank& pads() const { return padBank; }
     const qn::Voices& voices() const { return voiceSet; }
     const qn::ClickMeasurement& measure() const { return measurement; }
-    const qn::TriggerLink& triggerLink() const { return trigger; }
+    const qn::TriggerSlot& triggerSlot() const { return trigger; }
     const qn::ParameterValues& values() const { return parameterValues; }
 
 private:
@@ -133,7 +133,7 @@ private:
     qn::DelayedOutputs outputs;
     qn::ClickMeasurement measurement;
     int64_t nextBlockFrame = -1;
-    qn::TriggerLink trigger;
+    qn::TriggerSlot trigger;
     qn::PresetLibrary presets;
     juce::String currentPreset;
 

@@ -6,7 +6,7 @@
 #include "editor/LinkEditor.h"
 #include "editor/LinkStatus.h"
 #include "editor/Palette.h"
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/SharedFiles.h"
 
 struct LinkEditorProbe
 {

@@ -3,10 +3,10 @@
 // them. What Link writes into the measure table must stay inside it, whatever the file says.
 #include <cstring>
 
-#include "engine/link/CycleLink.h"
-#include "engine/link/SharedFiles.h"
 #include "engine/listener/Listener.h"
-#include "engine/measure/ClickWave.h"
+#include "engine/shared/ClickWave.h"
+#include "engine/shared/Cycles.h"
+#include "engine/shared/SharedFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 

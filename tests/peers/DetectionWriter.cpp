@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <juce_core/juce_core.h>
 
-#include "engine/link/SharedFiles.h"
 #include "engine/listener/DetectionTable.h"
+#include "engine/shared/SharedFiles.h"
 
 int main (int argc, char** argv)
 {

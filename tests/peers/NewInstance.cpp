@@ -9,6 +9,6 @@ int main()
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     const qn::PadsProcessor processor;
-    std::printf ("trigger %s\n", processor.triggerLink().isMapped() ? "mapped" : "inactive");
+    std::printf ("trigger %s\n", processor.triggerSlot().isMapped() ? "mapped" : "inactive");
     return 0;
 }

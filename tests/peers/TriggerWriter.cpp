@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/SharedFiles.h"
 
 int main (int argc, char** argv)
 {

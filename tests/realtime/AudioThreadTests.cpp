@@ -5,10 +5,10 @@
 
 #include "../Fixtures.h"
 #include "AllocationAudit.h"
+#include "engine/shared/ClickWave.h"
+#include "engine/shared/Cycles.h"
+#include "engine/shared/SharedFiles.h"
 #include "plugin/link/LinkProcessor.h"
-#include "engine/link/CycleLink.h"
-#include "engine/link/SharedFiles.h"
-#include "engine/measure/ClickWave.h"
 
 namespace
 {

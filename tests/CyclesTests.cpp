@@ -7,7 +7,7 @@
 #include <limits>
 #include <thread>
 
-#include "engine/link/CycleLink.h"
+#include "engine/shared/Cycles.h"
 
 namespace
 {
@@ -18,7 +18,7 @@ qn::PlayerCycle blockNumber (int64_t n)
              (uint32_t) n };
 }
 
-TEST (CycleLink, AReaderGetsWholeBlocksWhileThePlayerWrites)
+TEST (Cycles, AReaderGetsWholeBlocksWhileThePlayerWrites)
 {
     static qn::CycleFile file {};
     std::atomic<bool> done { false };
@@ -51,7 +51,7 @@ TEST (CycleLink, AReaderGetsWholeBlocksWhileThePlayerWrites)
     std::printf ("%lld whole blocks read, %lld reads met the player writing\n", (long long) whole, (long long) refused);
 }
 
-TEST (CycleLink, GarbageIsNoBlock)
+TEST (Cycles, GarbageIsNoBlock)
 {
     struct Case
     {

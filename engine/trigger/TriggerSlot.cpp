@@ -1,12 +1,12 @@
-#include "engine/link/TriggerLink.h"
+#include "engine/trigger/TriggerSlot.h"
 
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/SharedFiles.h"
 
 #include <juce_core/juce_core.h>
 
 namespace qn
 {
-void TriggerLink::update (bool wanted, int group) noexcept QN_NONBLOCKING
+void TriggerSlot::update (bool wanted, int group) noexcept QN_NONBLOCKING
 {
     if (trigger == nullptr)
         return;

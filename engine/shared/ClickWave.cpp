@@ -1,4 +1,4 @@
-#include "engine/measure/ClickWave.h"
+#include "engine/shared/ClickWave.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,10 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-#include "engine/link/SharedLayouts.h"
+#include "engine/shared/Clocks.h"
+#include "engine/shared/Layouts.h"
 
-// The files shared with other programs, and the clocks they share. Any thread: the two files
-// are mapped on first use (by the first processor's constructor); the clocks never block.
+// The files shared with other programs: their folder and their mappings. Any thread: the
+// files are mapped on first use (by the first processor's constructor).
 namespace qn
 {
 // The per-user folder of the shared files: "Quenlith" in $TMPDIR, or in /tmp. Created
@@ -24,16 +25,4 @@ TriggerFile* extTrigger();
 MeasureTable* measureTable();
 CycleFile* cycleFile();
 
-// The system's monotonic millisecond counter (time since start-up), as every process sees it.
-uint32_t millisecondCounter() noexcept;
-
-// Whether a stamp of that counter is at most maxAgeMs old at nowMs. The counter wraps after
-// 49.7 days, and the difference with it; a stamp from the future is not fresh.
-inline bool isFreshStamp (uint32_t stamp, uint32_t nowMs, uint32_t maxAgeMs) noexcept
-{
-    return (uint32_t) (nowMs - stamp) <= maxAgeMs;
-}
-
-// The monotonic clock in nanoseconds that click times and detections share.
-int64_t steadyClockNanos() noexcept;
 } // namespace qn

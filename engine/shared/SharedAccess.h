@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/link/SharedLayouts.h"
-#include "engine/measure/ClickMeasurement.h"
+#include "engine/shared/Clocks.h"
+#include "engine/shared/Layouts.h"
 
 namespace qn
 {
 // Where a processor meets the rest of the machine: the shared files and the steady clock.
 // Tests put their own in place.
-struct EngineLinks
+struct SharedAccess
 {
     MeasureTable* measure = nullptr;
     TriggerFile* trigger = nullptr;
@@ -15,6 +15,6 @@ struct EngineLinks
     SteadyClock clock = nullptr;
 
     // The files every instance of this process shares, and the system's steady clock.
-    static EngineLinks shared();
+    static SharedAccess shared();
 };
 } // namespace qn

@@ -3,18 +3,18 @@
 #include <atomic>
 
 #include "engine/Realtime.h"
-#include "engine/link/SharedLayouts.h"
+#include "engine/shared/Layouts.h"
 
 namespace qn
 {
 // Holds this instance's automixer slot in the shared trigger file while a pad that may
 // trigger sounds; the stamp written with every block tells readers that the holder is alive.
 // Audio thread: update, heldSlot. Any thread: isActive, isMapped.
-class TriggerLink
+class TriggerSlot
 {
 public:
     // A null file leaves the trigger inactive.
-    explicit TriggerLink (TriggerFile* file) noexcept : trigger (file) {}
+    explicit TriggerSlot (TriggerFile* file) noexcept : trigger (file) {}
 
     void update (bool wanted, int group) noexcept QN_NONBLOCKING;
 

@@ -1,4 +1,4 @@
-#include "engine/link/CycleLink.h"
+#include "engine/shared/Cycles.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
-#include "engine/link/EngineLinks.h"
+#include "engine/shared/SharedAccess.h"
 
-#include "engine/link/SharedFiles.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace qn
 {
-EngineLinks EngineLinks::shared()
+SharedAccess SharedAccess::shared()
 {
     // One mapping per process, shared by every instance; a null one leaves its feature inactive.
     return { measureTable(), extTrigger(), cycleFile(), steadyClockNanos };

@@ -1,4 +1,4 @@
-#include "engine/measure/BlockClock.h"
+#include "engine/shared/BlockClock.h"
 
 #include <algorithm>
 

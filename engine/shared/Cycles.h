@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/Realtime.h"
-#include "engine/link/SharedLayouts.h"
+#include "engine/shared/Layouts.h"
 
 namespace qn
 {

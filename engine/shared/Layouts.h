@@ -4,46 +4,51 @@
 #include <cstddef>
 #include <cstdint>
 
-// Byte layouts of the two files shared with other programs (little-endian, no padding).
+// Byte layouts of the files shared with other programs (little-endian, no padding).
 // Every field is read and written by single atomic accesses of its own width.
 namespace qn
 {
 template <typename T>
 using Shared = std::atomic<T>;
 
+// The automixer trigger: one slot per group (A to D). A player holds its group's slot while
+// a pad that may trigger sounds; Link ducks its channel while the slot it follows is held.
 struct TriggerFile
 {
     static constexpr const char* fileName = "trigger_v1.bin";
     static constexpr int slots = 4;
 
-    Shared<int32_t> active[slots];
-    Shared<uint32_t> stamp[slots];
+    Shared<int32_t> active[slots];     // 1 while held, 0 when let go
+    Shared<uint32_t> stamp[slots];     // millisecond counter at the holder's latest block
 };
 
+// One click a listener heard.
 struct MeasureEntry
 {
-    Shared<int32_t> id;
-    Shared<uint32_t> click;
-    Shared<int64_t> time;
-    Shared<float> level;
+    Shared<int32_t> id;                // the run it belongs to
+    Shared<uint32_t> click;            // which click of the run, from 1
+    Shared<int64_t> time;              // when it was heard, in steady-clock nanoseconds
+    Shared<float> level;               // its peak, in dB
     // What the listener says of its clock (see DetectionClock); 0 from a listener that says
     // nothing, whose times are taken as they are.
     Shared<uint32_t> clock;
 };
 
+// The measurement's meeting place: the player that measures announces its run and the clicks
+// it sent; listeners append what they heard.
 struct MeasureTable
 {
     static constexpr const char* fileName = "measure_v1.bin";
     static constexpr int maxEntries = 64;
 
-    Shared<int32_t> run;
-    Shared<int32_t> sent;
-    Shared<uint32_t> runBeat;
-    Shared<int32_t> count;
+    Shared<int32_t> run;               // the latest run's id; 0 before any
+    Shared<int32_t> sent;              // clicks of that run sent so far
+    Shared<uint32_t> runBeat;          // millisecond counter, rewritten in every block of the run
+    Shared<int32_t> count;             // entries written; listeners claim the next one by adding 1
     MeasureEntry entries[maxEntries];
-    Shared<float> delayMs;
-    Shared<int32_t> present;
-    Shared<uint32_t> beat;
+    Shared<float> delayMs;             // the player's Main delay ("delay" + "fine") now, in ms
+    Shared<int32_t> present;           // 1 while a player is there to measure
+    Shared<uint32_t> beat;             // millisecond counter, rewritten in every block of any player
     uint32_t reserved;
 };
 

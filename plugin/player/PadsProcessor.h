@@ -31,7 +31,10 @@ struct PadView
 };
 
 // The framework's adapter: buses, parameters, session state and presets around the engine's
-// parts, and processBlock, which runs the parts in the order of the algorithm.
+// parts. processBlock runs them in this order, each block: the voices follow the pads' changes,
+// MIDI notes and the window's requests start or stop voices, the voices mix, the trigger slot
+// follows whether a triggering pad sounds, the mix goes out on Main (delayed) and Speaker,
+// and last the measurement adds its clicks to Speaker and dates them.
 class PadsProcessor : public ProcessorBase
 {
 public:

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <tuple>
+
 // Everything a pad's tile shows: the window draws a tile from it, and redraws the tile only
 // when it differs from what the tile showed.
 struct TileLook
@@ -24,13 +26,14 @@ struct TileLook
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 
-    bool operator== (const TileLook& other) const
+    // Every field, in order: a field added to the struct and not here fails to compile, so no
+    // change of a tile can go unseen.
+    auto fields() const
     {
-        return name == other.name && missing == other.missing && playing == other.playing
-               && barWidth == other.barWidth && info == other.info && loadingPercent == other.loadingPercent
-               && selected == other.selected
-               && gripBright == other.gripBright && clearHovered == other.clearHovered
-               && dropHovered == other.dropHovered && dragSource == other.dragSource && dragTarget == other.dragTarget;
+        const auto& [n, m, p, b, i, l, s, g, c, d, ds, dt] = *this;
+        return std::tie (n, m, p, b, i, l, s, g, c, d, ds, dt);
     }
+
+    bool operator== (const TileLook& other) const { return fields() == other.fields(); }
     bool operator!= (const TileLook& other) const { return ! (*this == other); }
 };

@@ -78,7 +78,7 @@ void PadsEditor::paint (juce::Graphics& g)
     if (proc.triggerActive())
     {
         g.setColour (qn::kCyan);
-        g.fillEllipse (952.0f, 628.0f, 9.0f, 9.0f);
+        g.fillEllipse (qn::window::triggerDot());
     }
 }
 
@@ -235,7 +235,7 @@ void PadsEditor::paintDragGhost (juce::Graphics& g)
 void PadsEditor::paintRightPanel (juce::Graphics& g)
 {
     g.setColour (alpha (qn::kPanel, 0x99));
-    g.fillRoundedRectangle (772.0f, 48.0f, 202.0f, 542.0f, 8.0f);
+    g.fillRoundedRectangle (qn::window::panel().toFloat(), 8.0f);
 
     g.setColour (qn::kCyan);
     g.setFont (bold (15.0f));

@@ -82,14 +82,15 @@ void PadsEditor::repaintWhatChanged()
         shownPanelPad = selectedPad;
         // The whole panel: the framework draws its translucent rounded fill a shade apart
         // along the edge of a clip that cuts through it.
-        repaintArea (juce::Rectangle<int> (772, 48, 202, 542).expanded (2));
+        repaintArea (qn::window::panel().expanded (2));
     }
 
     const auto trigger = proc.triggerActive();
     if (trigger != shownTrigger)
     {
         shownTrigger = trigger;
-        repaintArea ({ 950, 626, 13, 13 });
+        // Antialiasing reaches a pixel past the dot.
+        repaintArea (qn::window::triggerDot().getSmallestIntegerContainer().expanded (2));
     }
 }
 } // namespace qn

@@ -27,3 +27,19 @@ inline juce::Rectangle<float> outline (int pad)
     return tile (pad).reduced (1).toFloat();
 }
 } // namespace qn::tiles
+
+// The window's other drawn parts, each drawn and repainted from the one place it is named.
+namespace qn::window
+{
+// The selected pad's panel, on the right.
+inline juce::Rectangle<int> panel()
+{
+    return { 772, 48, 202, 542 };
+}
+
+// The light that shows this player holds its trigger slot, beside the trigger switch.
+inline juce::Rectangle<float> triggerDot()
+{
+    return { 952.0f, 628.0f, 9.0f, 9.0f };
+}
+} // namespace qn::window

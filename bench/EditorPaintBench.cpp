@@ -74,7 +74,7 @@ void BM_editorSurfacePaint (benchmark::State& state)
 // for no repaint. At 20 ticks a second, 25 us per tick is 0.05 % of one core.
 void BM_editorTickAtRest (benchmark::State& state)
 {
-    paintLoadedWindow (state, [] (qn::PadsEditor& editor, juce::Graphics&) { editor.timerCallback(); });
+    paintLoadedWindow (state, [] (qn::PadsEditor& editor, juce::Graphics&) { editor.tick(); });
 }
 } // namespace
 

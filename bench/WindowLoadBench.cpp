@@ -103,7 +103,7 @@ void loadFromTheWindow (benchmark::State& state, From from)
             step ([] { while (juce::dispatchNextMessageOnSystemQueue (true)) {} });
             if (now() >= nextTick)
             {
-                step ([&] { editor->timerCallback(); });
+                step ([&] { editor->tick(); });
                 nextTick += 50.0;
             }
             juce::Thread::sleep (1);

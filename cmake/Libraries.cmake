@@ -115,7 +115,7 @@ if(NOT MSVC)
         -ffp-contract=off)
 endif()
 
-qn_add_library(qn_look editor/Look.cpp editor/ScaledEditor.cpp editor/TimeLabel.cpp)
+qn_add_library(qn_look editor/Look.cpp editor/ScaledEditor.cpp editor/TimeLabel.cpp editor/WindowTick.cpp)
 target_link_libraries(qn_look PUBLIC qn_juce)
 
 # The logo, compiled in as BinaryData::logo_png.

@@ -1,42 +1,21 @@
 #include "editor/PadGeometry.h"
 #include "editor/PadsEditor.h"
+#include "engine/shared/Protocol.h"
 
 namespace qn
 {
-namespace
-{
-constexpr int tickMs = 50;
-// A refresh that comes a little early still ticks, so that 60 Hz ticks every third frame.
-constexpr juce::uint32 earliestTickMs = 45;
-// While the window is on a screen the timer only stands in for a refresh that stopped (a
-// display asleep), so that a finished measurement is still taken in.
-constexpr int standInMs = 1000;
-} // namespace
-
 void PadsEditor::parentHierarchyChanged()
 {
-    followScreen();
+    ticker.followScreen();
 }
 
-void PadsEditor::followScreen()
+void PadsEditor::tick()
 {
-    startTimer (getPeer() != nullptr ? standInMs : tickMs);
-}
-
-void PadsEditor::refreshed()
-{
-    if (juce::Time::getMillisecondCounter() - lastTickMs >= earliestTickMs)
-        timerCallback();
-}
-
-void PadsEditor::timerCallback()
-{
-    lastTickMs = juce::Time::getMillisecondCounter();
     muteText();
 
     const auto state = proc.measureState();
     if (state == qn::MeasureState::running)
-        measureNote = "Click " + juce::String (std::max (proc.clicksSent(), 1)) + " / 5";
+        measureNote = "Click " + juce::String (std::max (proc.clicksSent(), 1)) + " / " + juce::String (protocol::clicksPerRun);
     else if (state == qn::MeasureState::finished)
         measureNote = proc.finishMeasurement();
     measureButton.setEnabled (state != qn::MeasureState::running);

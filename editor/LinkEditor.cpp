@@ -1,8 +1,8 @@
 #include "editor/LinkEditor.h"
 
 #include "editor/LinkStatus.h"
-#include "engine/ParameterIds.h"
 #include "editor/Palette.h"
+#include "engine/ParameterIds.h"
 
 namespace qn
 {
@@ -11,8 +11,8 @@ namespace
 const juce::Rectangle<int> meterArea { 72, 126, 332, 10 };
 const juce::Rectangle<int> lightArea { 112, 206, 12, 12 };
 constexpr float meterFloorDb = -60.0f;
-// How fast the meter falls back from a peak, per 30 Hz tick.
-constexpr float meterFallDb = 1.5f;
+// How fast the meter falls back from a peak: 45 dB a second, at twenty ticks a second.
+constexpr float meterFallDb = 45.0f * (float) WindowTick::tickMs / 1000.0f;
 
 int meterWidthFor (float db)
 {
@@ -56,15 +56,19 @@ LinkEditor::LinkEditor (LinkProcessor& p) : juce::AudioProcessorEditor (p), proc
     attackAttachment = std::make_unique<SliderAttachment> (state, linkIds::attack, attackSlider);
     releaseAttachment = std::make_unique<SliderAttachment> (state, linkIds::release, releaseSlider);
 
-    timerCallback();
+    tick();
     setSize (width, height);
-    startTimerHz (30);
+    ticker.followScreen();
 }
 
 LinkEditor::~LinkEditor()
 {
-    stopTimer();
     setLookAndFeel (nullptr);
+}
+
+void LinkEditor::parentHierarchyChanged()
+{
+    ticker.followScreen();
 }
 
 void LinkEditor::setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption)
@@ -123,7 +127,7 @@ void LinkEditor::paint (juce::Graphics& g)
                 true);
 }
 
-void LinkEditor::timerCallback()
+void LinkEditor::tick()
 {
     const auto& listener = proc.listener();
     const auto status = qn::listenerStatusText (listener.state(), listener.clicksHeard(), listener.lastClickHeard());

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "editor/Look.h"
+#include "editor/WindowTick.h"
 #include "plugin/link/LinkProcessor.h"
 
 struct LinkEditorProbe;
@@ -14,7 +15,7 @@ namespace qn
 {
 // The Link window, 420 x 250: what the listener does, the input level, and the duck controls
 // with a light that shows when the channel is ducked. Message thread.
-class LinkEditor : public juce::AudioProcessorEditor, private juce::Timer
+class LinkEditor : public juce::AudioProcessorEditor
 {
 public:
     explicit LinkEditor (LinkProcessor& p);
@@ -22,6 +23,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     static constexpr int width = 420;
     static constexpr int height = 250;
@@ -29,9 +31,9 @@ public:
 private:
     friend struct ::LinkEditorProbe;
 
-    // 30 times a second: the status lines, the meter and the light, each repainted only when
-    // what it shows has changed.
-    void timerCallback() override;
+    // Each tick: the status lines, the meter and the light, each repainted only when what it
+    // shows has changed.
+    void tick();
     void setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption);
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -53,6 +55,7 @@ private:
     float meterDb = -100.0f;
     int meterWidth = 0;
     bool lightOn = false;
+    WindowTick ticker { *this, [this] { tick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinkEditor)
 };

@@ -122,14 +122,11 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     select (0);
     muteText();
     setSize (982, 742);
-    followScreen();
+    ticker.followScreen();
 }
 
 PadsEditor::~PadsEditor()
 {
-    // Stopped before anything it reads goes; a host may close the window from a thread
-    // other than the one the timer runs on.
-    stopTimer();
     // The loads go on without the window.
     proc.onPadLoaded (nullptr);
     setLookAndFeel (nullptr);

@@ -8,6 +8,7 @@
 
 #include "editor/Look.h"
 #include "editor/TileLook.h"
+#include "editor/WindowTick.h"
 #include "plugin/player/PadsProcessor.h"
 
 struct EditorProbe;
@@ -17,8 +18,7 @@ namespace qn
 // The plug-in window's content: the pad grid, the selected pad's controls, the global
 // controls, the presets and the measurement status, at 982 x 742.
 class PadsEditor : public juce::Component,
-                   public juce::FileDragAndDropTarget,
-                   public juce::Timer
+                   public juce::FileDragAndDropTarget
 {
 public:
     explicit PadsEditor (PadsProcessor& p);
@@ -36,7 +36,8 @@ public:
     // One tick: mutes, measurement status, preset box, and a repaint of what would look
     // different from the last tick: the tiles, the selected pad's name, the trigger dot.
     // Every 50 ms, on the display's refresh while the window is on a screen.
-    void timerCallback() override;
+    void tick();
+    const WindowTick& ticks() const { return ticker; }
     void parentHierarchyChanged() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -83,8 +84,6 @@ private:
     void paintBackdrop (juce::Graphics& g);
     TileLook tileLook (int pad, const qn::PadView& view) const;
     void paintTile (juce::Graphics& g, int pad, const TileLook& look);
-    void followScreen();
-    void refreshed();
     void repaintArea (juce::Rectangle<int> area);
     void repaintTile (int pad);
     void repaintWhatChanged();
@@ -136,10 +135,7 @@ private:
     juce::String shownPanelName;
     int shownPanelPad = -1;
     bool shownTrigger = false;
-    // The display's refresh, which the framework wakes the process for anyway: the ticks ride
-    // on it instead of waking it twenty more times a second.
-    juce::VBlankAttachment refresh { this, [this] { refreshed(); } };
-    juce::uint32 lastTickMs = 0;
+    WindowTick ticker { *this, [this] { tick(); } };
     // The selection the window's last load set, or -1: a pad that receives a file of it is
     // selected only while the user has not chosen another meanwhile.
     int loadSelection = -1;

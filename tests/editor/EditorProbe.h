@@ -20,7 +20,7 @@ struct EditorProbe
     const juce::String& shownPresetName() { return editor.shownPresetName; }
     juce::FileChooser* chooser() { return editor.chooser.get(); }
     const TileLook& shownTile (int pad) { return editor.shownTiles[(size_t) pad]; }
-    juce::uint32 lastTickMs() { return editor.lastTickMs; }
+    juce::uint32 lastTickMs() { return editor.ticks().lastTickMs(); }
 
     juce::ComboBox& presetBox() { return editor.presetBox; }
     juce::ComboBox& groupBox() { return editor.groupBox; }

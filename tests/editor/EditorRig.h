@@ -42,7 +42,7 @@ struct EditorRig
     void press (juce::Point<int> pos, juce::ModifierKeys mods = {});
     void dragTo (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods = {});
     void release (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods = {});
-    void tick() { editor->timerCallback(); }
+    void tick() { editor->tick(); }
 
     Harness harness;
     qn::PadsProcessor& proc;

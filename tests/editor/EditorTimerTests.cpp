@@ -16,7 +16,7 @@ float value (qn::PadsProcessor& p, const juce::String& id)
 struct MeasuredWindow
 {
     MeasuredWindow() : editor (std::make_unique<qn::PadsEditor> (rig.processor())), probe (*editor) {}
-    void tick() { editor->timerCallback(); }
+    void tick() { editor->tick(); }
     juce::String status() { return probe.measureLabel().getText(); }
 
     MeasureRig rig;
@@ -88,7 +88,7 @@ TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
     qn::PadsEditor reopened (p);
     EditorProbe probe (reopened);
     EXPECT_EQ (probe.measureLabel().getText(), "");
-    reopened.timerCallback();
+    reopened.tick();
     EXPECT_EQ (probe.measureLabel().getText(), "20.00 ms  (5/5)");
     EXPECT_EQ (p.measureState(), qn::MeasureState::idle);
     EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 20.0f);
@@ -158,14 +158,14 @@ TEST (OnScreenEditor, PresetBoxIsLeftAloneWhileTheUserTypes)
 TEST (OnScreenEditor, TicksRideOnTheDisplayRefresh)
 {
     EditorRig rig;
-    EXPECT_EQ (rig.editor->getTimerInterval(), 50);
+    EXPECT_EQ (rig.editor->ticks().timerInterval(), 50);
 
     juce::Component window;
     window.setSize (982, 742);
     window.addToDesktop (0);
     window.setVisible (true);
     window.addAndMakeVisible (*rig.editor);
-    EXPECT_EQ (rig.editor->getTimerInterval(), 1000);
+    EXPECT_EQ (rig.editor->ticks().timerInterval(), 1000);
 
     auto ticks = 0;
     auto last = rig.probe->lastTickMs();
@@ -185,7 +185,7 @@ TEST (OnScreenEditor, TicksRideOnTheDisplayRefresh)
     EXPECT_LE (ticks, 22);
 
     window.removeChildComponent (rig.editor.get());
-    EXPECT_EQ (rig.editor->getTimerInterval(), 50);
+    EXPECT_EQ (rig.editor->ticks().timerInterval(), 50);
     window.removeFromDesktop();
 }
 } // namespace

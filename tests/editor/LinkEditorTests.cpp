@@ -11,7 +11,7 @@
 struct LinkEditorProbe
 {
     explicit LinkEditorProbe (qn::LinkEditor& e) : editor (e) {}
-    void tick() { editor.timerCallback(); }
+    void tick() { editor.tick(); }
     juce::String status() const { return editor.statusLabel.getText(); }
     juce::String player() const { return editor.playerLabel.getText(); }
     juce::TextButton& duckButton() { return editor.duckButton; }

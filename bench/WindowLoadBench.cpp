@@ -68,7 +68,7 @@ void loadFromTheWindow (benchmark::State& state, From from)
             p.savePreset ("Sixteen");
             for (int pad = 0; pad < files.size(); ++pad)
                 p.clearPad (pad);
-            editor->refreshPresets();
+            editor->presetBar().refresh();
             for (auto* child : editor->getChildren())
                 if (auto* combo = dynamic_cast<juce::ComboBox*> (child); combo != nullptr && combo->isTextEditable())
                     box = combo;

@@ -130,7 +130,7 @@ qn_add_library(qn_player
     plugin/player/CreateEditor.cpp
     plugin/standalone/AppProcessor.cpp
     editor/PadsEditor.cpp
-    editor/EditorPresets.cpp
+    editor/PresetBar.cpp
     editor/EditorLayout.cpp
     editor/EditorPainting.cpp
     editor/EditorTimer.cpp

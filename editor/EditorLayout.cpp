@@ -4,9 +4,7 @@ namespace qn
 {
 void PadsEditor::resized()
 {
-    presetBox.setBounds (352, 10, 250, 26);
-    saveButton.setBounds (608, 10, 70, 26);
-    deleteButton.setBounds (684, 10, 70, 26);
+    presets.setBounds (352, 10, 402, 26);
 
     gainLabel.setBounds (784, 116, 178, 18);
     gainSlider.setBounds (821, 134, 104, 96);

@@ -21,9 +21,7 @@ void PadsEditor::tick()
     measureButton.setEnabled (state != qn::MeasureState::running);
     measureLabel.setText (measureNote, juce::dontSendNotification);
 
-    // A preset change made behind the window's back shows, but never under the user's typing.
-    if (shownPresetName != proc.presetName() && ! presetBox.hasKeyboardFocus (true))
-        refreshPresets();
+    presets.tick();
 
     repaintWhatChanged();
 }

@@ -99,23 +99,18 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     clearButton.onClick = [this] { clearClicked(); };
     stopAllButton.onClick = [this] { proc.stopAll(); };
 
-    presetBox.setEditableText (true);
-    presetBox.setTextWhenNothingSelected ("Preset name...");
-    addAndMakeVisible (presetBox);
-    saveButton.setButtonText ("Save");
-    deleteButton.setButtonText ("Delete");
-    addAndMakeVisible (saveButton);
-    addAndMakeVisible (deleteButton);
-
-    refreshPresets();
-    presetBox.onChange = [this] { presetChosen(); };
-    saveButton.onClick = [this] { saveClicked(); };
-    deleteButton.onClick = [this] { deleteClicked(); };
+    addAndMakeVisible (presets);
+    presets.onLoaded = [this]
+    {
+        select (selectedPad);
+        repaintArea (getLocalBounds());
+    };
 
     // Every control keeps its last drawing: a repaint of the window around it (a drag, a new
     // selection) then costs a copy, and each control draws itself again when it changes.
     for (auto* child : getChildren())
-        child->setBufferedToImage (true);
+        for (auto* control : child == &presets ? presets.getChildren() : juce::Array<juce::Component*> { child })
+            control->setBufferedToImage (true);
 
     proc.onPadLoaded ([this] (int pad) { followLoad (pad); });
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/Look.h"
+#include "editor/PresetBar.h"
 #include "editor/TileLook.h"
 #include "editor/WindowTick.h"
 #include "plugin/player/PadsProcessor.h"
@@ -51,12 +52,12 @@ public:
     void muteText();
     // True when the pad's switch is on.
     bool flag (ids::PerPad perPad, int pad) const;
-    // Refills the preset box from the preset folder and shows the current preset; never loads.
-    void refreshPresets();
     // Opens the file chooser for `pad`; the chosen files arrive later.
     void browse (int pad);
     // The pad whose tile holds p, or -1.
     int padAt (juce::Point<int> p) const;
+
+    PresetBar& presetBar() { return presets; }
 
     // How the window asks the platform for files and for a yes or no. Tests put their own
     // in place; the chooser's results reach the editor only while that chooser is current.
@@ -78,9 +79,6 @@ private:
     void loadFiles (int firstPad, const juce::Array<juce::File>& files);
     void followLoad (int pad);
     void exchangePadParameters (int from, int to);
-    void presetChosen();
-    void saveClicked();
-    void deleteClicked();
     void paintBackdrop (juce::Graphics& g);
     TileLook tileLook (int pad, const qn::PadView& view) const;
     void paintTile (juce::Graphics& g, int pad, const TileLook& look);
@@ -106,9 +104,6 @@ private:
     int dragOverPad = -1;
     bool dragging = false;
     juce::Point<int> dragPos;
-    juce::ComboBox presetBox;
-    juce::TextButton saveButton, deleteButton;
-    juce::String shownPresetName;
     juce::Slider gainSlider, fadeSlider, mainSlider, delaySlider, fineSlider, speakerSlider, fadeAllSlider;
     juce::Label gainLabel, fadeLabel, mainLabel, delayLabel, fineLabel, speakerLabel, groupLabel, fadeAllLabel;
     juce::TextButton measureButton;
@@ -128,6 +123,7 @@ private:
     std::unique_ptr<ButtonAttachment> keepAttachment, loopAttachment, notrigAttachment, mainMuteAttachment,
         speakerMuteAttachment;
     std::unique_ptr<juce::FileChooser> chooser;
+    PresetBar presets { proc, askUser };
     // The surface under the tiles (background, logo, title) never changes: drawn once.
     juce::Image backdrop;
     // What the last tick found on screen.

@@ -189,7 +189,8 @@ TEST (EditorControls, ControlsSitWhereTheLayoutPutsThem)
         { &rig.probe->speakerMuteButton(), { 550, 707, 76, 19 } }, { &rig.probe->duckButton(), { 784, 638, 178, 28 } },
         { &rig.probe->groupBox(), { 846, 678, 116, 26 } },
     };
+    // Where each sits in the window, whichever part of the window holds it.
     for (const auto& [component, bounds] : table)
-        EXPECT_EQ (component->getBounds(), bounds) << component->getName();
+        EXPECT_EQ (rig.editor->getLocalArea (component, component->getLocalBounds()), bounds) << component->getName();
 }
 } // namespace

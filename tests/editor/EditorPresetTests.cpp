@@ -13,7 +13,7 @@ TEST (EditorPresets, BoxListsPresetsInNaturalOrderAndShowsTheCurrentOne)
     for (const auto* name : { "Show 10", "Show 2", "alpha" })
         ASSERT_EQ (rig.proc.savePreset (name), qn::PadsProcessor::PresetSave::saved);
     restorePresetName (rig.proc, "Show 2");
-    rig.editor->refreshPresets();
+    rig.editor->presetBar().refresh();
 
     auto& box = rig.probe->presetBox();
     ASSERT_EQ (box.getNumItems(), 3);
@@ -25,7 +25,7 @@ TEST (EditorPresets, BoxListsPresetsInNaturalOrderAndShowsTheCurrentOne)
 
     // A current name that is no file shows as free text; nothing is loaded by refreshing.
     restorePresetName (rig.proc, "A/B");
-    rig.editor->refreshPresets();
+    rig.editor->presetBar().refresh();
     EXPECT_EQ (box.getSelectedId(), 0);
     EXPECT_EQ (box.getText(), "A/B");
     EXPECT_EQ (rig.proc.pads().content (0).name, "intro");
@@ -39,7 +39,7 @@ TEST (EditorPresets, ChoosingAPresetLoadsItAndTypedTextDoesNot)
     ASSERT_EQ (rig.proc.savePreset ("Four"), qn::PadsProcessor::PresetSave::saved);
     rig.proc.clearPad (3);
     rig.harness.setParameter (qn::ids::gain (3), 0.0f);
-    rig.editor->refreshPresets();
+    rig.editor->presetBar().refresh();
     rig.editor->select (3);
 
     auto& box = rig.probe->presetBox();
@@ -109,7 +109,7 @@ TEST (EditorPresets, DeleteAsksFirstAndOnlyDeleteDeletes)
         ASSERT_EQ (rig.proc.savePreset ("Other"), qn::PadsProcessor::PresetSave::saved);
         ASSERT_EQ (rig.proc.savePreset ("Old"), qn::PadsProcessor::PresetSave::saved);
         restorePresetName (rig.proc, c.current);
-        rig.editor->refreshPresets();
+        rig.editor->presetBar().refresh();
         rig.probe->presetBox().setText ("Old", juce::dontSendNotification);
 
         click (rig.probe->deleteButton());
@@ -136,7 +136,7 @@ TEST (EditorPresets, DeleteAsksNothingForAnUnknownNameAndAnswersReachNoClosedWin
     EditorRig rig;
     rig.loadPad (0, "intro");
     ASSERT_EQ (rig.proc.savePreset ("Kept"), qn::PadsProcessor::PresetSave::saved);
-    rig.editor->refreshPresets();
+    rig.editor->presetBar().refresh();
 
     for (const auto* typed : { "", "kept", "Nope" })
     {

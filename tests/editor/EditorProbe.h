@@ -17,15 +17,15 @@ struct EditorProbe
     bool& dragging() { return editor.dragging; }
     juce::Point<int>& dragPos() { return editor.dragPos; }
     const juce::String& measureNote() { return editor.measureNote; }
-    const juce::String& shownPresetName() { return editor.shownPresetName; }
+    const juce::String& shownPresetName() { return editor.presetBar().shownName(); }
     juce::FileChooser* chooser() { return editor.chooser.get(); }
     const TileLook& shownTile (int pad) { return editor.shownTiles[(size_t) pad]; }
     juce::uint32 lastTickMs() { return editor.ticks().lastTickMs(); }
 
-    juce::ComboBox& presetBox() { return editor.presetBox; }
+    juce::ComboBox& presetBox() { return editor.presetBar().box(); }
     juce::ComboBox& groupBox() { return editor.groupBox; }
-    juce::TextButton& saveButton() { return editor.saveButton; }
-    juce::TextButton& deleteButton() { return editor.deleteButton; }
+    juce::TextButton& saveButton() { return editor.presetBar().saveButton(); }
+    juce::TextButton& deleteButton() { return editor.presetBar().deleteButton(); }
     juce::TextButton& measureButton() { return editor.measureButton; }
     juce::Label& measureLabel() { return editor.measureLabel; }
     juce::TextButton& clearButton() { return editor.clearButton; }

@@ -101,7 +101,7 @@ void savePresetToRestore (EditorRig& rig)
     rig.loadPad (0, "intro");
     ASSERT_EQ (rig.proc.savePreset ("Restored"), qn::PadsProcessor::PresetSave::saved);
     restorePresetName (rig.proc, "");
-    rig.editor->refreshPresets();
+    rig.editor->presetBar().refresh();
 }
 
 TEST (EditorTimer, PresetBoxFollowsARestoredPresetName)

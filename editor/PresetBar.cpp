@@ -1,8 +1,30 @@
-#include "editor/PadsEditor.h"
+#include "editor/PresetBar.h"
 
 namespace qn
 {
-void PadsEditor::refreshPresets()
+PresetBar::PresetBar (PadsProcessor& p, const AskUser& askUser) : proc (p), ask (askUser)
+{
+    presetBox.setEditableText (true);
+    presetBox.setTextWhenNothingSelected ("Preset name...");
+    save.setButtonText ("Save");
+    remove.setButtonText ("Delete");
+    for (auto* child : std::initializer_list<juce::Component*> { &presetBox, &save, &remove })
+        addAndMakeVisible (child);
+
+    refresh();
+    presetBox.onChange = [this] { chosen(); };
+    save.onClick = [this] { saveClicked(); };
+    remove.onClick = [this] { deleteClicked(); };
+}
+
+void PresetBar::resized()
+{
+    presetBox.setBounds (0, 0, 250, 26);
+    save.setBounds (256, 0, 70, 26);
+    remove.setBounds (332, 0, 70, 26);
+}
+
+void PresetBar::refresh()
 {
     const auto names = proc.presetNames();
     presetBox.clear (juce::dontSendNotification);
@@ -17,18 +39,22 @@ void PadsEditor::refreshPresets()
     shownPresetName = proc.presetName();
 }
 
-void PadsEditor::presetChosen()
+void PresetBar::tick()
+{
+    if (shownPresetName != proc.presetName() && ! presetBox.hasKeyboardFocus (true))
+        refresh();
+}
+
+void PresetBar::chosen()
 {
     // Typed text that names no listed preset selects nothing and loads nothing.
     if (presetBox.getSelectedId() < 1)
         return;
-    if (! proc.loadPreset (presetBox.getText()))
-        return;
-    select (selectedPad);
-    repaintArea (getLocalBounds());
+    if (proc.loadPreset (presetBox.getText()) && onLoaded)
+        onLoaded();
 }
 
-void PadsEditor::saveClicked()
+void PresetBar::saveClicked()
 {
     switch (proc.savePreset (presetBox.getText()))
     {
@@ -36,7 +62,7 @@ void PadsEditor::saveClicked()
             presetBox.showEditor();
             break;
         case PadsProcessor::PresetSave::saved:
-            refreshPresets();
+            refresh();
             break;
         case PadsProcessor::PresetSave::nothingLegal:
         case PadsProcessor::PresetSave::failed:
@@ -44,7 +70,7 @@ void PadsEditor::saveClicked()
     }
 }
 
-void PadsEditor::deleteClicked()
+void PresetBar::deleteClicked()
 {
     const auto name = presetBox.getText().trim();
     if (name.isEmpty() || ! proc.presetNames().contains (name))
@@ -56,13 +82,13 @@ void PadsEditor::deleteClicked()
                              .withMessage ("Delete the preset \"" + name + "\"? The audio files are not deleted.")
                              .withButton ("Delete")
                              .withButton ("Cancel")
-                             .withAssociatedComponent (this);
-    askUser (options, [editor = juce::Component::SafePointer<PadsEditor> (this), name] (int result)
-             {
-                 if (result != 1 || editor == nullptr)
-                     return;
-                 editor->proc.deletePreset (name);
-                 editor->refreshPresets();
-             });
+                             .withAssociatedComponent (getParentComponent() != nullptr ? getParentComponent() : this);
+    ask (options, [bar = juce::Component::SafePointer<PresetBar> (this), name] (int result)
+         {
+             if (result != 1 || bar == nullptr)
+                 return;
+             bar->proc.deletePreset (name);
+             bar->refresh();
+         });
 }
 } // namespace qn

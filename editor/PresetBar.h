@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+#include "plugin/player/PadsProcessor.h"
+
+namespace qn
+{
+// The preset bar along the window's top: the preset box (type a name, or pick one to load it),
+// Save, and Delete (which asks first). It shows the current preset, following a change made
+// behind its back (a session restore), but never under the user's typing. Message thread.
+class PresetBar : public juce::Component
+{
+public:
+    using AskUser = std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)>;
+
+    // `askUser` is read at each question, so that its owner may replace it meanwhile.
+    PresetBar (PadsProcessor& p, const AskUser& askUser);
+
+    // Told after a preset was loaded from the box.
+    std::function<void()> onLoaded;
+
+    // Refills the box from the preset folder and shows the current preset; never loads.
+    void refresh();
+    // Shows a preset change made behind the box's back, unless the user is typing in it.
+    void tick();
+
+    juce::ComboBox& box() { return presetBox; }
+    juce::TextButton& saveButton() { return save; }
+    juce::TextButton& deleteButton() { return remove; }
+    const juce::String& shownName() const { return shownPresetName; }
+
+    void resized() override;
+
+private:
+    void chosen();
+    void saveClicked();
+    void deleteClicked();
+
+    PadsProcessor& proc;
+    const AskUser& ask;
+    juce::ComboBox presetBox;
+    juce::TextButton save, remove;
+    juce::String shownPresetName;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetBar)
+};
+} // namespace qn

@@ -18,31 +18,6 @@ void PadsEditor::resized()
     fadeAllButton.setBounds (784, 506, 178, 32);
     stopAllButton.setBounds (784, 546, 178, 32);
 
-    // The bottom row: five 108 px columns at a 112 px pitch. The first four knobs give up
-    // 20 px at the bottom to the button or status line under them.
-    const std::pair<juce::Label*, juce::Slider*> row[] = { { &delayLabel, &delaySlider },
-                                                           { &fineLabel, &fineSlider },
-                                                           { &mainLabel, &mainSlider },
-                                                           { &speakerLabel, &speakerSlider },
-                                                           { &fadeLabel, &fadeSlider } };
-    for (int column = 0; column < 5; ++column)
-    {
-        const auto x = 198 + 112 * column;
-        row[column].first->setBounds (x, 616, 108, 18);
-        juce::Rectangle<int> knob (x, 634, 108, 92);
-        if (column < 4)
-            knob.setHeight (std::max (0, knob.getHeight() - 20));
-        row[column].second->setBounds (knob);
-    }
-    const auto under = [] (const juce::Slider& knob, int dx, int width)
-    { return juce::Rectangle<int> (knob.getX() + dx, knob.getBottom() + 1, width, 19); };
-    measureButton.setBounds (under (delaySlider, 16, 76));
-    measureLabel.setBounds (under (fineSlider, -4, 116));
-    mainMuteButton.setBounds (under (mainSlider, 16, 76));
-    speakerMuteButton.setBounds (under (speakerSlider, 16, 76));
-
-    duckButton.setBounds (784, 638, 178, 28);
-    groupLabel.setBounds (784, 678, 60, 26);
-    groupBox.setBounds (846, 678, 116, 26);
+    strip.setBounds (OutputStrip::area());
 }
 } // namespace qn

@@ -66,20 +66,6 @@ void PadsEditor::paint (juce::Graphics& g)
 
     paintDragGhost (g);
     paintRightPanel (g);
-
-    g.setColour (alpha (qn::kCyan, 0x59));
-    g.fillRect (198, 598, 776, 1);
-
-    g.setColour (alpha (qn::kCream, 0x8c));
-    g.setFont (plain (11.5f));
-    g.drawText ("MAIN = delayed (monitors, recording)   -   SPEAKER = direct (room speaker)", 198, 600, 560, 16,
-                juce::Justification::centredLeft, true);
-
-    if (proc.triggerActive())
-    {
-        g.setColour (qn::kCyan);
-        g.fillEllipse (qn::window::triggerDot());
-    }
 }
 
 TileLook PadsEditor::tileLook (int pad, const qn::PadView& view) const

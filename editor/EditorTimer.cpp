@@ -1,6 +1,5 @@
 #include "editor/PadGeometry.h"
 #include "editor/PadsEditor.h"
-#include "engine/shared/Protocol.h"
 
 namespace qn
 {
@@ -11,18 +10,8 @@ void PadsEditor::parentHierarchyChanged()
 
 void PadsEditor::tick()
 {
-    muteText();
-
-    const auto state = proc.measureState();
-    if (state == qn::MeasureState::running)
-        measureNote = "Click " + juce::String (std::max (proc.clicksSent(), 1)) + " / " + juce::String (protocol::clicksPerRun);
-    else if (state == qn::MeasureState::finished)
-        measureNote = proc.finishMeasurement();
-    measureButton.setEnabled (state != qn::MeasureState::running);
-    measureLabel.setText (measureNote, juce::dontSendNotification);
-
+    strip.tick();
     presets.tick();
-
     repaintWhatChanged();
 }
 
@@ -62,12 +51,5 @@ void PadsEditor::repaintWhatChanged()
         repaintArea (qn::window::panel().expanded (2));
     }
 
-    const auto trigger = proc.triggerActive();
-    if (trigger != shownTrigger)
-    {
-        shownTrigger = trigger;
-        // Antialiasing reaches a pixel past the dot.
-        repaintArea (qn::window::triggerDot().getSmallestIntegerContainer().expanded (2));
-    }
 }
 } // namespace qn

@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include "editor/Controls.h"
 #include "editor/Palette.h"
 #include "engine/Levels.h"
 
@@ -34,60 +35,18 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     logo = juce::ImageFileFormat::loadFrom (BinaryData::logo_png, BinaryData::logo_pngSize);
 
     setupKnob (gainSlider, gainLabel, "Gain");
-    setupKnob (fadeSlider, fadeLabel, "Fade Out");
-    setupKnob (mainSlider, mainLabel, "Main Out");
-    setupKnob (delaySlider, delayLabel, "Delay");
-    setupKnob (fineSlider, fineLabel, "Fine");
-    setupKnob (speakerSlider, speakerLabel, "Speaker");
     setupKnob (fadeAllSlider, fadeAllLabel, "Fade All Time");
 
     auto& state = proc.parameters();
     fadeAllAttachment = std::make_unique<SliderAttachment> (state, ids::fadeAllTime, fadeAllSlider);
 
-    measureButton.setButtonText ("MEASURE");
-    addAndMakeVisible (measureButton);
-    measureButton.onClick = [this] { measureClicked(); };
-
-    measureLabel.setJustificationType (juce::Justification::centred);
-    measureLabel.setFont (juce::Font (10.5f));
-    measureLabel.setColour (juce::Label::textColourId, qn::kCream.withAlpha ((juce::uint8) 0xcc));
-    measureLabel.setMinimumHorizontalScale (0.7f);
-    addAndMakeVisible (measureLabel);
-
     fadeAllButton.setButtonText ("FADE ALL");
     addAndMakeVisible (fadeAllButton);
     fadeAllButton.onClick = [this] { proc.fadeAll(); };
 
-    delayAttachment = std::make_unique<SliderAttachment> (state, ids::delay, delaySlider);
-    fineAttachment = std::make_unique<SliderAttachment> (state, ids::fine, fineSlider);
-    speakerAttachment = std::make_unique<SliderAttachment> (state, ids::speaker, speakerSlider);
-
-    setupToggle (duckButton, "Automixer Trigger", false);
-    duckAttachment = std::make_unique<ButtonAttachment> (state, ids::duck, duckButton);
-
-    groupBox.addItemList ({ "A", "B", "C", "D" }, 1);
-    addAndMakeVisible (groupBox);
-    groupAttachment = std::make_unique<ComboBoxAttachment> (state, ids::group, groupBox);
-
-    groupLabel.setText ("Group", juce::dontSendNotification);
-    groupLabel.setFont (juce::Font (13.0f));
-    addAndMakeVisible (groupLabel);
-
-    fadeAttachment = std::make_unique<SliderAttachment> (state, ids::fade, fadeSlider);
-    mainAttachment = std::make_unique<SliderAttachment> (state, ids::mainOut, mainSlider);
-
     setupToggle (keepButton, "Keep playing", false);
     setupToggle (loopButton, "Loop", false);
     setupToggle (notrigButton, "No trigger", true);
-
-    // The two output levels show on the mute buttons instead.
-    mainSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    setupToggle (mainMuteButton, {}, true);
-    speakerSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    setupToggle (speakerMuteButton, {}, true);
-
-    mainMuteAttachment = std::make_unique<ButtonAttachment> (state, ids::mainMute, mainMuteButton);
-    speakerMuteAttachment = std::make_unique<ButtonAttachment> (state, ids::speakerMute, speakerMuteButton);
 
     loadButton.setButtonText ("Load...");
     clearButton.setButtonText ("Clear");
@@ -99,6 +58,8 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     clearButton.onClick = [this] { clearClicked(); };
     stopAllButton.onClick = [this] { proc.stopAll(); };
 
+    addAndMakeVisible (strip);
+    strip.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
     addAndMakeVisible (presets);
     presets.onLoaded = [this]
     {
@@ -109,13 +70,13 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     // Every control keeps its last drawing: a repaint of the window around it (a drag, a new
     // selection) then costs a copy, and each control draws itself again when it changes.
     for (auto* child : getChildren())
-        for (auto* control : child == &presets ? presets.getChildren() : juce::Array<juce::Component*> { child })
-            control->setBufferedToImage (true);
+        if (child != &presets && child != &strip)
+            child->setBufferedToImage (true);
+    bufferControls (presets);
 
     proc.onPadLoaded ([this] (int pad) { followLoad (pad); });
 
     select (0);
-    muteText();
     setSize (982, 742);
     ticker.followScreen();
 }
@@ -165,22 +126,6 @@ void PadsEditor::select (int pad)
     repaintArea (getLocalBounds());
 }
 
-void PadsEditor::muteText()
-{
-    const std::pair<juce::TextButton*, juce::Slider*> pairs[] = { { &mainMuteButton, &mainSlider },
-                                                                  { &speakerMuteButton, &speakerSlider } };
-    for (auto [button, slider] : pairs)
-    {
-        const auto muted = button->getToggleState();
-        const auto text = muted ? juce::String ("MUTE") : slider->getTextFromValue (slider->getValue());
-        if (button->getButtonText() != text)
-            button->setButtonText (text);
-        const auto opacity = muted ? 0.35f : 1.0f;
-        if (slider->getAlpha() != opacity)
-            slider->setAlpha (opacity);
-    }
-}
-
 bool PadsEditor::flag (ids::PerPad perPad, int pad) const
 {
     return qn::isOn (proc.parameters().getRawParameterValue (perPad (pad))->load());
@@ -189,20 +134,6 @@ bool PadsEditor::flag (ids::PerPad perPad, int pad) const
 bool PadsEditor::hasContent (int pad) const
 {
     return proc.padView (pad).hasContent();
-}
-
-void PadsEditor::measureClicked()
-{
-    const auto* speaker = proc.getBusCount (false) >= 2 ? proc.getBus (false, 1) : nullptr;
-    if (speaker != nullptr && speaker->getNumberOfChannels() > 0)
-    {
-        proc.startMeasurement();
-        measureNote = "Listening...";
-    }
-    else
-    {
-        measureNote = "No Speaker output";
-    }
 }
 
 void PadsEditor::clearClicked()

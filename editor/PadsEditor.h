@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/Look.h"
+#include "editor/OutputStrip.h"
 #include "editor/PresetBar.h"
 #include "editor/TileLook.h"
 #include "editor/WindowTick.h"
@@ -48,8 +49,6 @@ public:
 
     // Makes `pad` the selected pad and binds the per-pad controls to it.
     void select (int pad);
-    // The mute buttons show "MUTE" or their output's level; a muted output's knob is dimmed.
-    void muteText();
     // True when the pad's switch is on.
     bool flag (ids::PerPad perPad, int pad) const;
     // Opens the file chooser for `pad`; the chosen files arrive later.
@@ -58,6 +57,7 @@ public:
     int padAt (juce::Point<int> p) const;
 
     PresetBar& presetBar() { return presets; }
+    OutputStrip& outputStrip() { return strip; }
 
     // How the window asks the platform for files and for a yes or no. Tests put their own
     // in place; the chooser's results reach the editor only while that chooser is current.
@@ -73,7 +73,6 @@ private:
 
     void setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption);
     void setupToggle (juce::TextButton& button, const juce::String& text, bool blueWhenOn);
-    void measureClicked();
     void clearClicked();
     void loadChosenFiles (int pad, const juce::Array<juce::URL>& results);
     void loadFiles (int firstPad, const juce::Array<juce::File>& files);
@@ -91,7 +90,6 @@ private:
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
     PadsProcessor& proc;
     qn::Look look;
@@ -104,25 +102,16 @@ private:
     int dragOverPad = -1;
     bool dragging = false;
     juce::Point<int> dragPos;
-    juce::Slider gainSlider, fadeSlider, mainSlider, delaySlider, fineSlider, speakerSlider, fadeAllSlider;
-    juce::Label gainLabel, fadeLabel, mainLabel, delayLabel, fineLabel, speakerLabel, groupLabel, fadeAllLabel;
-    juce::TextButton measureButton;
-    juce::Label measureLabel;
-    juce::String measureNote;
+    juce::Slider gainSlider, fadeAllSlider;
+    juce::Label gainLabel, fadeAllLabel;
     juce::TextButton fadeAllButton;
     std::unique_ptr<SliderAttachment> fadeAllAttachment;
-    juce::TextButton duckButton;
-    juce::ComboBox groupBox;
     juce::TextButton keepButton, loopButton, notrigButton;
     juce::TextButton loadButton, clearButton, stopAllButton;
-    juce::TextButton mainMuteButton, speakerMuteButton;
-    std::unique_ptr<SliderAttachment> gainAttachment, fadeAttachment, mainAttachment, delayAttachment, fineAttachment,
-        speakerAttachment;
-    std::unique_ptr<ButtonAttachment> duckAttachment;
-    std::unique_ptr<ComboBoxAttachment> groupAttachment;
-    std::unique_ptr<ButtonAttachment> keepAttachment, loopAttachment, notrigAttachment, mainMuteAttachment,
-        speakerMuteAttachment;
+    std::unique_ptr<SliderAttachment> gainAttachment;
+    std::unique_ptr<ButtonAttachment> keepAttachment, loopAttachment, notrigAttachment;
     std::unique_ptr<juce::FileChooser> chooser;
+    OutputStrip strip { proc };
     PresetBar presets { proc, askUser };
     // The surface under the tiles (background, logo, title) never changes: drawn once.
     juce::Image backdrop;
@@ -130,7 +119,6 @@ private:
     std::array<TileLook, PadsProcessor::numPads> shownTiles;
     juce::String shownPanelName;
     int shownPanelPad = -1;
-    bool shownTrigger = false;
     WindowTick ticker { *this, [this] { tick(); } };
     // The selection the window's last load set, or -1: a pad that receives a file of it is
     // selected only while the user has not chosen another meanwhile.

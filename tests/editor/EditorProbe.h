@@ -16,18 +16,18 @@ struct EditorProbe
     int& dragOverPad() { return editor.dragOverPad; }
     bool& dragging() { return editor.dragging; }
     juce::Point<int>& dragPos() { return editor.dragPos; }
-    const juce::String& measureNote() { return editor.measureNote; }
+    const juce::String& measureNote() { return editor.outputStrip().measureNote(); }
     const juce::String& shownPresetName() { return editor.presetBar().shownName(); }
     juce::FileChooser* chooser() { return editor.chooser.get(); }
     const TileLook& shownTile (int pad) { return editor.shownTiles[(size_t) pad]; }
     juce::uint32 lastTickMs() { return editor.ticks().lastTickMs(); }
 
     juce::ComboBox& presetBox() { return editor.presetBar().box(); }
-    juce::ComboBox& groupBox() { return editor.groupBox; }
+    juce::ComboBox& groupBox() { return editor.outputStrip().groupBox(); }
     juce::TextButton& saveButton() { return editor.presetBar().saveButton(); }
     juce::TextButton& deleteButton() { return editor.presetBar().deleteButton(); }
-    juce::TextButton& measureButton() { return editor.measureButton; }
-    juce::Label& measureLabel() { return editor.measureLabel; }
+    juce::TextButton& measureButton() { return editor.outputStrip().measureButton(); }
+    juce::Label& measureLabel() { return editor.outputStrip().measureLabel(); }
     juce::TextButton& clearButton() { return editor.clearButton; }
     juce::TextButton& loadButton() { return editor.loadButton; }
     juce::TextButton& fadeAllButton() { return editor.fadeAllButton; }
@@ -35,12 +35,12 @@ struct EditorProbe
     juce::TextButton& keepButton() { return editor.keepButton; }
     juce::TextButton& loopButton() { return editor.loopButton; }
     juce::TextButton& notrigButton() { return editor.notrigButton; }
-    juce::TextButton& duckButton() { return editor.duckButton; }
-    juce::TextButton& mainMuteButton() { return editor.mainMuteButton; }
-    juce::TextButton& speakerMuteButton() { return editor.speakerMuteButton; }
+    juce::TextButton& duckButton() { return editor.outputStrip().duckButton(); }
+    juce::TextButton& mainMuteButton() { return editor.outputStrip().mainMuteButton(); }
+    juce::TextButton& speakerMuteButton() { return editor.outputStrip().speakerMuteButton(); }
     juce::Slider& gainSlider() { return editor.gainSlider; }
-    juce::Slider& mainSlider() { return editor.mainSlider; }
-    juce::Slider& speakerSlider() { return editor.speakerSlider; }
+    juce::Slider& mainSlider() { return editor.outputStrip().mainSlider(); }
+    juce::Slider& speakerSlider() { return editor.outputStrip().speakerSlider(); }
 
     // Draws one tile from a view the test makes up, such as reports the engine never gives.
     void paintTile (juce::Graphics& g, int pad, const qn::PadView& view) { editor.paintTile (g, pad, editor.tileLook (pad, view)); }

@@ -135,7 +135,8 @@ qn_add_library(qn_player
     editor/EditorPainting.cpp
     editor/EditorTimer.cpp
     editor/PadGrid.cpp
-    editor/OutputStrip.cpp)
+    editor/OutputStrip.cpp
+    editor/PadPanel.cpp)
 target_link_libraries(qn_player PUBLIC qn_engine qn_look QNVorrelResources)
 
 qn_add_library(qn_link

@@ -65,7 +65,6 @@ void PadsEditor::paint (juce::Graphics& g)
         paintTile (g, pad, tileLook (pad, proc.padView (pad)));
 
     paintDragGhost (g);
-    paintRightPanel (g);
 }
 
 TileLook PadsEditor::tileLook (int pad, const qn::PadView& view) const
@@ -216,21 +215,5 @@ void PadsEditor::paintDragGhost (juce::Graphics& g)
     g.setFont (plain (12.5f));
     g.drawText (proc.padView (dragFromPad).name, dragPos.x + 18, dragPos.y + 6, 134, 24,
                 juce::Justification::centredLeft, true);
-}
-
-void PadsEditor::paintRightPanel (juce::Graphics& g)
-{
-    g.setColour (alpha (qn::kPanel, 0x99));
-    g.fillRoundedRectangle (qn::window::panel().toFloat(), 8.0f);
-
-    g.setColour (qn::kCyan);
-    g.setFont (bold (15.0f));
-    g.drawText ("PAD " + juce::String (selectedPad + 1), 784, 56, 178, 22, juce::Justification::centredLeft, true);
-
-    const auto name = proc.padView (selectedPad).name;
-    g.setColour (qn::kCream);
-    g.setFont (plain (12.5f));
-    g.drawFittedText (name.isNotEmpty() ? name : juce::String ("(empty)"), 784, 78, 178, 34,
-                      juce::Justification::topLeft, 2);
 }
 } // namespace qn

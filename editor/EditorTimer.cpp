@@ -12,6 +12,7 @@ void PadsEditor::tick()
 {
     strip.tick();
     presets.tick();
+    panel.tick();
     repaintWhatChanged();
 }
 
@@ -40,16 +41,5 @@ void PadsEditor::repaintWhatChanged()
             repaintTile (pad);
         }
     }
-
-    const auto panelName = proc.padView (selectedPad).name;
-    if (panelName != shownPanelName || selectedPad != shownPanelPad)
-    {
-        shownPanelName = panelName;
-        shownPanelPad = selectedPad;
-        // The whole panel: the framework draws its translucent rounded fill a shade apart
-        // along the edge of a clip that cuts through it.
-        repaintArea (qn::window::panel().expanded (2));
-    }
-
 }
 } // namespace qn

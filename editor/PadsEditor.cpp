@@ -2,7 +2,6 @@
 
 #include <BinaryData.h>
 
-#include "editor/Controls.h"
 #include "editor/Palette.h"
 #include "engine/Levels.h"
 
@@ -34,30 +33,10 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     // would still run when a host unloads the plug-in, and the framework asserts on that.
     logo = juce::ImageFileFormat::loadFrom (BinaryData::logo_png, BinaryData::logo_pngSize);
 
-    setupKnob (gainSlider, gainLabel, "Gain");
-    setupKnob (fadeAllSlider, fadeAllLabel, "Fade All Time");
-
-    auto& state = proc.parameters();
-    fadeAllAttachment = std::make_unique<SliderAttachment> (state, ids::fadeAllTime, fadeAllSlider);
-
-    fadeAllButton.setButtonText ("FADE ALL");
-    addAndMakeVisible (fadeAllButton);
-    fadeAllButton.onClick = [this] { proc.fadeAll(); };
-
-    setupToggle (keepButton, "Keep playing", false);
-    setupToggle (loopButton, "Loop", false);
-    setupToggle (notrigButton, "No trigger", true);
-
-    loadButton.setButtonText ("Load...");
-    clearButton.setButtonText ("Clear");
-    stopAllButton.setButtonText ("STOP ALL");
-    stopAllButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff7a2230));
-    for (auto* button : { &loadButton, &clearButton, &stopAllButton })
-        addAndMakeVisible (button);
-    loadButton.onClick = [this] { browse (selectedPad); };
-    clearButton.onClick = [this] { clearClicked(); };
-    stopAllButton.onClick = [this] { proc.stopAll(); };
-
+    addAndMakeVisible (panel);
+    panel.onLoad = [this] { browse (selectedPad); };
+    panel.onClear = [this] { clearClicked(); };
+    panel.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
     addAndMakeVisible (strip);
     strip.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
     addAndMakeVisible (presets);
@@ -66,13 +45,6 @@ PadsEditor::PadsEditor (PadsProcessor& p)
         select (selectedPad);
         repaintArea (getLocalBounds());
     };
-
-    // Every control keeps its last drawing: a repaint of the window around it (a drag, a new
-    // selection) then costs a copy, and each control draws itself again when it changes.
-    for (auto* child : getChildren())
-        if (child != &presets && child != &strip)
-            child->setBufferedToImage (true);
-    bufferControls (presets);
 
     proc.onPadLoaded ([this] (int pad) { followLoad (pad); });
 
@@ -88,41 +60,10 @@ PadsEditor::~PadsEditor()
     setLookAndFeel (nullptr);
 }
 
-void PadsEditor::setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption)
-{
-    qn::styleKnob (slider, label, caption, 76, 18, 13.0f);
-    addAndMakeVisible (slider);
-    addAndMakeVisible (label);
-}
-
-void PadsEditor::setupToggle (juce::TextButton& button, const juce::String& text, bool blueWhenOn)
-{
-    button.setClickingTogglesState (true);
-    if (text.isNotEmpty())
-        button.setButtonText (text);
-    if (blueWhenOn)
-    {
-        button.setColour (juce::TextButton::buttonOnColourId, qn::kBlue);
-        button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
-    }
-    addAndMakeVisible (button);
-}
-
 void PadsEditor::select (int pad)
 {
     selectedPad = pad;
-    // Every old binding goes before the first new one, so the controls jumping to the new
-    // pad's values cannot write into the previous pad's parameters.
-    gainAttachment.reset();
-    keepAttachment.reset();
-    loopAttachment.reset();
-    notrigAttachment.reset();
-
-    auto& state = proc.parameters();
-    notrigAttachment = std::make_unique<ButtonAttachment> (state, ids::noTrigger (pad), notrigButton);
-    gainAttachment = std::make_unique<SliderAttachment> (state, ids::gain (pad), gainSlider);
-    keepAttachment = std::make_unique<ButtonAttachment> (state, ids::keep (pad), keepButton);
-    loopAttachment = std::make_unique<ButtonAttachment> (state, ids::loop (pad), loopButton);
+    panel.select (pad);
     repaintArea (getLocalBounds());
 }
 

@@ -8,6 +8,7 @@
 
 #include "editor/Look.h"
 #include "editor/OutputStrip.h"
+#include "editor/PadPanel.h"
 #include "editor/PresetBar.h"
 #include "editor/TileLook.h"
 #include "editor/WindowTick.h"
@@ -58,6 +59,8 @@ public:
 
     PresetBar& presetBar() { return presets; }
     OutputStrip& outputStrip() { return strip; }
+    PadPanel& padPanel() { return panel; }
+    int selected() const { return selectedPad; }
 
     // How the window asks the platform for files and for a yes or no. Tests put their own
     // in place; the chooser's results reach the editor only while that chooser is current.
@@ -71,8 +74,6 @@ public:
 private:
     friend struct ::EditorProbe;
 
-    void setupKnob (juce::Slider& slider, juce::Label& label, const juce::String& caption);
-    void setupToggle (juce::TextButton& button, const juce::String& text, bool blueWhenOn);
     void clearClicked();
     void loadChosenFiles (int pad, const juce::Array<juce::URL>& results);
     void loadFiles (int firstPad, const juce::Array<juce::File>& files);
@@ -85,7 +86,6 @@ private:
     void repaintTile (int pad);
     void repaintWhatChanged();
     void paintDragGhost (juce::Graphics& g);
-    void paintRightPanel (juce::Graphics& g);
     bool hasContent (int pad) const;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -102,23 +102,14 @@ private:
     int dragOverPad = -1;
     bool dragging = false;
     juce::Point<int> dragPos;
-    juce::Slider gainSlider, fadeAllSlider;
-    juce::Label gainLabel, fadeAllLabel;
-    juce::TextButton fadeAllButton;
-    std::unique_ptr<SliderAttachment> fadeAllAttachment;
-    juce::TextButton keepButton, loopButton, notrigButton;
-    juce::TextButton loadButton, clearButton, stopAllButton;
-    std::unique_ptr<SliderAttachment> gainAttachment;
-    std::unique_ptr<ButtonAttachment> keepAttachment, loopAttachment, notrigAttachment;
     std::unique_ptr<juce::FileChooser> chooser;
+    PadPanel panel { proc };
     OutputStrip strip { proc };
     PresetBar presets { proc, askUser };
     // The surface under the tiles (background, logo, title) never changes: drawn once.
     juce::Image backdrop;
     // What the last tick found on screen.
     std::array<TileLook, PadsProcessor::numPads> shownTiles;
-    juce::String shownPanelName;
-    int shownPanelPad = -1;
     WindowTick ticker { *this, [this] { tick(); } };
     // The selection the window's last load set, or -1: a pad that receives a file of it is
     // selected only while the user has not chosen another meanwhile.

@@ -1,5 +1,7 @@
 #include "editor/PresetBar.h"
 
+#include "editor/Controls.h"
+
 namespace qn
 {
 PresetBar::PresetBar (PadsProcessor& p, const AskUser& askUser) : proc (p), ask (askUser)
@@ -11,6 +13,7 @@ PresetBar::PresetBar (PadsProcessor& p, const AskUser& askUser) : proc (p), ask 
     for (auto* child : std::initializer_list<juce::Component*> { &presetBox, &save, &remove })
         addAndMakeVisible (child);
 
+    bufferControls (*this);
     refresh();
     presetBox.onChange = [this] { chosen(); };
     save.onClick = [this] { saveClicked(); };

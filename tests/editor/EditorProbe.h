@@ -8,7 +8,7 @@ struct EditorProbe
 {
     explicit EditorProbe (qn::PadsEditor& e) : editor (e) {}
 
-    int& selectedPad() { return editor.selectedPad; }
+    int selectedPad() { return editor.selected(); }
     int& dropHoverPad() { return editor.dropHoverPad; }
     int& hoverClearPad() { return editor.hoverClearPad; }
     int& hoverHandlePad() { return editor.hoverHandlePad; }
@@ -28,17 +28,17 @@ struct EditorProbe
     juce::TextButton& deleteButton() { return editor.presetBar().deleteButton(); }
     juce::TextButton& measureButton() { return editor.outputStrip().measureButton(); }
     juce::Label& measureLabel() { return editor.outputStrip().measureLabel(); }
-    juce::TextButton& clearButton() { return editor.clearButton; }
-    juce::TextButton& loadButton() { return editor.loadButton; }
-    juce::TextButton& fadeAllButton() { return editor.fadeAllButton; }
-    juce::TextButton& stopAllButton() { return editor.stopAllButton; }
-    juce::TextButton& keepButton() { return editor.keepButton; }
-    juce::TextButton& loopButton() { return editor.loopButton; }
-    juce::TextButton& notrigButton() { return editor.notrigButton; }
+    juce::TextButton& clearButton() { return editor.padPanel().clearButton(); }
+    juce::TextButton& loadButton() { return editor.padPanel().loadButton(); }
+    juce::TextButton& fadeAllButton() { return editor.padPanel().fadeAllButton(); }
+    juce::TextButton& stopAllButton() { return editor.padPanel().stopAllButton(); }
+    juce::TextButton& keepButton() { return editor.padPanel().keepButton(); }
+    juce::TextButton& loopButton() { return editor.padPanel().loopButton(); }
+    juce::TextButton& notrigButton() { return editor.padPanel().notrigButton(); }
     juce::TextButton& duckButton() { return editor.outputStrip().duckButton(); }
     juce::TextButton& mainMuteButton() { return editor.outputStrip().mainMuteButton(); }
     juce::TextButton& speakerMuteButton() { return editor.outputStrip().speakerMuteButton(); }
-    juce::Slider& gainSlider() { return editor.gainSlider; }
+    juce::Slider& gainSlider() { return editor.padPanel().gainSlider(); }
     juce::Slider& mainSlider() { return editor.outputStrip().mainSlider(); }
     juce::Slider& speakerSlider() { return editor.outputStrip().speakerSlider(); }
 

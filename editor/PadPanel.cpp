@@ -1,0 +1,103 @@
+#include "editor/PadPanel.h"
+
+#include "editor/Controls.h"
+#include "editor/PadGeometry.h"
+#include "editor/Palette.h"
+#include "engine/ParameterIds.h"
+
+namespace qn
+{
+PadPanel::PadPanel (PadsProcessor& p) : proc (p)
+{
+    addKnob (*this, gain, gainLabel, "Gain");
+    addKnob (*this, fadeAllTime, fadeAllTimeLabel, "Fade All Time");
+    fadeAllTimeAttachment = std::make_unique<SliderAttachment> (proc.parameters(), ids::fadeAllTime, fadeAllTime);
+
+    fadeAll.setButtonText ("FADE ALL");
+    addAndMakeVisible (fadeAll);
+    fadeAll.onClick = [this] { proc.fadeAll(); };
+
+    addToggle (*this, keep, "Keep playing", false);
+    addToggle (*this, loop, "Loop", false);
+    addToggle (*this, noTrigger, "No trigger", true);
+
+    load.setButtonText ("Load...");
+    clear.setButtonText ("Clear");
+    stopAll.setButtonText ("STOP ALL");
+    stopAll.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff7a2230));
+    for (auto* button : { &load, &clear, &stopAll })
+        addAndMakeVisible (button);
+    load.onClick = [this] { if (onLoad) onLoad(); };
+    clear.onClick = [this] { if (onClear) onClear(); };
+    stopAll.onClick = [this] { proc.stopAll(); };
+
+    bufferControls (*this);
+    select (0);
+}
+
+void PadPanel::select (int newPad)
+{
+    pad = newPad;
+    // Every old binding goes before the first new one, so the controls jumping to the new
+    // pad's values cannot write into the previous pad's parameters.
+    gainAttachment.reset();
+    keepAttachment.reset();
+    loopAttachment.reset();
+    noTriggerAttachment.reset();
+
+    auto& state = proc.parameters();
+    noTriggerAttachment = std::make_unique<ButtonAttachment> (state, ids::noTrigger (pad), noTrigger);
+    gainAttachment = std::make_unique<SliderAttachment> (state, ids::gain (pad), gain);
+    keepAttachment = std::make_unique<ButtonAttachment> (state, ids::keep (pad), keep);
+    loopAttachment = std::make_unique<ButtonAttachment> (state, ids::loop (pad), loop);
+}
+
+void PadPanel::resized()
+{
+    // Places in the window's coordinates.
+    const auto origin = window::panel().getPosition();
+    const auto place = [origin] (juce::Component& c, juce::Rectangle<int> inWindow) { c.setBounds (inWindow - origin); };
+    place (gainLabel, { 784, 116, 178, 18 });
+    place (gain, { 821, 134, 104, 96 });
+    place (keep, { 784, 238, 178, 28 });
+    place (loop, { 784, 272, 178, 28 });
+    place (noTrigger, { 784, 306, 178, 28 });
+    place (load, { 784, 340, 86, 26 });
+    place (clear, { 876, 340, 86, 26 });
+    place (fadeAllTimeLabel, { 784, 396, 178, 18 });
+    place (fadeAllTime, { 821, 414, 104, 86 });
+    place (fadeAll, { 784, 506, 178, 32 });
+    place (stopAll, { 784, 546, 178, 32 });
+}
+
+void PadPanel::paint (juce::Graphics& g)
+{
+    g.setColour (kPanel.withAlpha ((juce::uint8) 0x99));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 8.0f);
+
+    g.setColour (kCyan);
+    g.setFont (juce::Font (15.0f, juce::Font::bold));
+    g.drawText ("PAD " + juce::String (pad + 1), 12, 8, 178, 22, juce::Justification::centredLeft, true);
+
+    const auto name = proc.padView (pad).name;
+    g.setColour (kCream);
+    g.setFont (juce::Font (12.5f));
+    g.drawFittedText (name.isNotEmpty() ? name : juce::String ("(empty)"), 12, 30, 178, 34, juce::Justification::topLeft, 2);
+}
+
+void PadPanel::tick()
+{
+    const auto name = proc.padView (pad).name;
+    if (name == shownName && pad == shownPad)
+        return;
+    shownName = name;
+    shownPad = pad;
+    // The whole panel: the framework draws its translucent rounded fill a shade apart along the
+    // edge of a clip that cuts through it.
+    const auto area = getBounds().expanded (2);
+    if (repaintInWindow)
+        repaintInWindow (area);
+    else
+        repaint (getLocalBounds());
+}
+} // namespace qn

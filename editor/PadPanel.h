@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+#include "plugin/player/PadsProcessor.h"
+
+namespace qn
+{
+// The panel on the window's right: the selected pad's number and name, its Gain, Keep playing,
+// Loop and No trigger, Load... and Clear; then Fade All Time, FADE ALL and STOP ALL.
+// Message thread.
+class PadPanel : public juce::Component
+{
+public:
+    explicit PadPanel (PadsProcessor& p);
+
+    // Binds the per-pad controls to `pad`.
+    void select (int pad);
+    int selected() const { return pad; }
+
+    // Told when Load... or Clear is clicked.
+    std::function<void()> onLoad, onClear;
+    // Asks the window to redraw an area given in the window's coordinates.
+    std::function<void (juce::Rectangle<int>)> repaintInWindow;
+
+    // Redraws the panel when the selected pad's name changed since the last tick.
+    void tick();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    juce::Slider& gainSlider() { return gain; }
+    juce::TextButton& keepButton() { return keep; }
+    juce::TextButton& loopButton() { return loop; }
+    juce::TextButton& notrigButton() { return noTrigger; }
+    juce::TextButton& loadButton() { return load; }
+    juce::TextButton& clearButton() { return clear; }
+    juce::TextButton& fadeAllButton() { return fadeAll; }
+    juce::TextButton& stopAllButton() { return stopAll; }
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    PadsProcessor& proc;
+    int pad = 0;
+    juce::Slider gain, fadeAllTime;
+    juce::Label gainLabel, fadeAllTimeLabel;
+    juce::TextButton keep, loop, noTrigger, load, clear, fadeAll, stopAll;
+    std::unique_ptr<SliderAttachment> gainAttachment, fadeAllTimeAttachment;
+    std::unique_ptr<ButtonAttachment> keepAttachment, loopAttachment, noTriggerAttachment;
+    // What the last tick found.
+    juce::String shownName;
+    int shownPad = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (PadPanel)
+};
+} // namespace qn

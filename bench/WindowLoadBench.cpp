@@ -90,7 +90,7 @@ void loadFromTheWindow (benchmark::State& state, From from)
             for (const auto& file : files)
                 paths.add (file.getFullPathName());
             const auto at = qn::tiles::tile (0).getCentre();
-            step ([&] { editor->filesDropped (paths, at.x, at.y); });
+            step ([&] { editor->padGrid().filesDropped (paths, at.x, at.y); });
         }
         else
         {

@@ -132,9 +132,9 @@ qn_add_library(qn_player
     editor/PadsEditor.cpp
     editor/PresetBar.cpp
     editor/EditorLayout.cpp
-    editor/EditorPainting.cpp
     editor/EditorTimer.cpp
     editor/PadGrid.cpp
+    editor/PadGridPainting.cpp
     editor/OutputStrip.cpp
     editor/PadPanel.cpp)
 target_link_libraries(qn_player PUBLIC qn_engine qn_look QNVorrelResources)

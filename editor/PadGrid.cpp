@@ -1,5 +1,7 @@
+#include "editor/PadGrid.h"
+
 #include "editor/PadGeometry.h"
-#include "editor/PadsEditor.h"
+#include "engine/ParameterIds.h"
 
 namespace qn
 {
@@ -16,7 +18,48 @@ const juce::String chooserPatterns ("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.flac;*.ogg
 constexpr int dragThreshold = 7;
 } // namespace
 
-int PadsEditor::padAt (juce::Point<int> p) const
+PadGrid::PadGrid (PadsProcessor& p, const OpenChooser& chooserOpener) : proc (p), openChooser (chooserOpener) {}
+
+void PadGrid::select (int pad)
+{
+    if (onSelect)
+        onSelect (pad);
+}
+
+bool PadGrid::hasContent (int pad) const
+{
+    return proc.padView (pad).hasContent();
+}
+
+void PadGrid::repaintArea (juce::Rectangle<int> area)
+{
+    if (repaintInWindow)
+        repaintInWindow (area);
+    else
+        repaint (area);
+}
+
+void PadGrid::repaintTile (int pad)
+{
+    // A thick outline reaches half a pixel past the tile.
+    if (pad >= 0 && pad < PadsProcessor::numPads)
+        repaintArea (qn::tiles::tile (pad).expanded (2));
+}
+
+void PadGrid::tick()
+{
+    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    {
+        auto face = tileLook (pad, proc.padView (pad));
+        if (face != shownTiles[(size_t) pad])
+        {
+            shownTiles[(size_t) pad] = std::move (face);
+            repaintTile (pad);
+        }
+    }
+}
+
+int PadGrid::padAt (juce::Point<int> p) const
 {
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
         if (qn::tiles::tile (pad).contains (p))
@@ -24,7 +67,7 @@ int PadsEditor::padAt (juce::Point<int> p) const
     return -1;
 }
 
-void PadsEditor::mouseMove (const juce::MouseEvent& e)
+void PadGrid::mouseMove (const juce::MouseEvent& e)
 {
     int clear = -1;
     int handle = -1;
@@ -37,25 +80,25 @@ void PadsEditor::mouseMove (const juce::MouseEvent& e)
         if (qn::tiles::handleBox (pad).contains (e.getPosition()))
             handle = pad;
     }
-    if (clear == hoverClearPad && handle == hoverHandlePad)
+    if (clear == hand.hoverClear && handle == hand.hoverHandle)
         return;
-    for (const auto pad : { hoverClearPad, hoverHandlePad, clear, handle })
+    for (const auto pad : { hand.hoverClear, hand.hoverHandle, clear, handle })
         repaintTile (pad);
-    hoverClearPad = clear;
-    hoverHandlePad = handle;
+    hand.hoverClear = clear;
+    hand.hoverHandle = handle;
 }
 
-void PadsEditor::mouseExit (const juce::MouseEvent&)
+void PadGrid::mouseExit (const juce::MouseEvent&)
 {
-    if (hoverClearPad < 0 && hoverHandlePad < 0)
+    if (hand.hoverClear < 0 && hand.hoverHandle < 0)
         return;
-    repaintTile (hoverClearPad);
-    repaintTile (hoverHandlePad);
-    hoverClearPad = -1;
-    hoverHandlePad = -1;
+    repaintTile (hand.hoverClear);
+    repaintTile (hand.hoverHandle);
+    hand.hoverClear = -1;
+    hand.hoverHandle = -1;
 }
 
-void PadsEditor::mouseDown (const juce::MouseEvent& e)
+void PadGrid::mouseDown (const juce::MouseEvent& e)
 {
     const auto pad = padAt (e.getPosition());
     if (pad < 0)
@@ -77,7 +120,7 @@ void PadsEditor::mouseDown (const juce::MouseEvent& e)
     }
     if (qn::tiles::handleBox (pad).contains (e.getPosition()) || e.mods.isAltDown() || popupClick)
     {
-        dragFromPad = pad;
+        hand.dragFrom = pad;
         return;
     }
     // A missing file is found again through the chooser rather than played.
@@ -87,39 +130,39 @@ void PadsEditor::mouseDown (const juce::MouseEvent& e)
         proc.triggerPad (pad);
 }
 
-void PadsEditor::mouseDrag (const juce::MouseEvent& e)
+void PadGrid::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragFromPad < 0)
+    if (hand.dragFrom < 0)
         return;
-    if (! dragging)
+    if (! hand.dragging)
     {
         // Measured in fractions of a pixel, then rounded: integer points would cut 6.7 to 6.
         if (juce::roundToInt (e.mouseDownPosition.getDistanceFrom (e.position)) < dragThreshold)
             return;
-        dragging = true;
+        hand.dragging = true;
     }
-    dragPos = e.getPosition();
-    dragOverPad = padAt (dragPos);
+    hand.dragPos = e.getPosition();
+    hand.dragOver = padAt (hand.dragPos);
     repaintArea (getLocalBounds());
 }
 
-void PadsEditor::mouseUp (const juce::MouseEvent&)
+void PadGrid::mouseUp (const juce::MouseEvent&)
 {
-    const auto from = dragFromPad;
-    const auto to = dragOverPad;
-    if (dragging && from >= 0 && to >= 0 && to != from)
+    const auto from = hand.dragFrom;
+    const auto to = hand.dragOver;
+    if (hand.dragging && from >= 0 && to >= 0 && to != from)
     {
         proc.swapPads (from, to);
         exchangePadParameters (from, to);
         select (to);
     }
-    dragFromPad = -1;
-    dragOverPad = -1;
-    dragging = false;
+    hand.dragFrom = -1;
+    hand.dragOver = -1;
+    hand.dragging = false;
     repaintArea (getLocalBounds());
 }
 
-void PadsEditor::exchangePadParameters (int from, int to)
+void PadGrid::exchangePadParameters (int from, int to)
 {
     for (const auto& perPad : ids::perPad)
     {
@@ -136,7 +179,7 @@ void PadsEditor::exchangePadParameters (int from, int to)
     }
 }
 
-bool PadsEditor::isInterestedInFileDrag (const juce::StringArray& files)
+bool PadGrid::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
         if (juce::File (path).hasFileExtension (dragExtensions))
@@ -144,22 +187,22 @@ bool PadsEditor::isInterestedInFileDrag (const juce::StringArray& files)
     return false;
 }
 
-void PadsEditor::fileDragMove (const juce::StringArray&, int x, int y)
+void PadGrid::fileDragMove (const juce::StringArray&, int x, int y)
 {
-    dropHoverPad = padAt ({ x, y });
+    hand.dropHover = padAt ({ x, y });
     repaintArea (getLocalBounds());
 }
 
-void PadsEditor::fileDragExit (const juce::StringArray&)
+void PadGrid::fileDragExit (const juce::StringArray&)
 {
-    dropHoverPad = -1;
+    hand.dropHover = -1;
     repaintArea (getLocalBounds());
 }
 
-void PadsEditor::filesDropped (const juce::StringArray& files, int x, int y)
+void PadGrid::filesDropped (const juce::StringArray& files, int x, int y)
 {
     const auto first = padAt ({ x, y });
-    dropHoverPad = -1;
+    hand.dropHover = -1;
     if (first >= 0)
     {
         juce::Array<juce::File> dropped;
@@ -170,23 +213,23 @@ void PadsEditor::filesDropped (const juce::StringArray& files, int x, int y)
     repaintArea (getLocalBounds());
 }
 
-void PadsEditor::loadFiles (int firstPad, const juce::Array<juce::File>& files)
+void PadGrid::loadFiles (int firstPad, const juce::Array<juce::File>& files)
 {
     // Decoded in the background; each pad that receives a file is selected as it arrives.
-    loadSelection = selectedPad;
+    loadSelection = selected;
     proc.loadPadsInBackground (firstPad, files);
 }
 
-void PadsEditor::followLoad (int pad)
+void PadGrid::followLoad (int pad)
 {
     // Not under the user's hand: another pad chosen meanwhile, or a control being dragged.
-    if (selectedPad != loadSelection || juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
+    if (selected != loadSelection || juce::Desktop::getInstance().getNumDraggingMouseSources() > 0)
         return;
     select (pad);
     loadSelection = pad;
 }
 
-void PadsEditor::browse (int pad)
+void PadGrid::browse (int pad)
 {
     const auto title = "Choose an audio file for pad " + juce::String (pad + 1);
     auto replacement = std::make_unique<juce::FileChooser> (title, juce::File(), chooserPatterns, true);
@@ -195,15 +238,15 @@ void PadsEditor::browse (int pad)
     replacement.reset();
 
     const auto* current = chooser.get();
-    openChooser (*chooser, title, [editor = juce::Component::SafePointer<PadsEditor> (this), current, pad] (
+    openChooser (*chooser, title, [grid = juce::Component::SafePointer<PadGrid> (this), current, pad] (
                                const juce::Array<juce::URL>& results)
                  {
-                     if (editor != nullptr && editor->chooser.get() == current)
-                         editor->loadChosenFiles (pad, results);
+                     if (grid != nullptr && grid->chooser.get() == current)
+                         grid->loadChosenFiles (pad, results);
                  });
 }
 
-void PadsEditor::loadChosenFiles (int pad, const juce::Array<juce::URL>& results)
+void PadGrid::loadChosenFiles (int pad, const juce::Array<juce::URL>& results)
 {
     juce::Array<juce::File> files;
     for (const auto& url : results)

@@ -33,8 +33,11 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     // would still run when a host unloads the plug-in, and the framework asserts on that.
     logo = juce::ImageFileFormat::loadFrom (BinaryData::logo_png, BinaryData::logo_pngSize);
 
+    addAndMakeVisible (grid);
+    grid.onSelect = [this] (int pad) { select (pad); };
+    grid.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
     addAndMakeVisible (panel);
-    panel.onLoad = [this] { browse (selectedPad); };
+    panel.onLoad = [this] { grid.browse (selectedPad); };
     panel.onClear = [this] { clearClicked(); };
     panel.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
     addAndMakeVisible (strip);
@@ -46,7 +49,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
         repaintArea (getLocalBounds());
     };
 
-    proc.onPadLoaded ([this] (int pad) { followLoad (pad); });
+    proc.onPadLoaded ([this] (int pad) { grid.followLoad (pad); });
 
     select (0);
     setSize (982, 742);
@@ -63,6 +66,7 @@ PadsEditor::~PadsEditor()
 void PadsEditor::select (int pad)
 {
     selectedPad = pad;
+    grid.setSelected (pad);
     panel.select (pad);
     repaintArea (getLocalBounds());
 }
@@ -72,15 +76,41 @@ bool PadsEditor::flag (ids::PerPad perPad, int pad) const
     return qn::isOn (proc.parameters().getRawParameterValue (perPad (pad))->load());
 }
 
-bool PadsEditor::hasContent (int pad) const
-{
-    return proc.padView (pad).hasContent();
-}
-
 void PadsEditor::clearClicked()
 {
     if (selectedPad >= 0 && selectedPad < PadsProcessor::numPads)
         proc.clearPad (selectedPad);
     repaintArea (getLocalBounds());
+}
+
+void PadsEditor::paintBackdrop (juce::Graphics& g)
+{
+    g.fillAll (qn::kBg);
+
+    if (logo.isValid())
+        g.drawImage (logo, juce::Rectangle<float> (12.0f, 12.0f, 166.0f, (float) std::max (0, getHeight() - 24)),
+                     juce::RectanglePlacement::centred);
+
+    g.setColour (qn::kCyan);
+    g.setFont (juce::Font (22.0f, juce::Font::bold));
+    g.drawText ("Vorrel", 198, 0, 300, 44, juce::Justification::centredLeft, true);
+}
+
+void PadsEditor::paint (juce::Graphics& g)
+{
+    // The tick repaints the whole window 20 times a second: the part that never changes
+    // is drawn once, at the scale the window is shown at.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto size = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
+    if (backdrop.getBounds() != size)
+    {
+        backdrop = juce::Image (juce::Image::RGB, std::max (1, size.getWidth()), std::max (1, size.getHeight()), false);
+        juce::Graphics cached (backdrop);
+        cached.addTransform (juce::AffineTransform::scale (scale));
+        paintBackdrop (cached);
+    }
+    g.drawImageTransformed (backdrop, juce::AffineTransform::scale ((float) getWidth() / (float) backdrop.getWidth(),
+                                                                    (float) getHeight() / (float) backdrop.getHeight()));
+
 }
 } // namespace qn

@@ -4,6 +4,8 @@
 
 #include <tuple>
 
+namespace qn
+{
 // Everything a pad's tile shows: the window draws a tile from it, and redraws the tile only
 // when it differs from what the tile showed.
 struct TileLook
@@ -37,3 +39,4 @@ struct TileLook
     bool operator== (const TileLook& other) const { return fields() == other.fields(); }
     bool operator!= (const TileLook& other) const { return ! (*this == other); }
 };
+} // namespace qn

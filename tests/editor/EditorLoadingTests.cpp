@@ -23,7 +23,7 @@ TEST (EditorLoading, TheWindowAnswersWhileALongFileLoadsAndItsTileShowsHowFar)
         longest = std::max (longest, juce::Time::getMillisecondCounterHiRes() - start);
     };
 
-    timed ([&] { rig.editor->filesDropped ({ file.getFullPathName() }, at.x, at.y); });
+    timed ([&] { rig.editor->padGrid().filesDropped ({ file.getFullPathName() }, at.x, at.y); });
     std::vector<int> percents;
     while (rig.proc.isLoading())
     {
@@ -48,7 +48,7 @@ TEST (EditorLoading, APadChosenMeanwhileStaysSelectedWhenTheFileLands)
 {
     EditorRig rig;
     const auto at = qn::tiles::tile (7).getCentre();
-    rig.editor->filesDropped ({ rig.audioFile ("late", 30.0).getFullPathName() }, at.x, at.y);
+    rig.editor->padGrid().filesDropped ({ rig.audioFile ("late", 30.0).getFullPathName() }, at.x, at.y);
     rig.editor->select (3);
     finishLoads (rig.proc);
     EXPECT_EQ (rig.proc.pads().content (7).name, "late");
@@ -59,7 +59,7 @@ TEST (EditorLoading, ClosingTheWindowLetsItsLoadsFinish)
 {
     EditorRig rig;
     const auto at = qn::tiles::tile (4).getCentre();
-    rig.editor->filesDropped ({ rig.audioFile ("a", 30.0).getFullPathName(), rig.audioFile ("b", 1.0).getFullPathName() },
+    rig.editor->padGrid().filesDropped ({ rig.audioFile ("a", 30.0).getFullPathName(), rig.audioFile ("b", 1.0).getFullPathName() },
                               at.x, at.y);
     rig.editor.reset();
     finishLoads (rig.proc);
@@ -68,7 +68,7 @@ TEST (EditorLoading, ClosingTheWindowLetsItsLoadsFinish)
 
     // A window opened meanwhile follows the loads as its own.
     rig.reopen();
-    rig.editor->filesDropped ({ rig.audioFile ("c", 30.0).getFullPathName() }, at.x, at.y);
+    rig.editor->padGrid().filesDropped ({ rig.audioFile ("c", 30.0).getFullPathName() }, at.x, at.y);
     finishLoads (rig.proc);
     EXPECT_EQ (rig.probe->selectedPad(), 4);
     EXPECT_EQ (rig.proc.pads().content (4).name, "c");

@@ -9,17 +9,17 @@ struct EditorProbe
     explicit EditorProbe (qn::PadsEditor& e) : editor (e) {}
 
     int selectedPad() { return editor.selected(); }
-    int& dropHoverPad() { return editor.dropHoverPad; }
-    int& hoverClearPad() { return editor.hoverClearPad; }
-    int& hoverHandlePad() { return editor.hoverHandlePad; }
-    int& dragFromPad() { return editor.dragFromPad; }
-    int& dragOverPad() { return editor.dragOverPad; }
-    bool& dragging() { return editor.dragging; }
-    juce::Point<int>& dragPos() { return editor.dragPos; }
+    int& dropHoverPad() { return editor.padGrid().pointer().dropHover; }
+    int& hoverClearPad() { return editor.padGrid().pointer().hoverClear; }
+    int& hoverHandlePad() { return editor.padGrid().pointer().hoverHandle; }
+    int& dragFromPad() { return editor.padGrid().pointer().dragFrom; }
+    int& dragOverPad() { return editor.padGrid().pointer().dragOver; }
+    bool& dragging() { return editor.padGrid().pointer().dragging; }
+    juce::Point<int>& dragPos() { return editor.padGrid().pointer().dragPos; }
     const juce::String& measureNote() { return editor.outputStrip().measureNote(); }
     const juce::String& shownPresetName() { return editor.presetBar().shownName(); }
-    juce::FileChooser* chooser() { return editor.chooser.get(); }
-    const TileLook& shownTile (int pad) { return editor.shownTiles[(size_t) pad]; }
+    juce::FileChooser* chooser() { return editor.padGrid().currentChooser(); }
+    const qn::TileLook& shownTile (int pad) { return editor.padGrid().shownTile (pad); }
     juce::uint32 lastTickMs() { return editor.ticks().lastTickMs(); }
 
     juce::ComboBox& presetBox() { return editor.presetBar().box(); }
@@ -43,7 +43,7 @@ struct EditorProbe
     juce::Slider& speakerSlider() { return editor.outputStrip().speakerSlider(); }
 
     // Draws one tile from a view the test makes up, such as reports the engine never gives.
-    void paintTile (juce::Graphics& g, int pad, const qn::PadView& view) { editor.paintTile (g, pad, editor.tileLook (pad, view)); }
+    void paintTile (juce::Graphics& g, int pad, const qn::PadView& view) { editor.padGrid().paintTile (g, pad, view); }
 
     qn::PadsEditor& editor;
 };

@@ -89,16 +89,16 @@ juce::Image EditorRig::render()
 
 void EditorRig::press (juce::Point<int> pos, juce::ModifierKeys mods)
 {
-    editor->mouseDown (mouseEvent (*editor, pos, mods));
+    editor->padGrid().mouseDown (mouseEvent (editor->padGrid(), pos, mods));
 }
 
 void EditorRig::dragTo (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods)
 {
-    editor->mouseDrag (mouseEvent (*editor, to, mods, from));
+    editor->padGrid().mouseDrag (mouseEvent (editor->padGrid(), to, mods, from));
 }
 
 void EditorRig::release (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods)
 {
-    editor->mouseUp (mouseEvent (*editor, to, mods, from));
+    editor->padGrid().mouseUp (mouseEvent (editor->padGrid(), to, mods, from));
 }
 } // namespace qn::test

@@ -65,7 +65,7 @@ TEST (PadGrid, PadAtUsesHalfOpenTilesAndGapsAreNoPad)
         { { 624, 462 }, 15 }, { { 482, 324 }, 10 },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (rig.editor->padAt (c.p), c.pad) << c.p.toString();
+        EXPECT_EQ (rig.editor->padGrid().padAt (c.p), c.pad) << c.p.toString();
 }
 
 TEST (PadGrid, PressInTheGapChangesNothing)
@@ -288,12 +288,12 @@ TEST (PadGrid, HoverOverClearAndHandleBoxesOfPadsWithContent)
                            { clearBoxOf (6), -1, -1 }, { handleOf (6), -1, -1 } };
     for (const auto& c : cases)
     {
-        rig.editor->mouseMove (mouseEvent (*rig.editor, c.at));
+        rig.editor->padGrid().mouseMove (mouseEvent (rig.editor->padGrid(), c.at));
         EXPECT_EQ (rig.probe->hoverClearPad(), c.clear) << c.at.toString();
         EXPECT_EQ (rig.probe->hoverHandlePad(), c.handle) << c.at.toString();
     }
-    rig.editor->mouseMove (mouseEvent (*rig.editor, clearBoxOf (5)));
-    rig.editor->mouseExit (mouseEvent (*rig.editor, { 990, 0 }));
+    rig.editor->padGrid().mouseMove (mouseEvent (rig.editor->padGrid(), clearBoxOf (5)));
+    rig.editor->padGrid().mouseExit (mouseEvent (rig.editor->padGrid(), { 990, 0 }));
     EXPECT_EQ (rig.probe->hoverClearPad(), -1);
 }
 
@@ -318,19 +318,19 @@ TEST (PadGrid, FileDragInterestGoesByExtensionWhateverTheCase)
         { { "/a/x.wav.txt" }, false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (rig.editor->isInterestedInFileDrag (c.files), c.interested) << c.files.joinIntoString (",");
+        EXPECT_EQ (rig.editor->padGrid().isInterestedInFileDrag (c.files), c.interested) << c.files.joinIntoString (",");
 }
 
 TEST (PadGrid, FileDragHighlightFollowsThePointerAndLeaves)
 {
     EditorRig rig;
     const juce::StringArray files { "/a/take.wav" };
-    rig.editor->fileDragMove (files, body (6).x, body (6).y);
+    rig.editor->padGrid().fileDragMove (files, body (6).x, body (6).y);
     EXPECT_EQ (rig.probe->dropHoverPad(), 6);
-    rig.editor->fileDragMove (files, 335, 100);
+    rig.editor->padGrid().fileDragMove (files, 335, 100);
     EXPECT_EQ (rig.probe->dropHoverPad(), -1);
-    rig.editor->fileDragMove (files, body (7).x, body (7).y);
-    rig.editor->fileDragExit (files);
+    rig.editor->padGrid().fileDragMove (files, body (7).x, body (7).y);
+    rig.editor->padGrid().fileDragExit (files);
     EXPECT_EQ (rig.probe->dropHoverPad(), -1);
 }
 
@@ -370,7 +370,7 @@ TEST (PadGrid, DroppedFilesFillPadsFromTheOneUnderThePointer)
         }
         const auto at = c.dropPad >= 0 ? body (c.dropPad) : (c.dropPad == -1 ? juce::Point<int> { 100, 700 } : juce::Point<int> { 335, 100 });
         rig.probe->dropHoverPad() = 3;
-        rig.editor->filesDropped (paths, at.x, at.y);
+        rig.editor->padGrid().filesDropped (paths, at.x, at.y);
         finishLoads (rig.proc);
 
         EXPECT_EQ (rig.probe->dropHoverPad(), -1) << c.what;

@@ -94,16 +94,17 @@ TEST (ScaledEditor, AClickOnTheScaledWindowLandsOnThePadUnderIt)
     {
         Frame f (stored);
         auto& pads = dynamic_cast<qn::PadsEditor&> (f.probe->inner());
+        auto& grid = pads.padGrid();
         const auto scale = f.probe->scale();
         for (const auto pad : { 0, 5, 15 })
         {
             const auto centre = qn::tiles::tile (pad).getCentre().toFloat();
             const juce::Point<int> onScreen ((int) std::lround (centre.x * scale),
                                              (int) std::lround (centre.y * scale) + qn::ScaledEditor::headerHeight);
-            EXPECT_EQ (f.frame->getComponentAt (onScreen), &pads) << stored;
-            const auto event = mouseEvent (*f.frame, onScreen).getEventRelativeTo (&pads);
-            pads.mouseDown (event);
-            pads.mouseUp (event);
+            EXPECT_EQ (f.frame->getComponentAt (onScreen), &grid) << stored;
+            const auto event = mouseEvent (*f.frame, onScreen).getEventRelativeTo (&grid);
+            grid.mouseDown (event);
+            grid.mouseUp (event);
             EXPECT_EQ (EditorProbe (pads).selectedPad(), pad) << stored << " pad " << pad;
         }
         // The header is the frame's own.

@@ -1,5 +1,5 @@
 #include "editor/PadGeometry.h"
-#include "editor/PadsEditor.h"
+#include "editor/PadGrid.h"
 #include "editor/Palette.h"
 #include "editor/TimeLabel.h"
 
@@ -32,42 +32,14 @@ juce::Font bold (float height)
 }
 } // namespace
 
-void PadsEditor::paintBackdrop (juce::Graphics& g)
+void PadGrid::paint (juce::Graphics& g)
 {
-    g.fillAll (qn::kBg);
-
-    if (logo.isValid())
-        g.drawImage (logo, juce::Rectangle<float> (12.0f, 12.0f, 166.0f, (float) std::max (0, getHeight() - 24)),
-                     juce::RectanglePlacement::centred);
-
-    g.setColour (qn::kCyan);
-    g.setFont (bold (22.0f));
-    g.drawText ("Vorrel", 198, 0, 300, 44, juce::Justification::centredLeft, true);
-}
-
-void PadsEditor::paint (juce::Graphics& g)
-{
-    // The tick repaints the whole window 20 times a second: the part that never changes
-    // is drawn once, at the scale the window is shown at.
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto size = (getLocalBounds().toFloat() * scale).getSmallestIntegerContainer();
-    if (backdrop.getBounds() != size)
-    {
-        backdrop = juce::Image (juce::Image::RGB, std::max (1, size.getWidth()), std::max (1, size.getHeight()), false);
-        juce::Graphics cached (backdrop);
-        cached.addTransform (juce::AffineTransform::scale (scale));
-        paintBackdrop (cached);
-    }
-    g.drawImageTransformed (backdrop, juce::AffineTransform::scale ((float) getWidth() / (float) backdrop.getWidth(),
-                                                                    (float) getHeight() / (float) backdrop.getHeight()));
-
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
         paintTile (g, pad, tileLook (pad, proc.padView (pad)));
-
     paintDragGhost (g);
 }
 
-TileLook PadsEditor::tileLook (int pad, const qn::PadView& view) const
+TileLook PadGrid::tileLook (int pad, const qn::PadView& view) const
 {
     TileLook face;
     face.name = view.name;
@@ -89,16 +61,16 @@ TileLook PadsEditor::tileLook (int pad, const qn::PadView& view) const
     }
     if (view.loading >= 0.0f)
         face.loadingPercent = juce::jlimit (0, 100, (int) std::floor (view.loading * 100.0f));
-    face.selected = pad == selectedPad;
-    face.gripBright = pad == hoverHandlePad || pad == dragFromPad;
-    face.clearHovered = pad == hoverClearPad;
-    face.dropHovered = pad == dropHoverPad;
-    face.dragSource = dragging && pad == dragFromPad;
-    face.dragTarget = dragging && pad == dragOverPad && pad != dragFromPad;
+    face.selected = pad == selected;
+    face.gripBright = pad == hand.hoverHandle || pad == hand.dragFrom;
+    face.clearHovered = pad == hand.hoverClear;
+    face.dropHovered = pad == hand.dropHover;
+    face.dragSource = hand.dragging && pad == hand.dragFrom;
+    face.dragTarget = hand.dragging && pad == hand.dragOver && pad != hand.dragFrom;
     return face;
 }
 
-void PadsEditor::paintTile (juce::Graphics& g, int pad, const TileLook& face)
+void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
 {
     const auto playing = face.playing;
     const auto& name = face.name;
@@ -202,18 +174,18 @@ void PadsEditor::paintTile (juce::Graphics& g, int pad, const TileLook& face)
     }
 }
 
-void PadsEditor::paintDragGhost (juce::Graphics& g)
+void PadGrid::paintDragGhost (juce::Graphics& g)
 {
-    if (! dragging || dragFromPad < 0)
+    if (! hand.dragging || hand.dragFrom < 0)
         return;
-    const juce::Rectangle<float> box ((float) dragPos.x + 10.0f, (float) dragPos.y + 6.0f, 150.0f, 24.0f);
+    const juce::Rectangle<float> box ((float) hand.dragPos.x + 10.0f, (float) hand.dragPos.y + 6.0f, 150.0f, 24.0f);
     g.setColour (qn::kPanel);
     g.fillRoundedRectangle (box, 6.0f);
     g.setColour (qn::kCyan);
     g.drawRoundedRectangle (box, 6.0f, 1.5f);
     g.setColour (qn::kCream);
     g.setFont (plain (12.5f));
-    g.drawText (proc.padView (dragFromPad).name, dragPos.x + 18, dragPos.y + 6, 134, 24,
+    g.drawText (proc.padView (hand.dragFrom).name, hand.dragPos.x + 18, hand.dragPos.y + 6, 134, 24,
                 juce::Justification::centredLeft, true);
 }
 } // namespace qn

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "editor/TileLook.h"
+#include "plugin/player/PadsProcessor.h"
+
+namespace qn
+{
+// The sixteen pads' tiles: a click fires, fades or opens the chooser, the cross empties a pad,
+// a pad dragged by its dots swaps or moves, files dropped or chosen load in the background. It
+// spans the window beneath the panel and the strip, so that the tiles lie at the window's own
+// places (PadGeometry.h) and the ghost of a dragged pad follows the pointer under them.
+// Message thread.
+class PadGrid : public juce::Component,
+                public juce::FileDragAndDropTarget
+{
+public:
+    using FilesChosen = std::function<void (const juce::Array<juce::URL>&)>;
+    using OpenChooser = std::function<void (juce::FileChooser&, const juce::String& title, FilesChosen)>;
+
+    // `openChooser` is read at each use, so that its owner may replace it meanwhile.
+    PadGrid (PadsProcessor& p, const OpenChooser& openChooser);
+
+    // The window's selection, which the tiles show; a click asks the window to change it.
+    void setSelected (int pad) { selected = pad; }
+    std::function<void (int pad)> onSelect;
+    // Asks the window to redraw an area given in the window's coordinates.
+    std::function<void (juce::Rectangle<int>)> repaintInWindow;
+
+    // Redraws the tiles that would look different from the last tick.
+    void tick();
+    // Opens the file chooser for `pad`; the chosen files arrive later.
+    void browse (int pad);
+    // Decodes the files in the background onto the pads from `firstPad` on; each pad that
+    // receives one is selected as it arrives, while the user has not chosen another.
+    void loadFiles (int firstPad, const juce::Array<juce::File>& files);
+    // The processor's word that `pad` received a file of loadFiles.
+    void followLoad (int pad);
+    // The pad whose tile holds p, or -1.
+    int padAt (juce::Point<int> p) const;
+
+    // Where the pointer is and what it does, which the tiles show.
+    struct Pointer
+    {
+        int dropHover = -1;
+        int hoverClear = -1;
+        int hoverHandle = -1;
+        int dragFrom = -1;
+        int dragOver = -1;
+        bool dragging = false;
+        juce::Point<int> dragPos;
+    };
+    Pointer& pointer() { return hand; }
+    const TileLook& shownTile (int pad) const { return shownTiles[(size_t) pad]; }
+    juce::FileChooser* currentChooser() const { return chooser.get(); }
+    // Draws the pad's tile as it would show `view`.
+    void paintTile (juce::Graphics& g, int pad, const PadView& view) { paintTile (g, pad, tileLook (pad, view)); }
+
+    void paint (juce::Graphics& g) override;
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+private:
+    void select (int pad);
+    void loadChosenFiles (int pad, const juce::Array<juce::URL>& results);
+    void exchangePadParameters (int from, int to);
+    TileLook tileLook (int pad, const PadView& view) const;
+    void paintTile (juce::Graphics& g, int pad, const TileLook& look);
+    void paintDragGhost (juce::Graphics& g);
+    void repaintArea (juce::Rectangle<int> area);
+    void repaintTile (int pad);
+    bool hasContent (int pad) const;
+
+    PadsProcessor& proc;
+    const OpenChooser& openChooser;
+    int selected = 0;
+    Pointer hand;
+    std::unique_ptr<juce::FileChooser> chooser;
+    // What the last tick found on screen.
+    std::array<TileLook, PadsProcessor::numPads> shownTiles;
+    // The selection the window's last load set, or -1: a pad that receives a file of it is
+    // selected only while the user has not chosen another meanwhile.
+    int loadSelection = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (PadGrid)
+};
+} // namespace qn

@@ -143,5 +143,6 @@ qn_add_library(qn_link
     plugin/link/LinkProcessor.cpp
     plugin/link/CreateEditor.cpp
     editor/LinkEditor.cpp
+    editor/LinkViews.cpp
     editor/LinkStatus.cpp)
 target_link_libraries(qn_link PUBLIC qn_engine qn_look)

@@ -12,9 +12,9 @@ struct LinkEditorProbe
 {
     explicit LinkEditorProbe (qn::LinkEditor& e) : editor (e) {}
     void tick() { editor.tick(); }
-    juce::String status() const { return editor.statusLabel.getText(); }
-    juce::String player() const { return editor.playerLabel.getText(); }
-    juce::TextButton& duckButton() { return editor.duckButton; }
+    juce::String status() const { return editor.listenerView().status(); }
+    juce::String player() const { return editor.listenerView().player(); }
+    juce::TextButton& duckButton() { return editor.duckView().duckButton(); }
     qn::LinkEditor& editor;
 };
 

@@ -89,14 +89,14 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
         g.fillRoundedRectangle (x, y + 122.0f, (float) face.barWidth, 6.0f, 3.0f);
     }
 
-    const auto selected = face.selected;
-    if (selected)
+    const auto isSelected = face.selected;
+    if (isSelected)
         g.setColour (qn::kCream);
     else if (playing)
         g.setColour (qn::kCyan);
     else
         g.setColour (alpha (qn::kCyan, name.isNotEmpty() ? 0x80 : 0x2e));
-    g.drawRoundedRectangle (qn::tiles::outline (pad), 8.0f, selected ? 2.5f : 1.5f);
+    g.drawRoundedRectangle (qn::tiles::outline (pad), 8.0f, isSelected ? 2.5f : 1.5f);
 
     g.setColour (alpha (qn::kCream, 0x8c));
     g.setFont (plain (12.0f));

@@ -29,10 +29,10 @@ float weightOf (const float* samples, int count, double frequency)
     for (int i = 0; i < count; ++i)
     {
         const auto phase = 2.0 * juce::MathConstants<double>::pi * frequency * i / rate;
-        re += samples[i] * std::cos (phase);
-        im -= samples[i] * std::sin (phase);
+        re += (double) samples[i] * std::cos (phase);
+        im -= (double) samples[i] * std::sin (phase);
     }
-    return (float) (2.0 * std::hypot (re, im) / count / amplitude);
+    return (float) (2.0 * std::hypot (re, im) / count / (double) amplitude);
 }
 
 // The sides each speaker plays on. Every layout below is scaled so that its louder side sums to

@@ -290,7 +290,7 @@ TEST_P (MeasurementInHostCycles, GivesTheDelayWithinFiftyMicrosecondsOrAsksAgain
         const auto run = measureInCycles (host, delayMs);
         if (std::getenv ("QN_PRINT_ERRORS") != nullptr)
             std::printf ("%-40s %8.3f ms  error %+7.2f us  %s\n", host.name, delayMs,
-                         run.text.endsWith ("/5)") ? (run.measuredMs - delayMs) * 1000.0 : NAN, run.text.toRawUTF8());
+                         run.text.endsWith ("/5)") ? (run.measuredMs - delayMs) * 1000.0 : (double) NAN, run.text.toRawUTF8());
         if (host.cyclesOfItsOwn)
         {
             EXPECT_EQ (run.text, "Clocks disagree: measure again");

@@ -78,6 +78,9 @@ set(QN_ENGINE_SOURCES
     engine/listener/Listener.cpp
     engine/loading/DecodePool.cpp
     engine/loading/PadLoader.cpp
+    engine/loading/SampleLoad.cpp
+    engine/loudness/LoudnessMeter.cpp
+    engine/loudness/TruePeak.cpp
     engine/measure/ClickMeasurement.cpp
     engine/measure/MeasureEvaluation.cpp
     engine/pads/PadBank.cpp
@@ -95,6 +98,7 @@ set(QN_ENGINE_SOURCES
     engine/shared/SharedFiles.cpp
     engine/state/AtomicFile.cpp
     engine/state/LeadingInt.cpp
+    engine/state/LoudnessFields.cpp
     engine/state/PresetFile.cpp
     engine/state/PresetLibrary.cpp
     engine/state/SessionBlob.cpp
@@ -107,7 +111,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(QN_PLATFORM_CODECS PkgConfig::QN_FFMPEG)
 endif()
 qn_add_library(qn_engine ${QN_ENGINE_SOURCES})
-target_link_libraries(qn_engine PUBLIC qn_juce PkgConfig::QN_CODECS PkgConfig::QN_MPG123 ${QN_PLATFORM_CODECS})
+target_link_libraries(qn_engine PUBLIC qn_juce PkgConfig::QN_CODECS PkgConfig::QN_MPG123 PkgConfig::QN_EBUR128
+    ${QN_PLATFORM_CODECS})
 if(NOT MSVC)
     # The mixer's vector and per-frame paths must round alike: no fused multiply-adds, even
     # where the target has them.
@@ -136,7 +141,9 @@ qn_add_library(qn_player
     editor/PadGrid.cpp
     editor/PadGridPainting.cpp
     editor/OutputStrip.cpp
-    editor/PadPanel.cpp)
+    editor/PadPanel.cpp
+    editor/LoudnessText.cpp
+    editor/LoudnessTarget.cpp)
 target_link_libraries(qn_player PUBLIC qn_engine qn_look QNVorrelResources)
 
 qn_add_library(qn_link

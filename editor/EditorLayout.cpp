@@ -9,5 +9,6 @@ void PadsEditor::resized()
     presets.setBounds (352, 10, 402, 26);
     panel.setBounds (window::panel());
     strip.setBounds (OutputStrip::area());
+    loudness.setBounds (LoudnessTarget::area());
 }
 } // namespace qn

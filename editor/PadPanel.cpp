@@ -1,6 +1,7 @@
 #include "editor/PadPanel.h"
 
 #include "editor/Controls.h"
+#include "editor/LoudnessText.h"
 #include "editor/PadGeometry.h"
 #include "editor/Palette.h"
 #include "engine/ParameterIds.h"
@@ -79,18 +80,30 @@ void PadPanel::paint (juce::Graphics& g)
     g.setFont (juce::Font (15.0f, juce::Font::bold));
     g.drawText ("PAD " + juce::String (pad + 1), 12, 8, 178, 22, juce::Justification::centredLeft, true);
 
-    const auto name = proc.padView (pad).name;
+    const auto [name, loudness] = texts();
     g.setColour (kCream);
     g.setFont (juce::Font (12.5f));
     g.drawFittedText (name.isNotEmpty() ? name : juce::String ("(empty)"), 12, 30, 178, 34, juce::Justification::topLeft, 2);
+
+    g.setColour (kCream.withAlpha ((juce::uint8) 0xb3));
+    g.setFont (juce::Font (11.5f));
+    g.drawFittedText (loudness, loudnessArea(), juce::Justification::centred, 1, 0.85f);
+}
+
+std::pair<juce::String, juce::String> PadPanel::texts() const
+{
+    const auto view = proc.padView (pad);
+    const auto loaded = view.name.isNotEmpty() && ! view.missing;
+    return { view.name, loaded ? loudnessText (view.loudness, proc.loudnessChoice()) : juce::String() };
 }
 
 void PadPanel::tick()
 {
-    const auto name = proc.padView (pad).name;
-    if (name == shownName && pad == shownPad)
+    const auto [name, loudness] = texts();
+    if (name == shownName && loudness == shownLoudness && pad == shownPad)
         return;
     shownName = name;
+    shownLoudness = loudness;
     shownPad = pad;
     // The whole panel: the framework draws its translucent rounded fill a shade apart along the
     // edge of a clip that cuts through it.

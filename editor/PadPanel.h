@@ -11,7 +11,8 @@
 namespace qn
 {
 // The panel on the window's right: the selected pad's number and name, its Gain, Keep playing,
-// Loop and No trigger, Load... and Clear; then Fade All Time, FADE ALL and STOP ALL.
+// Loop and No trigger, Load... and Clear, and its loudness line; then Fade All Time, FADE ALL
+// and STOP ALL.
 // Message thread.
 class PadPanel : public juce::Component
 {
@@ -27,7 +28,7 @@ public:
     // Asks the window to redraw an area given in the window's coordinates.
     std::function<void (juce::Rectangle<int>)> repaintInWindow;
 
-    // Redraws the panel when the selected pad's name changed since the last tick.
+    // Redraws the panel when the selected pad's name or loudness line changed since the last tick.
     void tick();
 
     void paint (juce::Graphics& g) override;
@@ -42,7 +43,13 @@ public:
     juce::TextButton& fadeAllButton() { return fadeAll; }
     juce::TextButton& stopAllButton() { return stopAll; }
 
+    // Where the loudness line is drawn, in the panel's coordinates.
+    static juce::Rectangle<int> loudnessArea() { return { 12, 322, 178, 20 }; }
+
 private:
+    // What the panel shows of the selected pad: its name and, for a loaded pad, its loudness.
+    std::pair<juce::String, juce::String> texts() const;
+
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
@@ -54,7 +61,7 @@ private:
     std::unique_ptr<SliderAttachment> gainAttachment, fadeAllTimeAttachment;
     std::unique_ptr<ButtonAttachment> keepAttachment, loopAttachment, noTriggerAttachment;
     // What the last tick found.
-    juce::String shownName;
+    juce::String shownName, shownLoudness;
     int shownPad = -1;
 
     JUCE_DECLARE_NON_COPYABLE (PadPanel)

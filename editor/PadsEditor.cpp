@@ -43,6 +43,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     addAndMakeVisible (strip);
     strip.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
     addAndMakeVisible (presets);
+    addAndMakeVisible (loudness);
     presets.onLoaded = [this]
     {
         select (selectedPad);

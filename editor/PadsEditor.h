@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/Look.h"
+#include "editor/LoudnessTarget.h"
 #include "editor/OutputStrip.h"
 #include "editor/PadGrid.h"
 #include "editor/PadPanel.h"
@@ -17,8 +18,8 @@
 namespace qn
 {
 // The plug-in window's content at 982 x 742: on a backdrop of the logo and the title, the pad
-// grid, the selected pad's panel, the outputs and measure strip and the preset bar. It holds
-// the selection and ticks its parts.
+// grid, the selected pad's panel, the outputs and measure strip, the preset bar and the loudness
+// target. It holds the selection and ticks its parts.
 class PadsEditor : public juce::Component
 {
 public:
@@ -43,6 +44,7 @@ public:
     PresetBar& presetBar() { return presets; }
     OutputStrip& outputStrip() { return strip; }
     PadPanel& padPanel() { return panel; }
+    LoudnessTarget& loudnessTarget() { return loudness; }
     int selected() const { return selectedPad; }
 
     // How the window asks the platform for files and for a yes or no. Tests put their own
@@ -68,6 +70,7 @@ private:
     PadPanel panel { proc };
     OutputStrip strip { proc };
     PresetBar presets { proc, askUser };
+    LoudnessTarget loudness { proc.parameters() };
     // The surface under the tiles (background, logo, title) never changes: drawn once.
     juce::Image backdrop;
     WindowTick ticker { *this, [this] { tick(); } };

@@ -36,6 +36,7 @@ inline constexpr const char* mainMute = "outmute";
 inline constexpr const char* speakerMute = "spkmute";
 inline constexpr const char* duck = "duck";
 inline constexpr const char* group = "group";
+inline constexpr const char* loudness = "loudness";
 } // namespace qn::ids
 
 // The microphone-side plug-in's.

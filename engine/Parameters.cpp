@@ -56,6 +56,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout()
     result.add (boolParam (ids::duck, "Automixer Trigger", true));
     result.add (std::make_unique<juce::AudioParameterChoice> (id (ids::group), "Group",
                                                               juce::StringArray { "A", "B", "C", "D" }, 0));
+    juce::StringArray targets { "Off" };
+    for (const auto target : loudnessTargets)
+        targets.add (juce::String (juce::roundToInt (target)) + " LUFS");
+    result.add (std::make_unique<juce::AudioParameterChoice> (id (ids::loudness), "Loudness", targets, 0));
     return result;
 }
 
@@ -74,7 +78,7 @@ VoiceControls voiceControlsOf (juce::AudioProcessorValueTreeState& state)
     for (int i = 0; i < numPads; ++i)
         pads[(size_t) i] = { rawValue (state, ids::gain (i)), rawValue (state, ids::keep (i)),
                              rawValue (state, ids::loop (i)), rawValue (state, ids::noTrigger (i)) };
-    return { pads, rawValue (state, ids::fade), rawValue (state, ids::fadeAllTime) };
+    return { pads, rawValue (state, ids::fade), rawValue (state, ids::fadeAllTime), rawValue (state, ids::loudness) };
 }
 } // namespace
 

@@ -13,8 +13,9 @@
 
 namespace qn
 {
-// The 74 parameters: per pad gain, keep, loop and notrig, then the ten global ones.
-constexpr int numParameters = numPads * 4 + 10;
+// The 75 parameters: per pad gain, keep, loop and notrig, then the eleven global ones. New ones
+// come last: hosts and stored sessions know the others by their places too.
+constexpr int numParameters = numPads * 4 + 11;
 juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout();
 
 // The parameters' current values as the parts take them. Built on the message thread; its

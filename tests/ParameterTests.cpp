@@ -39,6 +39,8 @@ std::vector<Expected> expectedParameters()
     rows.push_back ({ "spkmute", "Speaker Mute", Kind::boolean, 0, 1, 1, 1, 0, "" });
     rows.push_back ({ "duck", "Automixer Trigger", Kind::boolean, 0, 1, 1, 1, 1, "" });
     rows.push_back ({ "group", "Group", Kind::choice, 0, 3, 1, 1, 0, "" });
+    // Added after the first 74, which keep their places: an older session loads with it Off.
+    rows.push_back ({ "loudness", "Loudness", Kind::choice, 0, 5, 1, 1, 0, "" });
     return rows;
 }
 
@@ -47,8 +49,8 @@ TEST (Parameters, MatchTheContractInOrder)
     qn::PadsProcessor processor;
     const auto& params = processor.getParameters();
     const auto expected = expectedParameters();
-    ASSERT_EQ (params.size(), 74);
-    ASSERT_EQ (expected.size(), 74u);
+    ASSERT_EQ (params.size(), 75);
+    ASSERT_EQ (expected.size(), 75u);
 
     for (size_t i = 0; i < expected.size(); ++i)
     {
@@ -92,6 +94,15 @@ TEST (Parameters, GroupOffersFourSlots)
     EXPECT_EQ (group->getIndex(), 0);
 }
 
+TEST (Parameters, LoudnessOffersOffAndTheTargetsInOrder)
+{
+    qn::PadsProcessor processor;
+    auto* loudness = dynamic_cast<juce::AudioParameterChoice*> (processor.parameters().getParameter ("loudness"));
+    ASSERT_NE (loudness, nullptr);
+    EXPECT_EQ (loudness->choices, (juce::StringArray { "Off", "-14 LUFS", "-16 LUFS", "-18 LUFS", "-20 LUFS", "-23 LUFS" }));
+    EXPECT_EQ (loudness->getIndex(), 0);
+}
+
 // Every value the engine reads through ParameterValues, by what it is.
 std::map<std::string, float> readings (const qn::ParameterValues& values)
 {
@@ -115,6 +126,7 @@ std::map<std::string, float> readings (const qn::ParameterValues& values)
     r["delay"] = (float) outputs.delayMs;
     r["duck"] = values.duck() ? 1.0f : 0.0f;
     r["group"] = (float) values.group();
+    r["loudness"] = (float) voices.loudnessChoice();
     return r;
 }
 
@@ -164,6 +176,7 @@ TEST (Parameters, EachParameterMovesItsOwnReaderOnly)
     cases.push_back ({ "spkmute", 1.0f, "speaker muted", 1.0f });
     cases.push_back ({ "duck", 0.0f, "duck", 0.0f });
     cases.push_back ({ "group", 2.0f, "group", 2.0f });
+    cases.push_back ({ "loudness", 4.0f, "loudness", 4.0f });
     ASSERT_EQ ((int) cases.size(), qn::numParameters) << "every parameter has its case";
 
     for (const auto& c : cases)

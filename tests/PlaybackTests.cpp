@@ -529,6 +529,8 @@ TEST (SampleRelease, TheAudioThreadNeverFreesASample)
 {
     Harness h;
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
+    // The pool measuring the file holds it too, and lets go when done.
+    h.processor.waitForMeasurements();
     std::weak_ptr<const qn::Sample> watched = h.processor.pads().sample (0);
     h.processor.triggerPad (0);
     h.run (64);

@@ -63,7 +63,7 @@ TEST (SessionState, BlobLayoutByteForByte)
 
     const auto xml = juce::parseXML (text);
     ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getNumChildElements(), 74);
+    EXPECT_EQ (xml->getNumChildElements(), 75);
     const auto* first = xml->getChildElement (0);
     EXPECT_EQ (first->getTagName(), "PARAM");
     EXPECT_EQ (xml->getChildByAttribute ("id", "fadeall")->getStringAttribute ("value"), "5.0");

@@ -130,6 +130,7 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
     juce::AudioBuffer<float> buffer (4, blockSize);
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
+    p.waitForMeasurements();
     p.pads().releaseUnused();
     EXPECT_EQ (p.pads().samplesKept(), 0u);
 }

@@ -66,6 +66,16 @@ void DecodePool::drop (Jobs& owner)
     jobEnded.wait (hold, [&owner] { return owner.running == 0; });
 }
 
+void DecodePool::waitFor (Jobs& owner)
+{
+    std::unique_lock<std::mutex> hold (mutex);
+    jobEnded.wait (hold, [this, &owner]
+    {
+        return owner.running == 0
+               && std::none_of (waiting.begin(), waiting.end(), [&owner] (const Waiting& w) { return w.owner == &owner; });
+    });
+}
+
 void DecodePool::work()
 {
     std::unique_lock<std::mutex> hold (mutex);
@@ -102,6 +112,11 @@ DecodePool::Jobs::Jobs (std::shared_ptr<DecodePool> p) : pool (std::move (p)) {}
 DecodePool::Jobs::~Jobs()
 {
     pool->drop (*this);
+}
+
+void DecodePool::Jobs::waitForAll()
+{
+    pool->waitFor (*this);
 }
 
 void DecodePool::Jobs::add (std::function<void()> job)

@@ -41,6 +41,8 @@ public:
         ~Jobs();
 
         void add (std::function<void()> job);
+        // Waits until every job added so far has run and let go of what it captured.
+        void waitForAll();
 
     private:
         friend class DecodePool;
@@ -85,6 +87,7 @@ private:
     // False, with the job left as it was, where no worker thread can be had.
     bool enqueue (std::function<void()>& job, Jobs* owner);
     void drop (Jobs& owner);
+    void waitFor (Jobs& owner);
     void work();
 
     const int maxWorkers;

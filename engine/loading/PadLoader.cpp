@@ -1,6 +1,6 @@
 #include "engine/loading/PadLoader.h"
 
-#include "engine/decode/SampleDecoder.h"
+#include "engine/loading/SampleLoad.h"
 
 #include <algorithm>
 
@@ -16,6 +16,9 @@ void raiseTo (std::atomic<float>& value, float fraction)
     {
     }
 }
+
+// The share of a load's progress bar that decoding fills; measuring fills the rest.
+constexpr double decodeShare = 0.8;
 
 bool isPad (int pad)
 {
@@ -55,11 +58,11 @@ void PadLoader::loadInOrder (int firstPad, const juce::Array<juce::File>& files)
     load.inOrder = true;
     load.told = true;
     for (const auto& file : files)
-        load.waiting.push_back (file);
+        load.waiting.emplace_back (file, std::nullopt);
     start (loads.emplace_back (std::move (load)));
 }
 
-void PadLoader::loadOnto (int pad, const juce::File& file)
+void PadLoader::loadOnto (int pad, const juce::File& file, std::optional<StoredLoudness> stored)
 {
     if (! isPad (pad))
         return;
@@ -67,7 +70,7 @@ void PadLoader::loadOnto (int pad, const juce::File& file)
     Load load;
     load.nextPad = pad;
     load.missingOnFailure = true;
-    load.waiting.push_back (file);
+    load.waiting.emplace_back (file, std::move (stored));
     start (loads.emplace_back (std::move (load)));
 }
 
@@ -77,20 +80,23 @@ void PadLoader::start (Load& load)
     const auto room = load.inOrder ? numPads - load.nextPad : 1;
     while (! load.waiting.empty() && (int) load.started.size() < room)
     {
-        auto job = std::make_shared<LoadJob> (load.waiting.front());
+        auto job = std::make_shared<LoadJob> (load.waiting.front().first, load.waiting.front().second);
         load.waiting.pop_front();
         load.started.push_back (job);
         workers.add ([this, job]
         {
-            const auto report = [&job] (double fraction)
+            const auto reportFrom = [&job] (double from, double share)
             {
-                raiseTo (job->progress, (float) fraction);
-                return ! job->cancelled.load (std::memory_order_relaxed);
+                return [&job, from, share] (double fraction)
+                {
+                    raiseTo (job->progress, (float) (from + fraction * share));
+                    return ! job->cancelled.load (std::memory_order_relaxed);
+                };
             };
             try
             {
-                auto sample = std::make_shared<Sample>();
-                if (decodeWholeFile (formats, job->file, sample->buffer, sample->sampleRate, report))
+                auto sample = decodeSample (formats, job->file, reportFrom (0.0, decodeShare));
+                if (sample != nullptr && settleLoudness (*sample, job->stored, reportFrom (decodeShare, 1.0 - decodeShare)))
                     job->sample = std::move (sample);
             }
             catch (...)

@@ -8,20 +8,24 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/loading/DecodePool.h"
+#include "engine/loudness/Loudness.h"
 #include "engine/pads/PadBank.h"
 
 namespace qn
 {
-// One file being decoded by a worker. The message thread reads its progress, and its result
-// once `done` is set.
+// One file being decoded and measured by a worker. The message thread reads its progress,
+// and its result once `done` is set.
 struct LoadJob
 {
-    explicit LoadJob (juce::File f) : file (std::move (f)) {}
+    LoadJob (juce::File f, std::optional<StoredLoudness> known) : file (std::move (f)), stored (std::move (known)) {}
 
     const juce::File file;
+    // A measurement kept with the file's name, trusted only if it belongs to the file as it is.
+    const std::optional<StoredLoudness> stored;
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> cancelled { false };
     std::atomic<bool> done { false };
@@ -29,8 +33,8 @@ struct LoadJob
     std::shared_ptr<Sample> sample;
 };
 
-// Decodes files for pads in the background and puts each decoded sample on its pad on the
-// message thread, exactly as a load in the foreground does; until then the pad keeps what it
+// Decodes files for pads in the background, measures their loudness, and puts each sample on
+// its pad on the message thread, exactly as a load in the foreground does; until then the pad keeps what it
 // holds. Two kinds of load:
 //  - in order (a drop, the chooser): the files fill the pads from the first one on, in order,
 //    and a file that fails does not use up a pad;
@@ -48,12 +52,12 @@ public:
     ~PadLoader() override;
 
     void loadInOrder (int firstPad, const juce::Array<juce::File>& files);
-    void loadOnto (int pad, const juce::File& file);
+    void loadOnto (int pad, const juce::File& file, std::optional<StoredLoudness> stored = {});
     void cancel (int pad);
     void cancelAll();
     void swap (int a, int b);
 
-    // 0 to 1 while a file is on its way to the pad; negative otherwise.
+    // 0 to 1 while a file is on its way to the pad (decoded, then measured); negative otherwise.
     float progress (int pad) const;
     // The file a preset is bringing to the pad; empty when none is. (A drop's files have no
     // pad for sure until the files before them have decoded.)
@@ -73,7 +77,7 @@ private:
         // Its pads are told to onPlaced (a drop's, even once split up).
         bool told = false;
         std::deque<std::shared_ptr<LoadJob>> started;
-        std::deque<juce::File> waiting;
+        std::deque<std::pair<juce::File, std::optional<StoredLoudness>>> waiting;
     };
 
     void handleAsyncUpdate() override;

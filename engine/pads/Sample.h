@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "engine/loudness/Loudness.h"
+
 namespace qn
 {
 constexpr int numPads = 16;
@@ -12,6 +14,10 @@ struct Sample
 {
     juce::AudioBuffer<float> buffer;
     double sampleRate = 0.0;
+    // The file as it was when it was read.
+    FileStamp stamp;
+    // Measured once, perhaps after the sample was published; the voices take its gain.
+    MeasuredLoudness loudness;
 
     // Frames of sound, without the two spare ones.
     int frames() const noexcept { return buffer.getNumSamples() - 2; }

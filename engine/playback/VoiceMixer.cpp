@@ -22,11 +22,13 @@ struct Stream
     bool loop = false;
 };
 
-Stream streamOf (const Sample& sample, double hostRate, float gainDb, bool loop) noexcept
+// The pad's level and the gain toward the loudness target make one target for the gain
+// follower, so that a change of either glides.
+Stream streamOf (const Sample& sample, double hostRate, float gainDb, int loudnessChoice, bool loop) noexcept
 {
     const auto& audio = sample.buffer;
     return { audio.getReadPointer (0), audio.getReadPointer (1), sample.sampleRate / hostRate,
-             (double) sample.frames(), padGain (gainDb), loop };
+             (double) sample.frames(), padGain (gainDb) * sample.loudness.gain (loudnessChoice), loop };
 }
 
 // Once the gain has settled (the follower no longer moves it) and no fade runs, the amplitude
@@ -206,12 +208,13 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
     const auto fadeFrames = std::max ((double) controls.fadeOutMs() * 0.001, minFadeSeconds) * sampleRate;
     const auto fadeOutStep = (float) (1.0 / fadeFrames);
 
+    const auto loudnessChoice = controls.loudnessChoice();
     std::array<Stream, numPads> streams {};
     for (size_t j = 0; j < (size_t) numPads; ++j)
     {
         const auto& v = voices[j];
         if (v.playing && v.sample != nullptr)
-            streams[j] = streamOf (*v.sample, sampleRate, controls.gainDb (j), controls.loop (j));
+            streams[j] = streamOf (*v.sample, sampleRate, controls.gainDb (j), loudnessChoice, controls.loop (j));
         else
             report (playingReport[j], false);
     }

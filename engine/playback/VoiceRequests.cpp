@@ -135,7 +135,8 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
     v.fading = false;
     v.fadeAll = false;
     v.fadeStep = 0.0f;
-    v.gain = padGain (controls.gainDb ((size_t) pad));
+    // A start takes its level and the loudness target's gain at once; only changes glide.
+    v.gain = padGain (controls.gainDb ((size_t) pad)) * v.sample->loudness.gain (controls.loudnessChoice());
 
     for (int j = 0; j < numPads; ++j)
     {

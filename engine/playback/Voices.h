@@ -34,8 +34,9 @@ public:
         Value noTrigger;
     };
 
-    VoiceControls (const std::array<PadValues, numPads>& padValues, Value fadeOut, Value fadeAll) noexcept
-        : pads (padValues), fadeOutValue (fadeOut), fadeAllValue (fadeAll)
+    VoiceControls (const std::array<PadValues, numPads>& padValues, Value fadeOut, Value fadeAll,
+                   Value loudnessTarget) noexcept
+        : pads (padValues), fadeOutValue (fadeOut), fadeAllValue (fadeAll), loudnessValue (loudnessTarget)
     {
     }
 
@@ -45,6 +46,8 @@ public:
     bool noTrigger (size_t pad) const noexcept { return pads[pad].noTrigger->load() > 0.5f; }
     float fadeOutMs() const noexcept { return fadeOutValue->load(); }
     float fadeAllSeconds() const noexcept { return fadeAllValue->load(); }
+    // The "Loudness" choice: 0 is Off, then the targets in their order.
+    int loudnessChoice() const noexcept { return (int) loudnessValue->load(); }
 
     PadControls pad (size_t p) const noexcept { return { gainDb (p), keep (p), loop (p), noTrigger (p) }; }
 
@@ -52,6 +55,7 @@ private:
     std::array<PadValues, numPads> pads;
     Value fadeOutValue;
     Value fadeAllValue;
+    Value loudnessValue;
 };
 
 // The sixteen voices: starting and stopping pads, fades, FADE ALL, STOP ALL and the mix.

@@ -2,6 +2,7 @@
 
 #include "engine/pads/Sample.h"
 #include "engine/state/LeadingInt.h"
+#include "engine/state/LoudnessFields.h"
 #include "engine/state/XmlText.h"
 
 #include <cmath>
@@ -40,6 +41,10 @@ juce::String presetText (const juce::String& name, const std::vector<PresetPad>&
         pad->setAttribute ("keep", p.keep ? 1 : 0);
         pad->setAttribute ("loop", p.loop ? 1 : 0);
         pad->setAttribute ("notrig", p.noTrigger ? 1 : 0);
+        if (p.loudness.has_value())
+            for (const auto& [field, text] : loudnessFields (*p.loudness))
+                if (text.isNotEmpty())
+                    pad->setAttribute (field, text);
     }
     return root.toString();
 }
@@ -59,7 +64,8 @@ std::optional<std::vector<PresetPad>> readPresetPads (const void* data, size_t s
         if (index < 1 || index > numPads)
             continue;
         pads.push_back ({ index - 1, pad->getStringAttribute ("file"), (float) readGain (*pad), readSwitch (*pad, "keep"),
-                          readSwitch (*pad, "loop"), readSwitch (*pad, "notrig") });
+                          readSwitch (*pad, "loop"), readSwitch (*pad, "notrig"),
+                          readLoudnessFields ([pad] (const char* name) { return pad->getStringAttribute (name); }) });
     }
     return pads;
 }

@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <optional>
+
+#include "engine/loudness/Loudness.h"
 #include <vector>
 
 namespace qn
@@ -17,6 +19,8 @@ struct PresetPad
     bool keep = false;
     bool loop = false;
     bool noTrigger = false;
+    // The file's measured loudness, when it was known as the preset was saved.
+    std::optional<StoredLoudness> loudness;
 };
 
 // A preset file's text: a "QNVorrelPreset" named `name` with a "Pad" for each pad given.

@@ -26,7 +26,10 @@ PadsProcessor::PadsProcessor (const qn::SharedAccess& links)
     qn::registerAudioFormats (formats);
 }
 
-PadsProcessor::~PadsProcessor() = default;
+PadsProcessor::~PadsProcessor()
+{
+    open->store (false);
+}
 
 bool PadsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

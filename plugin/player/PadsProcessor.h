@@ -24,8 +24,11 @@ struct PadView
     double seconds = 0.0;
     bool playing = false;
     float progress = 0.0f;
-    // How far a file on its way to the pad has been decoded (0 to 1); negative when none is.
+    // How far a file on its way to the pad has been decoded and measured (0 to 1); negative
+    // when none is.
     float loading = -1.0f;
+    // The loaded file's loudness; none while it is being measured.
+    std::optional<qn::LoudnessFigures> loudness;
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 };
@@ -55,7 +58,9 @@ public:
 
     // Pad contents; message thread (or the host's state thread), never the audio thread.
     // Each replaces what was pending for the pad; a swap takes the pending files along.
-    bool loadPad (int pad, const juce::File& file);
+    // A loaded file takes the stored measurement where it belongs to the very file, and is
+    // measured by the decode pool otherwise (playing at 0 dB of loudness gain until then).
+    bool loadPad (int pad, const juce::File& file, const std::optional<qn::StoredLoudness>& stored = {});
     void clearPad (int pad);
     void markPadMissing (int pad, const juce::String& path);
     void swapPads (int a, int b);
@@ -65,6 +70,8 @@ public:
     // holds, and plays it, until its new file is ready.
     void loadPadsInBackground (int firstPad, const juce::Array<juce::File>& files);
     bool isLoading() const { return loader.isBusy(); }
+    // Waits until the files loadPad took have been measured (an offline render, a test).
+    void waitForMeasurements() { measuring.waitForAll(); }
     // Told, on the message thread, of each pad that received a file of loadPadsInBackground.
     void onPadLoaded (std::function<void (int pad)> told) { loader.onPlaced = std::move (told); }
 
@@ -102,6 +109,8 @@ public:
 
     // What the window draws; message thread.
     qn::PadView padView (int pad) const;
+    // The "Loudness" choice in force: 0 is Off, then loudnessTargets in order.
+    int loudnessChoice() const { return parameterValues.voices().loudnessChoice(); }
     bool triggerActive() const { return trigger.isActive(); }
     qn::MeasureState measureState() const { return measurement.state(); }
     int clicksSent() const { return measurement.clicksSent(); }
@@ -117,7 +126,10 @@ public:
 
 private:
     static BusesProperties buses();
-    bool loadPadFromPath (int pad, const juce::String& path);
+    bool loadPadFromPath (int pad, const juce::String& path, const std::optional<qn::StoredLoudness>& stored);
+    // The measurement to keep with the pad's file: none while the pad has none, or waits for a
+    // preset's file.
+    std::optional<qn::StoredLoudness> padLoudness (int pad) const;
     // The file the pad holds, or the one a preset is bringing to it.
     juce::String padPath (int pad) const;
     void setPadParameters (const qn::PresetPad& pad);
@@ -139,6 +151,9 @@ private:
     qn::TriggerSlot trigger;
     qn::PresetLibrary presets;
     juce::String currentPreset;
+    // Measurements of files loaded here (a session's): they stop when the processor goes.
+    std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>> (true);
+    qn::DecodePool::Jobs measuring;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsProcessor)
 };

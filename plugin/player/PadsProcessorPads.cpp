@@ -1,6 +1,6 @@
 #include "plugin/player/PadsProcessor.h"
 
-#include "engine/decode/SampleDecoder.h"
+#include "engine/loading/SampleLoad.h"
 
 #include <cmath>
 
@@ -8,14 +8,23 @@ namespace qn
 {
 // The processor's operations on pads, requests to the audio thread and the window's view.
 
-bool PadsProcessor::loadPad (int pad, const juce::File& file)
+bool PadsProcessor::loadPad (int pad, const juce::File& file, const std::optional<qn::StoredLoudness>& stored)
 {
     if ((unsigned) pad >= (unsigned) numPads)
         return false;
 
-    auto sample = std::make_shared<qn::Sample>();
-    if (! qn::decodeWholeFile (formats, file, sample->buffer, sample->sampleRate))
+    auto sample = qn::decodeSample (formats, file);
+    if (sample == nullptr)
         return false;
+    // This thread may be the message thread: a measurement to make goes to the decode pool.
+    const auto known = qn::fitsSample (stored, *sample);
+    if (known)
+        sample->loudness.set (stored->figures);
+    else
+        measuring.add ([sample, open = open]
+        {
+            qn::settleLoudness (*sample, std::nullopt, [&open] (double) { return open->load(); });
+        });
 
     const juce::ScopedLock hold (padsLock);
     loader.cancel (pad);
@@ -23,10 +32,23 @@ bool PadsProcessor::loadPad (int pad, const juce::File& file)
     return true;
 }
 
-bool PadsProcessor::loadPadFromPath (int pad, const juce::String& path)
+bool PadsProcessor::loadPadFromPath (int pad, const juce::String& path, const std::optional<qn::StoredLoudness>& stored)
 {
     // Stored paths are absolute; anything else would be taken relative to the host's folder.
-    return juce::File::isAbsolutePath (path) && loadPad (pad, juce::File (path));
+    return juce::File::isAbsolutePath (path) && loadPad (pad, juce::File (path), stored);
+}
+
+std::optional<qn::StoredLoudness> PadsProcessor::padLoudness (int pad) const
+{
+    if (loader.pendingPresetPath (pad).isNotEmpty())
+        return std::nullopt;
+    const auto sample = padBank.sample (pad);
+    if (sample == nullptr || ! sample->stamp.isKnown())
+        return std::nullopt;
+    const auto figures = sample->loudness.get();
+    if (! figures.has_value())
+        return std::nullopt;
+    return qn::StoredLoudness { sample->stamp, *figures };
 }
 
 juce::String PadsProcessor::padPath (int pad) const
@@ -105,7 +127,8 @@ qn::PadView PadsProcessor::padView (int pad) const
 {
     const auto& content = padBank.content (pad);
     const auto playing = voiceSet.isPlaying (pad);
+    const auto sample = padBank.sample (pad);
     return { content.name, content.missing, content.seconds, playing, playing ? voiceSet.progress (pad) : 0.0f,
-             loader.progress (pad) };
+             loader.progress (pad), sample != nullptr ? sample->loudness.get() : std::nullopt };
 }
 } // namespace qn

@@ -30,7 +30,7 @@ PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedNa
         if (path.isEmpty())
             continue;
         const auto controls = parameterValues.pad (k);
-        pads.push_back ({ k, path, controls.gainDb, controls.keep, controls.loop, controls.noTrigger });
+        pads.push_back ({ k, path, controls.gainDb, controls.keep, controls.loop, controls.noTrigger, padLoudness (k) });
     }
 
     if (! presets.write (name, pads))
@@ -63,7 +63,7 @@ bool PadsProcessor::loadPreset (const juce::String& name)
             // Stored paths are absolute; anything else would be taken relative to the host's folder.
             // A file that is not there shows as missing at once; one that fails to decode, later.
             else if (! held && juce::File::isAbsolutePath (pad.file) && juce::File (pad.file).existsAsFile())
-                loader.loadOnto (k, juce::File (pad.file));
+                loader.loadOnto (k, juce::File (pad.file), pad.loudness);
             else if (! held)
                 markPadMissing (k, pad.file);
         }
@@ -77,7 +77,7 @@ bool PadsProcessor::loadPreset (const juce::String& name)
         setPadParameters (pad);
     for (int k = 0; k < numPads; ++k)
         if (! seen[(size_t) k])
-            setPadParameters ({ k, {}, 0.0f, false, false, false });
+            setPadParameters ({ k, {}, 0.0f, false, false, false, std::nullopt });
 
     currentPreset = name.trim();
     return true;

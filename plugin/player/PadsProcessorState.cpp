@@ -1,10 +1,12 @@
 #include "plugin/player/PadsProcessor.h"
 
+#include "engine/state/LoudnessFields.h"
 #include "engine/state/SessionBlob.h"
 
 namespace qn
 {
-// The session state the host keeps: every parameter, each pad's file and the preset's name.
+// The session state the host keeps: every parameter, each pad's file and its measured
+// loudness, and the preset's name.
 
 namespace
 {
@@ -21,7 +23,18 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto state = apvts.copyState();
     const juce::ScopedLock hold (padsLock);
     for (int k = 0; k < numPads; ++k)
+    {
         state.setProperty (fileProperty (k), padPath (k), nullptr);
+        // Written or removed for every pad: the tree may still hold a restored session's.
+        const auto loudness = padLoudness (k);
+        for (const auto& [name, text] : qn::loudnessFields (loudness.value_or (qn::StoredLoudness {})))
+        {
+            if (loudness.has_value() && text.isNotEmpty())
+                state.setProperty (pid (name, k), text, nullptr);
+            else
+                state.removeProperty (pid (name, k), nullptr);
+        }
+    }
     state.setProperty (presetProperty, currentPreset, nullptr);
 
     if (auto xml = state.createXml())
@@ -46,7 +59,9 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
             clearPad (k);
         // The same path is left alone, even when it is missing: a session restore does not
         // retry a file this processor already failed to load.
-        else if (path != padBank.content (k).path && ! loadPadFromPath (k, path))
+        else if (path != padBank.content (k).path
+                 && ! loadPadFromPath (k, path, qn::readLoudnessFields ([&tree, k] (const char* name)
+                                                                         { return tree.getProperty (pid (name, k)).toString(); })))
             markPadMissing (k, path);
     }
 

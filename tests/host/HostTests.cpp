@@ -15,7 +15,7 @@ std::vector<juce::String> expectedParameterNames()
         for (auto suffix : { " Gain", " Keep", " Loop", " No Trigger" })
             names.push_back ("Pad " + juce::String (i) + suffix);
     for (auto name : { "Fade Out", "Main Out", "Speaker", "Delay", "Fine", "Fade All Time", "Main Out Mute",
-                       "Speaker Mute", "Automixer Trigger", "Group" })
+                       "Speaker Mute", "Automixer Trigger", "Group", "Loudness" })
         names.push_back (name);
     return names;
 }
@@ -46,7 +46,7 @@ TEST_P (BuiltPlugin, ShowsItsIdentityParametersAndBuses)
         std::sort (expected.begin(), expected.end());
     }
     EXPECT_EQ (shown, expected);
-    EXPECT_LE (plugin->getParameters().size(), 75);
+    EXPECT_LE (plugin->getParameters().size(), 76);
 
     EXPECT_EQ (plugin->getBusCount (true), 0);
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);

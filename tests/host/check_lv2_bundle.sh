@@ -12,11 +12,11 @@ export LV2_PATH
 LV2_PATH=$(dirname "$bundle")
 lv2ls | grep -qxF "$uri" || { echo "lv2ls does not list $uri"; lv2ls; exit 1; }
 
-# The 74 parameters, in order, with their names.
+# The 75 parameters, in order, with their names.
 expected=$(for n in $(seq 16); do
     printf 'Pad %s Gain\nPad %s Keep\nPad %s Loop\nPad %s No Trigger\n' "$n" "$n" "$n" "$n"
 done; printf '%s\n' "Fade Out" "Main Out" "Speaker" "Delay" "Fine" "Fade All Time" \
-    "Main Out Mute" "Speaker Mute" "Automixer Trigger" "Group")
+    "Main Out Mute" "Speaker Mute" "Automixer Trigger" "Group" "Loudness")
 shown=$(grep -A1 'a lv2:Parameter' "$bundle/dsp.ttl" | sed -n 's/.*rdfs:label "\(.*\)".*/\1/p')
 [ "$shown" = "$expected" ] || { echo "parameters differ:"; diff <(echo "$expected") <(echo "$shown"); exit 1; }
 

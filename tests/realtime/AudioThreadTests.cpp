@@ -92,7 +92,7 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
     {
         const auto pad = (int) (random() % 16);
         const auto other = (int) (random() % 16);
-        switch (random() % 8)
+        switch (random() % 9)
         {
             case 0: p.loadPad (pad, files[random() % files.size()]); break;
             case 6: p.loadPadsInBackground (pad, { files[random() % files.size()], files[random() % files.size()] }); break;
@@ -101,6 +101,8 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
             case 3: p.swapPads (pad, other); break;
             case 4: setParameter (qn::ids::gain (pad), (float) (random() % 48) - 36.0f); break;
             case 5: setParameter (qn::ids::delay, (float) (random() % 800)); break;
+            // The loudness gains arrive as the pool measures the loaded files, and the target moves.
+            case 7: setParameter (qn::ids::loudness, (float) (random() % qn::loudnessChoices)); break;
             default: p.triggerPad (pad); break;
         }
         if (step % 10 == 0)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <optional>
+
+#include "engine/decode/SampleDecoder.h"
+#include "engine/loudness/LoudnessMeter.h"
+#include "engine/pads/Sample.h"
+
+namespace qn
+{
+// A file's way to a pad: decoded, stamped with the file as it was read, then given its
+// loudness. Any thread but the audio thread.
+
+// The decoded sample, its loudness still to come; null when the file cannot be decoded.
+std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const juce::File& file,
+                                      const DecodeProgress& progress = {});
+
+// True when the stored measurement was made of this very file (same size and modification time).
+bool fitsSample (const std::optional<StoredLoudness>& stored, const Sample& sample);
+
+// Gives the sample its loudness: the stored one where it was measured of this very file (same
+// size and modification time), otherwise measured here. A measurement that fails for want of
+// memory leaves the pad at 0 dB, as one that cannot be measured. False when `progress` stopped it.
+bool settleLoudness (Sample& sample, const std::optional<StoredLoudness>& stored, const MeasureProgress& progress = {});
+} // namespace qn

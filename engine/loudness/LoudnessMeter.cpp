@@ -1,0 +1,158 @@
+#include "engine/loudness/LoudnessMeter.h"
+
+#include "engine/loading/DecodePool.h"
+#include "engine/loudness/TruePeak.h"
+
+#include <ebur128.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace qn
+{
+namespace
+{
+constexpr int framesPerStep = 1 << 15;
+constexpr unsigned long lowestRate = 16;
+constexpr unsigned long highestRate = 2822400;
+
+struct StateDeleter
+{
+    void operator() (ebur128_state* state) const { ebur128_destroy (&state); }
+};
+using Meter = std::unique_ptr<ebur128_state, StateDeleter>;
+
+// How far the halves have come together, and whether to go on.
+class Steps
+{
+public:
+    Steps (const MeasureProgress& callback, int totalFrames) : report (callback), total (std::max (1, totalFrames)) {}
+
+    bool measured (int frames)
+    {
+        // The second half's lead-in is measured twice: the fraction stops at 1.
+        const auto fraction = std::min (1.0, (double) (done.fetch_add (frames, std::memory_order_relaxed) + frames) / total);
+        if (report && ! report (fraction))
+            stopped.store (true, std::memory_order_relaxed);
+        return ! stopped.load (std::memory_order_relaxed);
+    }
+    void stop() { stopped.store (true, std::memory_order_relaxed); }
+    bool wasStopped() const { return stopped.load (std::memory_order_relaxed); }
+
+private:
+    const MeasureProgress& report;
+    const int total;
+    std::atomic<int> done { 0 };
+    std::atomic<bool> stopped { false };
+};
+
+// One stretch of the file: its gating blocks and its channels' true peaks.
+struct Stretch
+{
+    Meter meter;
+    float peaks[2] {};
+};
+
+// Measures frames [from, to). The gating blocks are 400 ms long and start every 100 ms from
+// the file's start; a stretch that starts at `from` (a whole number of 100 ms steps) is fed
+// from 300 ms before it, so that its first block is the first one that ends inside it, and
+// the stretches' blocks together are the file's, each once.
+void measureStretch (Stretch& stretch, const float* const channels[2], int from, int to, int frames,
+                     const TruePeak& truePeak, unsigned long stepFrames, Steps& steps)
+{
+    const auto fedFrom = from == 0 ? 0 : std::max (0, from - 3 * (int) stepFrames);
+    std::vector<float> interleaved ((size_t) framesPerStep * 2);
+    for (int start = fedFrom; start < to; start += framesPerStep)
+    {
+        const auto count = std::min (framesPerStep, to - start);
+        for (int i = 0; i < count; ++i)
+        {
+            interleaved[(size_t) (2 * i)] = channels[0][start + i];
+            interleaved[(size_t) (2 * i + 1)] = channels[1][start + i];
+        }
+        if (ebur128_add_frames_float (stretch.meter.get(), interleaved.data(), (size_t) count) != EBUR128_SUCCESS)
+            throw std::bad_alloc();
+        if (! steps.measured (count / 2))
+            return;
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        stretch.peaks[c] = truePeak.scan (channels[c], frames, from, to);
+        if (! steps.measured ((to - from) / 4))
+            return;
+    }
+}
+} // namespace
+
+std::optional<LoudnessFigures> measureLoudness (const float* left, const float* right, int frames, double sampleRate,
+                                                const MeasureProgress& progress, int splitAtFrames)
+{
+    frames = std::max (0, frames);
+    const auto rate = (unsigned long) std::lround (std::isfinite (sampleRate) ? std::max (0.0, sampleRate) : 0.0);
+    if (rate < lowestRate || rate > highestRate)
+        return LoudnessFigures {};
+
+    // As the meter counts a 100 ms step.
+    const auto stepFrames = (rate + 5) / 10;
+    const auto split = frames >= splitAtFrames ? (int) ((unsigned long) (frames / 2) / stepFrames * stepFrames) : frames;
+    const TruePeak truePeak (sampleRate);
+    const float* const channels[2] = { left, right };
+
+    std::array<Stretch, 2> stretches;
+    for (auto& stretch : stretches)
+    {
+        stretch.meter.reset (ebur128_init (2, rate, EBUR128_MODE_I));
+        if (stretch.meter == nullptr)
+            return std::nullopt;
+    }
+
+    Steps steps (progress, frames);
+    try
+    {
+        if (split < frames)
+        {
+            DecodePool::Helper secondHalf (*DecodePool::shared(), [&]
+            {
+                measureStretch (stretches[1], channels, split, frames, frames, truePeak, stepFrames, steps);
+            });
+            try
+            {
+                measureStretch (stretches[0], channels, 0, split, frames, truePeak, stepFrames, steps);
+            }
+            catch (...)
+            {
+                steps.stop();
+                secondHalf.withdraw();
+                throw;
+            }
+            secondHalf.finish();
+        }
+        else
+        {
+            measureStretch (stretches[0], channels, 0, frames, frames, truePeak, stepFrames, steps);
+        }
+    }
+    catch (...)
+    {
+        return std::nullopt;
+    }
+    if (steps.wasStopped())
+        return std::nullopt;
+
+    ebur128_state* meters[] = { stretches[0].meter.get(), stretches[1].meter.get() };
+    double lufs = -HUGE_VAL;
+    ebur128_loudness_global_multiple (meters, 2, &lufs);
+
+    LoudnessFigures figures;
+    if (std::isfinite (lufs))
+        figures.lufs = lufs;
+    float peak = 0.0f;
+    for (const auto& stretch : stretches)
+        peak = std::max ({ peak, stretch.peaks[0], stretch.peaks[1] });
+    figures.truePeakDb = peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -HUGE_VAL;
+    return figures;
+}
+} // namespace qn

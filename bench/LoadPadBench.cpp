@@ -1,4 +1,4 @@
-// loadPad of long files. The files come from scripts/bench (QN_BENCH_FILES names their
+// loadPad of long files, with the loudness measurement that follows it. The files come from scripts/bench (QN_BENCH_FILES names their
 // folder); each format runs in a process of its own there so that its peak memory shows.
 #include <benchmark/benchmark.h>
 
@@ -28,6 +28,7 @@ void BM_loadPad (benchmark::State& state, const char* name)
     {
         if (! p.loadPad (0, file))
             state.SkipWithError ("loadPad failed");
+        p.waitForMeasurements();
         state.PauseTiming();
         seconds = p.pads().content (0).seconds;
         p.clearPad (0);

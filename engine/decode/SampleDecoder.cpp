@@ -2,6 +2,7 @@
 
 #include "engine/decode/ChannelFold.h"
 #include "engine/loading/DecodePool.h"
+#include "engine/loading/SharedProgress.h"
 
 #include <array>
 #include <atomic>
@@ -69,33 +70,7 @@ void preferHugePages (juce::AudioBuffer<float>& buffer)
    #endif
 }
 
-// The decoding's progress, shared by the threads that decode the halves of one file.
-class Progress
-{
-public:
-    Progress (const DecodeProgress& callback, int totalFrames) : report (callback), total (totalFrames) {}
-
-    // After each block: false once decoding is to stop, on this thread or the other.
-    bool decoded (int frames)
-    {
-        if (! report)
-            return true;
-        const auto done = framesDone.fetch_add (frames, std::memory_order_relaxed) + frames;
-        if (! report ((double) done / (double) total))
-            stopped.store (true, std::memory_order_relaxed);
-        return ! stopped.load (std::memory_order_relaxed);
-    }
-
-    // Ends the decoding on every thread at its next block.
-    void stop() { stopped.store (true, std::memory_order_relaxed); }
-    bool wasStopped() const { return stopped.load (std::memory_order_relaxed); }
-
-private:
-    const DecodeProgress& report;
-    const int total;
-    std::atomic<int64_t> framesDone { 0 };
-    std::atomic<bool> stopped { false };
-};
+using Progress = SharedProgress;
 
 // Each side as the sum of the file's channels by their weights.
 void foldInto (juce::AudioBuffer<float>& buffer, int start, const juce::AudioBuffer<float>& all, int count,
@@ -136,7 +111,7 @@ void readFrames (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& buff
                 all.clear (0, count);
             foldInto (buffer, start, all, count, *fold);
         }
-        if (! progress.decoded (count))
+        if (! progress.advance (count))
             return;
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/loudness/LoudnessMeter.h"
 
 #include "engine/loading/DecodePool.h"
+#include "engine/loading/SharedProgress.h"
 #include "engine/loudness/TruePeak.h"
 
 #include <ebur128.h>
@@ -26,28 +27,7 @@ struct StateDeleter
 using Meter = std::unique_ptr<ebur128_state, StateDeleter>;
 
 // How far the halves have come together, and whether to go on.
-class Steps
-{
-public:
-    Steps (const MeasureProgress& callback, int totalFrames) : report (callback), total (std::max (1, totalFrames)) {}
-
-    bool measured (int frames)
-    {
-        // The second half's lead-in is measured twice: the fraction stops at 1.
-        const auto fraction = std::min (1.0, (double) (done.fetch_add (frames, std::memory_order_relaxed) + frames) / total);
-        if (report && ! report (fraction))
-            stopped.store (true, std::memory_order_relaxed);
-        return ! stopped.load (std::memory_order_relaxed);
-    }
-    void stop() { stopped.store (true, std::memory_order_relaxed); }
-    bool wasStopped() const { return stopped.load (std::memory_order_relaxed); }
-
-private:
-    const MeasureProgress& report;
-    const int total;
-    std::atomic<int> done { 0 };
-    std::atomic<bool> stopped { false };
-};
+using Steps = SharedProgress;
 
 // One stretch of the file: its gating blocks and its channels' true peaks.
 struct Stretch
@@ -75,13 +55,13 @@ void measureStretch (Stretch& stretch, const float* const channels[2], int from,
         }
         if (ebur128_add_frames_float (stretch.meter.get(), interleaved.data(), (size_t) count) != EBUR128_SUCCESS)
             throw std::bad_alloc();
-        if (! steps.measured (count / 2))
+        if (! steps.advance (count / 2))
             return;
     }
     for (int c = 0; c < 2; ++c)
     {
         stretch.peaks[c] = truePeak.scan (channels[c], frames, from, to);
-        if (! steps.measured ((to - from) / 4))
+        if (! steps.advance ((to - from) / 4))
             return;
     }
 }

@@ -21,17 +21,6 @@ juce::Colour withAlpha (juce::Colour c, int a)
     return c.withAlpha ((juce::uint8) a);
 }
 
-// Pixels of `image` inside `area` that differ from `background` by more than a little.
-int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (colourDistance (image.getPixelAt (x, y), background) > 24)
-                ++count;
-    return count;
-}
-
 // The rows of `area` that hold ink.
 int inkRows (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
 {

@@ -38,6 +38,16 @@ int colourDistance (juce::Colour a, juce::Colour b)
                        std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
 }
 
+int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (colourDistance (image.getPixelAt (x, y), background) > 24)
+                ++count;
+    return count;
+}
+
 EditorRig::EditorRig() : proc (harness.processor)
 {
     proc.setPresetFolder (harness.temp.file ("Vorrel Presets"));

@@ -24,6 +24,9 @@ void keepRender (const juce::Image& image, const juce::String& name);
 // A colour's distance from another, the largest difference of its four channels.
 int colourDistance (juce::Colour a, juce::Colour b);
 
+// Pixels of `image` inside `area` that differ from `background` by more than a little.
+int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background);
+
 // A prepared processor with its preset folder in a temporary folder, and a window on it
 // whose file chooser and question box are the test's.
 struct EditorRig

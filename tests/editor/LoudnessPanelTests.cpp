@@ -38,17 +38,6 @@ TEST (LoudnessText, SaysTheFiguresAndTheGainInForce)
         EXPECT_EQ (qn::loudnessText (c.figures, c.choice), c.expected) << c.expected;
 }
 
-// Pixels of `image` inside `area` that differ from `background` by more than a little.
-int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
-{
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (colourDistance (image.getPixelAt (x, y), background) > 24)
-                ++count;
-    return count;
-}
-
 // A tone of about -20 LUFS: a measurable pad.
 juce::File toneFile (EditorRig& rig)
 {

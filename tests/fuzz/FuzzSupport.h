@@ -25,16 +25,19 @@ inline juce::File folder (const char* name)
     f.createDirectory();
     return f;
 }
-// Loads the file on pad 1; what loads must also play: a few blocks with the pad looping.
+// Loads the file on pad 1; what loads must also be measured and play: a few blocks with the
+// pad looping, at a loudness target.
 inline void loadAndPlay (qn::PadsProcessor& processor, const juce::File& file)
 {
     if (processor.loadPad (0, file))
     {
+        processor.waitForMeasurements();
         static bool prepared = false;
         if (! prepared)
         {
             processor.prepareToPlay (48000.0, 256);
             processor.parameters().getParameter (qn::ids::loop (0))->setValueNotifyingHost (1.0f);
+            processor.parameters().getParameter (qn::ids::loudness)->setValueNotifyingHost (1.0f);
             prepared = true;
         }
         juce::AudioBuffer<float> buffer (4, 256);

@@ -69,9 +69,7 @@ void loadFromTheWindow (benchmark::State& state, From from)
             for (int pad = 0; pad < files.size(); ++pad)
                 p.clearPad (pad);
             editor->presetBar().refresh();
-            for (auto* child : editor->getChildren())
-                if (auto* combo = dynamic_cast<juce::ComboBox*> (child); combo != nullptr && combo->isTextEditable())
-                    box = combo;
+            box = &editor->presetBar().box();
             // The box shows the preset just saved; choosing it again would change nothing.
             box->setSelectedId (0, juce::dontSendNotification);
             state.ResumeTiming();

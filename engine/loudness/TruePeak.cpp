@@ -1,9 +1,16 @@
 #include "engine/loudness/TruePeak.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace qn
 {
@@ -12,15 +19,60 @@ namespace
 constexpr int taps = 49;
 // A chunk is scanned or skipped as a whole.
 constexpr int chunkFrames = 4096;
-// Outputs computed at once, per phase, so that the loops run over whole vectors.
-constexpr int stripFrames = 256;
-constexpr int mostHistory = taps - 1;
 
 float largestMagnitude (const float* x, int count)
 {
+    if (count <= 0)
+        return 0.0f;
+    const auto range = juce::FloatVectorOperations::findMinAndMax (x, count);
+    return std::max (-range.getStart(), range.getEnd());
+}
+
+// The largest magnitude of `Phases` phases' outputs at frames [0, count) of `x`, whose
+// `Taps` - 1 frames before 0 are readable. Eight outputs of each phase are summed at once in
+// registers, every input frame loaded once for all the phases.
+template <int Taps, int Phases>
+float stripPeak (const float* x, int count, const std::array<std::array<float, 24>, 3>& c)
+{
+    int i = 0;
     float most = 0.0f;
-    for (int i = 0; i < count; ++i)
-        most = std::max (most, std::abs (x[i]));
+#if defined(__SSE2__)
+    const auto magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 coefficients[(size_t) Phases][(size_t) Taps];
+    for (int p = 0; p < Phases; ++p)
+        for (int k = 0; k < Taps; ++k)
+            coefficients[p][k] = _mm_set1_ps (c[(size_t) p][(size_t) k]);
+    auto largest = _mm_setzero_ps();
+    for (; i + 8 <= count; i += 8)
+    {
+        __m128 low[(size_t) Phases], high[(size_t) Phases];
+        for (int p = 0; p < Phases; ++p)
+            low[p] = high[p] = _mm_setzero_ps();
+        for (int k = 0; k < Taps; ++k)
+        {
+            const auto a = _mm_loadu_ps (x + i - k);
+            const auto b = _mm_loadu_ps (x + i + 4 - k);
+            for (int p = 0; p < Phases; ++p)
+            {
+                low[p] = _mm_add_ps (low[p], _mm_mul_ps (coefficients[p][k], a));
+                high[p] = _mm_add_ps (high[p], _mm_mul_ps (coefficients[p][k], b));
+            }
+        }
+        for (int p = 0; p < Phases; ++p)
+            largest = _mm_max_ps (largest, _mm_max_ps (_mm_and_ps (low[p], magnitude), _mm_and_ps (high[p], magnitude)));
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, largest);
+    most = std::max ({ lanes[0], lanes[1], lanes[2], lanes[3] });
+#endif
+    for (; i < count; ++i)
+        for (int p = 0; p < Phases; ++p)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < Taps; ++k)
+                sum += c[(size_t) p][(size_t) k] * x[i - k];
+            most = std::max (most, std::abs (sum));
+        }
     return most;
 }
 } // namespace
@@ -32,7 +84,7 @@ TruePeak::TruePeak (double sampleRate)
         return;
 
     history = (taps - 1) / factor;
-    phases.assign ((size_t) factor - 1, Phase ((size_t) history + 1, 0.0f));
+    phaseCount = factor - 1;
     for (int j = 0; j < taps; ++j)
     {
         // The phase that lands on the samples is zero but at its centre, where it is 1.
@@ -43,8 +95,8 @@ TruePeak::TruePeak (double sampleRate)
         const auto window = 0.5 * (1.0 - std::cos (2.0 * M_PI * j / (taps - 1)));
         phases[(size_t) phase - 1][(size_t) (j / factor)] = (float) (std::sin (x) / x * window);
     }
-    for (const auto& phase : phases)
-        gainBound = std::max (gainBound, std::accumulate (phase.begin(), phase.end(), 0.0f,
+    for (int p = 0; p < phaseCount; ++p)
+        gainBound = std::max (gainBound, std::accumulate (phases[(size_t) p].begin(), phases[(size_t) p].end(), 0.0f,
                                                           [] (float sum, float c) { return sum + std::abs (c); }));
 }
 
@@ -64,7 +116,7 @@ float TruePeak::scan (const float* channel, int frames, int from, int to, float 
         const auto own = largestMagnitude (channel + start, end - start);
         const auto lead = std::max (0, start - history);
         best = std::max (best, own);
-        if (! phases.empty())
+        if (phaseCount > 0)
             bounds.emplace_back (std::max (own, largestMagnitude (channel + lead, start - lead)), start);
     }
 
@@ -83,31 +135,14 @@ float TruePeak::scan (const float* channel, int frames, int from, int to, float 
 // The largest oversampled magnitude between the samples of [from, to).
 float TruePeak::scanChunk (const float* channel, int from, int to) const
 {
-    float most = 0.0f;
-    alignas (64) float input[mostHistory + stripFrames];
-    alignas (64) float sums[stripFrames];
-    for (int start = from; start < to; start += stripFrames)
-    {
-        const auto count = std::min (stripFrames, to - start);
-        // The strip's samples after its history; zeros before the file and after the range.
-        for (int i = 0; i < history + stripFrames; ++i)
-        {
-            const auto frame = start - history + i;
-            input[i] = frame >= 0 && i < history + count ? channel[frame] : 0.0f;
-        }
-        for (const auto& phase : phases)
-        {
-            std::fill (sums, sums + stripFrames, 0.0f);
-            for (int k = 0; k <= history; ++k)
-            {
-                const auto c = phase[(size_t) k];
-                const auto* x = input + history - k;
-                for (int i = 0; i < stripFrames; ++i)
-                    sums[i] += c * x[i];
-            }
-            most = std::max (most, largestMagnitude (sums, count));
-        }
-    }
-    return most;
+    // Zeros stand before the file's first frame.
+    alignas (64) float input[mostTaps + chunkFrames];
+    const auto lead = std::min (from, history);
+    std::fill (input, input + history - lead, 0.0f);
+    std::copy (channel + from - lead, channel + to, input + history - lead);
+    const auto* x = input + history;
+    if (phaseCount == 3)
+        return stripPeak<12, 3> (x, to - from, phases);
+    return stripPeak<24, 1> (x, to - from, phases);
 }
 } // namespace qn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <array>
 
 namespace qn
 {
@@ -27,11 +27,14 @@ private:
     // The oversampled values between each sample and the next: coefficient k of a phase
     // multiplies the sample k frames back. (The phase that lands on the samples themselves is
     // the sample peak.)
-    using Phase = std::vector<float>;
+    static constexpr int mostTaps = 24;
+    using Phase = std::array<float, mostTaps>;
 
     float scanChunk (const float* channel, int from, int to) const;
 
-    std::vector<Phase> phases;
+    // Four times oversampled: three phases of 12 taps; twice: one of 24.
+    std::array<Phase, 3> phases {};
+    int phaseCount = 0;
     int history = 0;
     float gainBound = 1.0f;
 };

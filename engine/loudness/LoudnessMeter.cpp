@@ -34,6 +34,8 @@ struct Stretch
 {
     Meter meter;
     float peaks[2] {};
+    // Stays 0 unless a sample is NaN or infinite.
+    float nonFinite = 0.0f;
 };
 
 // Measures frames [from, to). The gating blocks are 400 ms long and start every 100 ms from
@@ -48,11 +50,17 @@ void measureStretch (Stretch& stretch, const float* const channels[2], int from,
     for (int start = fedFrom; start < to; start += framesPerStep)
     {
         const auto count = std::min (framesPerStep, to - start);
+        auto nonFinite = 0.0f;
         for (int i = 0; i < count; ++i)
         {
-            interleaved[(size_t) (2 * i)] = channels[0][start + i];
-            interleaved[(size_t) (2 * i + 1)] = channels[1][start + i];
+            const auto left = channels[0][start + i];
+            const auto right = channels[1][start + i];
+            interleaved[(size_t) (2 * i)] = left;
+            interleaved[(size_t) (2 * i + 1)] = right;
+            // NaN times zero is NaN, and so is infinity times zero: one sum finds both.
+            nonFinite += (left + right) * 0.0f;
         }
+        stretch.nonFinite += nonFinite;
         if (ebur128_add_frames_float (stretch.meter.get(), interleaved.data(), (size_t) count) != EBUR128_SUCCESS)
             throw std::bad_alloc();
         if (! steps.advance (count / 2))
@@ -94,7 +102,9 @@ std::optional<LoudnessFigures> measureLoudness (const float* left, const float* 
     {
         if (split < frames)
         {
-            DecodePool::Helper secondHalf (*DecodePool::shared(), [&]
+            // Held for the measurement: a pool nobody else holds would end with the statement.
+            const auto pool = DecodePool::shared();
+            DecodePool::Helper secondHalf (*pool, [&]
             {
                 measureStretch (stretches[1], channels, split, frames, frames, truePeak, stepFrames, steps);
             });
@@ -126,12 +136,18 @@ std::optional<LoudnessFigures> measureLoudness (const float* left, const float* 
     double lufs = -HUGE_VAL;
     ebur128_loudness_global_multiple (meters, 2, &lufs);
 
+    // A file with NaN or infinite samples has no loudness to trust.
+    float peak = 0.0f;
+    for (const auto& stretch : stretches)
+    {
+        if (stretch.nonFinite != 0.0f)
+            return LoudnessFigures {};
+        peak = std::max ({ peak, stretch.peaks[0], stretch.peaks[1] });
+    }
+
     LoudnessFigures figures;
     if (std::isfinite (lufs))
         figures.lufs = lufs;
-    float peak = 0.0f;
-    for (const auto& stretch : stretches)
-        peak = std::max ({ peak, stretch.peaks[0], stretch.peaks[1] });
     figures.truePeakDb = peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -HUGE_VAL;
     return figures;
 }

@@ -7,6 +7,7 @@
 #include "plugin/player/PadsProcessor.h"
 #include "engine/decode/AudioFormats.h"
 #include "engine/decode/SampleDecoder.h"
+#include "engine/loudness/LoudnessMeter.h"
 
 #include <limits>
 
@@ -61,8 +62,30 @@ void BM_oggInOneOrTwoHalves (benchmark::State& state, bool halves)
             state.SkipWithError ("decode failed");
     }
 }
+
+// The loudness measurement of ten minutes already decoded, alone: whole on one thread, and in
+// the two halves a load uses, integrated loudness and true peak together.
+void BM_measureTenMinutes (benchmark::State& state, bool halves)
+{
+    const auto* folder = std::getenv ("QN_BENCH_FILES");
+    const auto file = juce::File (folder != nullptr ? folder : "").getChildFile ("ten-minutes.wav");
+    juce::AudioFormatManager formats;
+    qn::registerAudioFormats (formats);
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+    if (folder == nullptr || ! qn::decodeWholeFile (formats, file, audio, rate))
+    {
+        state.SkipWithError ("set QN_BENCH_FILES to the folder scripts/bench fills");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize (qn::measureLoudness (audio.getReadPointer (0), audio.getReadPointer (1), audio.getNumSamples() - 2,
+                                                       rate, {}, halves ? qn::defaultMeasureSplitFrames : std::numeric_limits<int>::max()));
+}
 } // namespace
 
+BENCHMARK_CAPTURE (BM_measureTenMinutes, one_thread, false)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK_CAPTURE (BM_measureTenMinutes, two_halves, true)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK_CAPTURE (BM_oggInOneOrTwoHalves, one_thread, false)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK_CAPTURE (BM_oggInOneOrTwoHalves, two_halves, true)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK_CAPTURE (BM_loadPad, wav, "ten-minutes.wav")->Unit (benchmark::kMillisecond)->Iterations (3);

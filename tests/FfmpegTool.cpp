@@ -12,11 +12,11 @@ bool ffmpeg (const juce::StringArray& arguments)
     const auto errors = child.readAllProcessOutput();
     return child.waitForProcessToFinish (60'000) && child.getExitCode() == 0;
 }
-std::optional<R128Summary> ffmpegLoudness (const juce::File& file)
+std::optional<R128Summary> ffmpegLoudness (const juce::File& file, const juce::String& filters)
 {
     juce::ChildProcess child;
     if (! child.start (juce::StringArray { "ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-i", file.getFullPathName(),
-                                           "-af", "aformat=channel_layouts=stereo,ebur128=peak=true", "-f", "null", "-" },
+                                           "-af", filters + "aformat=channel_layouts=stereo,ebur128=peak=true", "-f", "null", "-" },
                        juce::ChildProcess::wantStdErr))
         return std::nullopt;
     const auto log = child.readAllProcessOutput();

@@ -53,6 +53,8 @@ TEST (LoudnessOfFiles, AgreesWithFfmpegsMeterInEveryFormat)
     {
         const char* file;
         juce::StringArray encode;
+        // How ffmpeg is to hear it as the player plays it.
+        juce::String filters = {};
     };
     const Format formats[] = {
         { "pcm.wav", { "-c:a", "pcm_s24le" } },
@@ -64,6 +66,9 @@ TEST (LoudnessOfFiles, AgreesWithFfmpegsMeterInEveryFormat)
         { "aac.m4a", { "-c:a", "aac", "-b:a", "192k" } },
         { "opus.opus", { "-c:a", "libopus", "-b:a", "128k" } },
         { "alac.m4a", { "-c:a", "alac" } },
+        // The player plays a mono file at full level on both sides; ffmpeg's own upmix would
+        // take 3 dB off each, so its meter is given the player's.
+        { "mono.wav", { "-ac", "1", "-c:a", "pcm_s16le" }, "pan=stereo|c0=c0|c1=c0," },
     };
     for (const auto& f : formats)
     {
@@ -75,7 +80,7 @@ TEST (LoudnessOfFiles, AgreesWithFfmpegsMeterInEveryFormat)
         ASSERT_TRUE (ffmpeg (arguments));
 
         const auto ours = measureFile (file);
-        const auto theirs = ffmpegLoudness (file);
+        const auto theirs = ffmpegLoudness (file, f.filters);
         ASSERT_TRUE (ours.has_value() && ours->lufs.has_value());
         ASSERT_TRUE (theirs.has_value());
         if (std::getenv ("QN_PRINT_LOUDNESS") != nullptr)
@@ -83,6 +88,35 @@ TEST (LoudnessOfFiles, AgreesWithFfmpegsMeterInEveryFormat)
                          ours->truePeakDb, theirs->lufs, theirs->truePeakDb);
         EXPECT_NEAR (*ours->lufs, theirs->lufs, 0.1 + printRounding);
         EXPECT_NEAR (ours->truePeakDb, theirs->truePeakDb, 0.2 + printRounding);
+    }
+}
+
+TEST (LoudnessOfFiles, MonoAndSurroundFilesAreMeasuredAsTheyPlay)
+{
+    // A 1 kHz tone at -20 dBFS: on both sides it measures -20.0 LUFS (the weighting adds
+    // 0.69 dB at 1 kHz, the scale takes 0.69 dB off). A 5.1 file's fold keeps a full-scale
+    // file from clipping: each side is front + 0.707 centre + 0.707 surround over 2.414, so the
+    // centre plays on both sides at 0.293 (-10.66 dB).
+    TempFolder temp;
+    struct Case
+    {
+        const char* file;
+        const char* pan;
+        double expectedLufs;
+    };
+    const Case cases[] = { { "mono.wav", "pan=mono|c0=c0", -20.0 },
+                           { "stereo.flac", "pan=stereo|c0=c0|c1=c0", -20.0 },
+                           { "centre.wav", "pan=5.1|FC=c0", -30.66 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = temp.file (c.file);
+        // ffmpeg's sine is at 1/8 of full scale; 0.8 of that is -20 dBFS.
+        ASSERT_TRUE (ffmpeg ({ "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=5", "-af",
+                               juce::String ("volume=0.8,") + c.pan, file.getFullPathName() }));
+        const auto figures = measureFile (file);
+        ASSERT_TRUE (figures.has_value() && figures->lufs.has_value());
+        EXPECT_NEAR (*figures->lufs, c.expectedLufs, 0.1);
     }
 }
 

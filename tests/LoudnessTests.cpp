@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "Fixtures.h"
 #include "engine/loudness/LoudnessMeter.h"
 #include "engine/loudness/TruePeak.h"
 #include "engine/state/LoudnessFields.h"
@@ -185,6 +186,10 @@ TEST (LoudnessMeter, OddFilesGetAFigureOrNotMeasurable)
         { "clipped square", 44100.0, 44100 * 3, [] (int f) { return (f / 50) % 2 == 0 ? 1.0f : -1.0f; }, true },
         { "below the absolute gate", 48000.0, 48000 * 3, [] (int f) { return 1e-4f * std::sin (f * 0.1f); }, false },
         { "a rate the meter cannot take", 8.0, 100, [] (int) { return 0.5f; }, false },
+        { "NaN among the samples", 48000.0, 48000 * 3,
+          [] (int f) { return f == 70000 ? std::nanf ("") : 0.3f * std::sin (f * 0.1f); }, false },
+        { "an infinite sample", 48000.0, 48000 * 3,
+          [] (int f) { return f == 10 ? HUGE_VALF : 0.3f * std::sin (f * 0.1f); }, false },
     };
     for (const auto& c : cases)
     {
@@ -274,6 +279,51 @@ TEST (LoudnessTarget, TheSampleKeepsUnitGainUntilMeasuredAndForOff)
     // Out-of-range choices (a host's garbage) are held at the ends.
     EXPECT_EQ (loudness.gain (-3), 1.0f);
     EXPECT_NEAR (loudness.gain (99), std::pow (10.0f, 3.0f / 20.0f), 1e-5f);
+}
+
+float peakOf (const std::vector<float>& samples, size_t from, size_t count)
+{
+    float most = 0.0f;
+    for (size_t i = from; i < std::min (samples.size(), from + count); ++i)
+        most = std::max (most, std::abs (samples[i]));
+    return most;
+}
+
+float largestStep (const std::vector<float>& samples, size_t from)
+{
+    float most = 0.0f;
+    for (size_t i = from + 1; i < samples.size(); ++i)
+        most = std::max (most, std::abs (samples[i] - samples[i - 1]));
+    return most;
+}
+
+TEST (LoudnessTarget, AChangeGlidesOnASoundingPadAndANewStartTakesItAtOnce)
+{
+    // A 1 kHz tone at -20 dBFS: about -20 LUFS, so -14 LUFS doubles it (+6 dB).
+    qn::test::Harness h (64);
+    ASSERT_TRUE (h.load (0, 48000.0, 48000 * 4, [] (int, int64_t f) { return 0.1f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) f / 48000.0); }));
+    h.processor.waitForMeasurements();
+    const auto gain = h.processor.pads().sample (0)->loudness.gain (1);
+    ASSERT_NEAR (gain, 2.0f, 0.02f);
+
+    h.processor.triggerPad (0);
+    h.run (4800);
+    EXPECT_NEAR (peakOf (h.speakerLeft, 3800, 1000), 0.1f, 0.001f);
+
+    const auto changedAt = h.speakerLeft.size();
+    h.setParameter (qn::ids::loudness, 1.0f);
+    h.run (9600);
+    // No click: no step between two samples steeper than the louder tone's own.
+    const auto toneSlope = 0.1f * gain * (float) (2.0 * M_PI * 1000.0 / 48000.0);
+    EXPECT_LT (largestStep (h.speakerLeft, changedAt - 1), toneSlope * 1.05f);
+    EXPECT_NEAR (peakOf (h.speakerLeft, h.speakerLeft.size() - 1000, 1000), 0.1f * gain, 0.002f);
+
+    h.processor.stopAll();
+    h.run (48000);
+    const auto startedAt = h.speakerLeft.size();
+    h.processor.triggerPad (0);
+    h.run (960);
+    EXPECT_NEAR (peakOf (h.speakerLeft, startedAt, 48), 0.1f * gain, 0.002f) << "a new start is at the target at once";
 }
 
 TEST (LoudnessFields, ReadBackWhatWasWritten)

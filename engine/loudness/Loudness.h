@@ -34,7 +34,7 @@ inline constexpr double mostBoostDb = 20.0;
 // a cut is taken as the target asks. A pad that could not be measured keeps 0 dB.
 inline double loudnessGainDb (const LoudnessFigures& figures, double targetLufs)
 {
-    if (! figures.lufs.has_value())
+    if (! figures.lufs.has_value() || ! std::isfinite (*figures.lufs) || std::isnan (figures.truePeakDb))
         return 0.0;
     const auto wanted = std::min (targetLufs - *figures.lufs, mostBoostDb);
     if (wanted <= 0.0)

@@ -200,6 +200,9 @@ TEST (DecodePool, EveryInstanceInTheProcessSharesOnePool)
     juce::Array<juce::File> files;
     for (int i = 0; i < 4; ++i)
         files.add (writeAudio (temp.file ("f" + juce::String (i) + ".wav"), Codec::wav, 48000.0, 2, 48000 * 30, ramp, 16));
+    // The thread sanitizer starts a thread of its own with the process's first thread: that
+    // one is not the pool's.
+    std::thread ([] {}).join();
     const auto before = threadsInProcess();
     qn::PadsProcessor a, b, c;
     for (auto* p : { &a, &b, &c })

@@ -2,6 +2,7 @@
 
 #include <ebur128.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -237,7 +238,8 @@ TEST (LoudnessMeter, AnAnsweredStopEndsTheMeasurementWithNothing)
     addSine (s, 60.0, -20.0);
     for (const auto splitAt : { 1 << 30, 1 << 16 })
     {
-        int calls = 0;
+        // Told from both halves' threads.
+        std::atomic<int> calls { 0 };
         const auto figures = qn::measureLoudness (s.left.data(), s.right.data(), s.frames(), s.rate,
                                                   [&calls] (double) { return ++calls < 3; }, splitAt);
         EXPECT_FALSE (figures.has_value());

@@ -84,7 +84,7 @@ public:
     {
         figures = measured;
         for (size_t i = 1; i < gains.size(); ++i)
-            gains[i].store ((float) std::pow (10.0, loudnessGainDb (measured, loudnessTargets[i - 1]) / 20.0),
+            gains[i].store ((float) std::pow (10.0, loudnessGainDb (measured, (double) loudnessTargets[i - 1]) / 20.0),
                             std::memory_order_relaxed);
         state.store (State::measured, std::memory_order_release);
     }

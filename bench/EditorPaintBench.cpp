@@ -39,6 +39,7 @@ void paintLoadedWindow (benchmark::State& state, Paint paintOnce)
         const auto name = "Pad " + juce::String (pad + 1) + " - a longer file name for the tile.wav";
         p.loadPad (pad, writeShortWav (folder.getFile().getChildFile (name)));
     }
+    p.waitForMeasurements();
     // Played 40 % of their 4800 frames; the ones started first are fading, which still counts.
     for (const auto pad : { 0, 5, 10, 15 })
         p.triggerPad (pad);

@@ -63,6 +63,8 @@ void BM_processBlock16Pads (benchmark::State& state)
         p.triggerPad (pad);
     }
     setParameter (p, qn::ids::delay, 120.0f);
+    // The pool measures what was loaded; the blocks are timed once it has finished.
+    p.waitForMeasurements();
 
     juce::AudioBuffer<float> buffer (4, block);
     juce::MidiBuffer midi;

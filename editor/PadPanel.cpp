@@ -94,7 +94,7 @@ std::pair<juce::String, juce::String> PadPanel::texts() const
 {
     const auto view = proc.padView (pad);
     const auto loaded = view.name.isNotEmpty() && ! view.missing;
-    return { view.name, loaded ? loudnessText (view.loudness, proc.loudnessChoice()) : juce::String() };
+    return { view.name, loaded ? loudnessText (proc.padLoudnessFigures (pad), proc.loudnessChoice()) : juce::String() };
 }
 
 void PadPanel::tick()

@@ -175,7 +175,7 @@ TEST (LoudnessOfFiles, PadsAtEveryLevelLeaveMainAtTheTarget)
     for (int k = 0; k < 4; ++k)
     {
         SCOPED_TRACE (pads[k].name);
-        const auto figures = h.processor.padView (k).loudness;
+        const auto figures = h.processor.padLoudnessFigures (k);
         ASSERT_TRUE (figures.has_value() && figures->lufs.has_value());
         const auto limited = qn::loudnessGainDb (*figures, -16.0) < -16.0 - *figures->lufs - 0.01;
         EXPECT_EQ (limited, pads[k].spikes) << "only the spiky pad meets the ceiling";
@@ -199,7 +199,7 @@ using Fields = std::map<juce::String, juce::String>;
 std::optional<double> shownLufs (qn::PadsProcessor& p, int pad)
 {
     p.waitForMeasurements();
-    const auto figures = p.padView (pad).loudness;
+    const auto figures = p.padLoudnessFigures (pad);
     if (! figures.has_value() || ! figures->lufs.has_value())
         return std::nullopt;
     return figures->lufs;

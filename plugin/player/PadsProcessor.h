@@ -27,8 +27,6 @@ struct PadView
     // How far a file on its way to the pad has been decoded and measured (0 to 1); negative
     // when none is.
     float loading = -1.0f;
-    // The loaded file's loudness; none while it is being measured.
-    std::optional<qn::LoudnessFigures> loudness;
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 };
@@ -109,6 +107,9 @@ public:
 
     // What the window draws; message thread.
     qn::PadView padView (int pad) const;
+    // The pad's loudness, for the panel of the one pad selected (the grid's tiles do not ask
+    // for it: it takes the lock the audio thread tries); none while being measured or empty.
+    std::optional<qn::LoudnessFigures> padLoudnessFigures (int pad) const;
     // The "Loudness" choice in force: 0 is Off, then loudnessTargets in order.
     int loudnessChoice() const { return parameterValues.voices().loudnessChoice(); }
     bool triggerActive() const { return trigger.isActive(); }

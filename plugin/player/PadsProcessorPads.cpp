@@ -127,8 +127,13 @@ qn::PadView PadsProcessor::padView (int pad) const
 {
     const auto& content = padBank.content (pad);
     const auto playing = voiceSet.isPlaying (pad);
-    const auto sample = padBank.sample (pad);
     return { content.name, content.missing, content.seconds, playing, playing ? voiceSet.progress (pad) : 0.0f,
-             loader.progress (pad), sample != nullptr ? sample->loudness.get() : std::nullopt };
+             loader.progress (pad) };
+}
+
+std::optional<qn::LoudnessFigures> PadsProcessor::padLoudnessFigures (int pad) const
+{
+    const auto sample = padBank.sample (pad);
+    return sample != nullptr ? sample->loudness.get() : std::nullopt;
 }
 } // namespace qn

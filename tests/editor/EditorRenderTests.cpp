@@ -158,7 +158,7 @@ TEST (EditorPainting, ProgressOutsideZeroToOneStaysInsideTheTile)
         juce::Image image (juce::Image::RGB, rig.editor->getWidth(), rig.editor->getHeight(), true);
         juce::Graphics g (image);
         g.fillAll (qn::kBg);
-        rig.probe->paintTile (g, 5, { "bar", false, 2.0, true, c.progress, -1.0f, std::nullopt });
+        rig.probe->paintTile (g, 5, { "bar", false, 2.0, true, c.progress });
         EXPECT_NEAR (progressBarWidth (image, 5), std::min (c.width, barScanEnd), 1) << c.progress;
     }
 }
@@ -283,8 +283,8 @@ TEST (EditorPainting, ALoadingTileShowsHowFarOverWhatItHolds)
         qn::PadView view;
     };
     const Case cases[] = {
-        { "an empty pad", { {}, false, 0.0, false, 0.0f, 0.5f, std::nullopt } },
-        { "a pad that plays meanwhile", { "held", false, 2.0, true, 0.3f, 0.5f, std::nullopt } },
+        { "an empty pad", { {}, false, 0.0, false, 0.0f, 0.5f } },
+        { "a pad that plays meanwhile", { "held", false, 2.0, true, 0.3f, 0.5f } },
     };
     for (const auto& c : cases)
     {

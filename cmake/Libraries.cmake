@@ -79,6 +79,8 @@ set(QN_ENGINE_SOURCES
     engine/loading/DecodePool.cpp
     engine/loading/PadLoader.cpp
     engine/loading/SampleLoad.cpp
+    engine/loudness/Gating.cpp
+    engine/loudness/KWeighting.cpp
     engine/loudness/LoudnessMeter.cpp
     engine/loudness/TruePeak.cpp
     engine/measure/ClickMeasurement.cpp
@@ -111,7 +113,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(QN_PLATFORM_CODECS PkgConfig::QN_FFMPEG)
 endif()
 qn_add_library(qn_engine ${QN_ENGINE_SOURCES})
-target_link_libraries(qn_engine PUBLIC qn_juce PkgConfig::QN_CODECS PkgConfig::QN_MPG123 PkgConfig::QN_EBUR128
+target_link_libraries(qn_engine PUBLIC qn_juce PkgConfig::QN_CODECS PkgConfig::QN_MPG123
     ${QN_PLATFORM_CODECS})
 if(NOT MSVC)
     # The mixer's vector and per-frame paths must round alike: no fused multiply-adds, even

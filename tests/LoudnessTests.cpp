@@ -187,6 +187,7 @@ TEST (LoudnessMeter, OddFilesGetAFigureOrNotMeasurable)
         { "clipped square", 44100.0, 44100 * 3, [] (int f) { return (f / 50) % 2 == 0 ? 1.0f : -1.0f; }, true },
         { "below the absolute gate", 48000.0, 48000 * 3, [] (int f) { return 1e-4f * std::sin (f * 0.1f); }, false },
         { "a rate the meter cannot take", 8.0, 100, [] (int) { return 0.5f; }, false },
+        { "a rate too low for the weighting", 4000.0, 4000 * 3, [] (int f) { return 0.3f * std::sin (f * 0.5f); }, false },
         { "NaN among the samples", 48000.0, 48000 * 3,
           [] (int f) { return f == 70000 ? std::nanf ("") : 0.3f * std::sin (f * 0.1f); }, false },
         { "an infinite sample", 48000.0, 48000 * 3,

@@ -2,74 +2,44 @@
 
 #include "engine/loading/DecodePool.h"
 #include "engine/loading/SharedProgress.h"
+#include "engine/loudness/Gating.h"
+#include "engine/loudness/KWeighting.h"
 #include "engine/loudness/TruePeak.h"
 
-#include <ebur128.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace qn
 {
 namespace
 {
-constexpr int framesPerStep = 1 << 15;
-constexpr unsigned long lowestRate = 16;
 constexpr unsigned long highestRate = 2822400;
 
-struct StateDeleter
+// One half of the file: its steps' energies and its channels' true peaks.
+struct Half
 {
-    void operator() (ebur128_state* state) const { ebur128_destroy (&state); }
-};
-using Meter = std::unique_ptr<ebur128_state, StateDeleter>;
-
-// How far the halves have come together, and whether to go on.
-using Steps = SharedProgress;
-
-// One stretch of the file: its gating blocks and its channels' true peaks.
-struct Stretch
-{
-    Meter meter;
+    int fromStep = 0, toStep = 0;
     float peaks[2] {};
-    // Stays 0 unless a sample is NaN or infinite.
-    float nonFinite = 0.0f;
 };
 
-// Measures frames [from, to). The gating blocks are 400 ms long and start every 100 ms from
-// the file's start; a stretch that starts at `from` (a whole number of 100 ms steps) is fed
-// from 300 ms before it, so that its first block is the first one that ends inside it, and
-// the stretches' blocks together are the file's, each once.
-void measureStretch (Stretch& stretch, const float* const channels[2], int from, int to, int frames,
-                     const TruePeak& truePeak, unsigned long stepFrames, Steps& steps)
+void measureHalf (Half& half, const float* const channels[2], int frames, const KWeighting& weighting,
+                  const TruePeak& truePeak, double* energies, SharedProgress& progress)
 {
-    const auto fedFrom = from == 0 ? 0 : std::max (0, from - 3 * (int) stepFrames);
-    std::vector<float> interleaved ((size_t) framesPerStep * 2);
-    for (int start = fedFrom; start < to; start += framesPerStep)
-    {
-        const auto count = std::min (framesPerStep, to - start);
-        auto nonFinite = 0.0f;
-        for (int i = 0; i < count; ++i)
-        {
-            const auto left = channels[0][start + i];
-            const auto right = channels[1][start + i];
-            interleaved[(size_t) (2 * i)] = left;
-            interleaved[(size_t) (2 * i + 1)] = right;
-            // NaN times zero is NaN, and so is infinity times zero: one sum finds both.
-            nonFinite += (left + right) * 0.0f;
-        }
-        stretch.nonFinite += nonFinite;
-        if (ebur128_add_frames_float (stretch.meter.get(), interleaved.data(), (size_t) count) != EBUR128_SUCCESS)
-            throw std::bad_alloc();
-        if (! steps.advance (count / 2))
-            return;
-    }
+    // The filter's tail after a sound decays through denormals, which cost a hundred times more.
+    const juce::ScopedNoDenormals noDenormals;
+    const auto advance = [&progress] (int done) { return progress.advance (done / 2); };
+    if (! weighting.measureSteps (channels[0], channels[1], frames, half.fromStep, half.toStep,
+                                  energies + half.fromStep, advance))
+        return;
+    const auto from = std::min (frames, half.fromStep * weighting.stepFrames());
+    const auto to = std::min (frames, half.toStep * weighting.stepFrames());
     for (int c = 0; c < 2; ++c)
     {
-        stretch.peaks[c] = truePeak.scan (channels[c], frames, from, to);
-        if (! steps.advance ((to - from) / 4))
+        half.peaks[c] = truePeak.scan (channels[c], frames, from, to);
+        if (! progress.advance ((to - from) / 4))
             return;
     }
 }
@@ -80,41 +50,48 @@ std::optional<LoudnessFigures> measureLoudness (const float* left, const float* 
 {
     frames = std::max (0, frames);
     const auto rate = (unsigned long) std::lround (std::isfinite (sampleRate) ? std::max (0.0, sampleRate) : 0.0);
-    if (rate < lowestRate || rate > highestRate)
+    if (rate < KWeighting::lowestRate || rate > highestRate)
         return LoudnessFigures {};
 
-    // As the meter counts a 100 ms step.
-    const auto stepFrames = (rate + 5) / 10;
-    const auto split = frames >= splitAtFrames ? (int) ((unsigned long) (frames / 2) / stepFrames * stepFrames) : frames;
+    const KWeighting weighting (rate);
     const TruePeak truePeak (sampleRate);
     const float* const channels[2] = { left, right };
 
-    std::array<Stretch, 2> stretches;
-    for (auto& stretch : stretches)
-    {
-        stretch.meter.reset (ebur128_init (2, rate, EBUR128_MODE_I));
-        if (stretch.meter == nullptr)
-            return std::nullopt;
-    }
-
-    Steps steps (progress, frames);
+    // Every frame is fed to the filter, the last partial step too, so that a NaN anywhere
+    // shows in the energies; only whole steps make gating blocks.
+    const auto stepFrames = weighting.stepFrames();
+    const auto wholeSteps = frames / stepFrames;
+    const auto steps = wholeSteps + (frames % stepFrames != 0 ? 1 : 0);
+    std::vector<double> energies;
     try
     {
-        if (split < frames)
+        energies.resize ((size_t) steps);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return std::nullopt;
+    }
+    const auto split = frames >= splitAtFrames ? steps / 2 : steps;
+    Half halves[2] { { 0, split }, { split, steps } };
+
+    SharedProgress shared (progress, frames);
+    try
+    {
+        if (split < steps)
         {
             // Held for the measurement: a pool nobody else holds would end with the statement.
             const auto pool = DecodePool::shared();
             DecodePool::Helper secondHalf (*pool, [&]
             {
-                measureStretch (stretches[1], channels, split, frames, frames, truePeak, stepFrames, steps);
+                measureHalf (halves[1], channels, frames, weighting, truePeak, energies.data(), shared);
             });
             try
             {
-                measureStretch (stretches[0], channels, 0, split, frames, truePeak, stepFrames, steps);
+                measureHalf (halves[0], channels, frames, weighting, truePeak, energies.data(), shared);
             }
             catch (...)
             {
-                steps.stop();
+                shared.stop();
                 secondHalf.withdraw();
                 throw;
             }
@@ -122,32 +99,23 @@ std::optional<LoudnessFigures> measureLoudness (const float* left, const float* 
         }
         else
         {
-            measureStretch (stretches[0], channels, 0, frames, frames, truePeak, stepFrames, steps);
+            measureHalf (halves[0], channels, frames, weighting, truePeak, energies.data(), shared);
         }
     }
     catch (...)
     {
         return std::nullopt;
     }
-    if (steps.wasStopped())
+    if (shared.wasStopped())
         return std::nullopt;
 
-    ebur128_state* meters[] = { stretches[0].meter.get(), stretches[1].meter.get() };
-    double lufs = -HUGE_VAL;
-    ebur128_loudness_global_multiple (meters, 2, &lufs);
-
     // A file with NaN or infinite samples has no loudness to trust.
-    float peak = 0.0f;
-    for (const auto& stretch : stretches)
-    {
-        if (stretch.nonFinite != 0.0f)
-            return LoudnessFigures {};
-        peak = std::max ({ peak, stretch.peaks[0], stretch.peaks[1] });
-    }
+    if (! std::all_of (energies.begin(), energies.end(), [] (double e) { return std::isfinite (e); }))
+        return LoudnessFigures {};
 
     LoudnessFigures figures;
-    if (std::isfinite (lufs))
-        figures.lufs = lufs;
+    figures.lufs = gatedLoudness (energies.data(), wholeSteps, stepFrames);
+    const auto peak = std::max ({ halves[0].peaks[0], halves[0].peaks[1], halves[1].peaks[0], halves[1].peaks[1] });
     figures.truePeakDb = peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -HUGE_VAL;
     return figures;
 }

@@ -145,7 +145,9 @@ qn_add_library(qn_player
     editor/OutputStrip.cpp
     editor/PadPanel.cpp
     editor/LoudnessText.cpp
-    editor/LoudnessTarget.cpp)
+    editor/LoudnessTarget.cpp
+    editor/PadKeys.cpp
+    editor/ShowInputs.cpp)
 target_link_libraries(qn_player PUBLIC qn_engine qn_look QNVorrelResources)
 
 qn_add_library(qn_link

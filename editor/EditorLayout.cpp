@@ -10,5 +10,6 @@ void PadsEditor::resized()
     panel.setBounds (window::panel());
     strip.setBounds (OutputStrip::area());
     loudness.setBounds (LoudnessTarget::area());
+    inputs.setBounds (ShowInputs::area());
 }
 } // namespace qn

@@ -12,6 +12,7 @@ void PadsEditor::tick()
     strip.tick();
     presets.tick();
     panel.tick();
+    inputs.tick();
     grid.tick();
 }
 

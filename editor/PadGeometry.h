@@ -22,6 +22,13 @@ inline juce::Rectangle<int> handleBox (int pad)
     return { t.getX(), t.getY(), 44, 28 };
 }
 
+// The cap with the pad's key, in the tile's lower right corner.
+inline juce::Rectangle<int> keyCap (int pad)
+{
+    const auto t = tile (pad);
+    return { t.getX() + 109, t.getY() + 100, 16, 16 };
+}
+
 inline juce::Rectangle<float> outline (int pad)
 {
     return tile (pad).reduced (1).toFloat();

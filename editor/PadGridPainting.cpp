@@ -1,4 +1,5 @@
 #include "editor/PadGeometry.h"
+#include "editor/PadKeys.h"
 #include "editor/PadGrid.h"
 #include "editor/Palette.h"
 #include "editor/TimeLabel.h"
@@ -67,6 +68,8 @@ TileLook PadGrid::tileLook (int pad, const qn::PadView& view) const
     face.dropHovered = pad == hand.dropHover;
     face.dragSource = hand.dragging && pad == hand.dragFrom;
     face.dragTarget = hand.dragging && pad == hand.dragOver && pad != hand.dragFrom;
+    if (proc.keysPlayPads())
+        face.key = qn::padKeyLabel (pad);
     return face;
 }
 
@@ -125,7 +128,9 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
             g.setColour (alpha (qn::kCream, 0x99));
             g.setFont (plain (11.5f));
             const auto info = face.loadingPercent >= 0 ? loadingText (face.loadingPercent) : face.info;
-            g.drawText (info, tile.getX() + 9, tile.getY() + 9, 114, 110, juce::Justification::bottomLeft, true);
+            // Clear of the key's cap in the corner.
+            g.drawText (info, tile.getX() + 9, tile.getY() + 9, face.key.isEmpty() ? 114 : 94, 110,
+                        juce::Justification::bottomLeft, true);
         }
 
         g.setColour (qn::kCream.withAlpha (face.clearHovered ? 1.0f : 0.45f));
@@ -140,6 +145,16 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
                           : face.dropHovered         ? juce::String ("Drop here")
                                                      : juce::String ("Drop audio\nor click");
         g.drawFittedText (text, nameBox, juce::Justification::centred, 2);
+    }
+
+    if (face.key.isNotEmpty())
+    {
+        const auto cap = qn::tiles::keyCap (pad).toFloat();
+        g.setColour (alpha (qn::kCream, 0x4d));
+        g.drawRoundedRectangle (cap.reduced (0.5f), 3.0f, 1.0f);
+        g.setColour (alpha (qn::kCream, 0xa6));
+        g.setFont (bold (10.5f));
+        g.drawText (face.key, cap, juce::Justification::centred, false);
     }
 
     if (face.loadingPercent >= 0)

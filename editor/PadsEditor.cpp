@@ -2,6 +2,7 @@
 
 #include <BinaryData.h>
 
+#include "editor/PadKeys.h"
 #include "editor/Palette.h"
 #include "engine/Levels.h"
 
@@ -44,6 +45,9 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     strip.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
     addAndMakeVisible (presets);
     addAndMakeVisible (loudness);
+    addAndMakeVisible (inputs);
+    // Clicks anywhere in the window that no control takes leave the keys here.
+    setWantsKeyboardFocus (true);
     presets.onLoaded = [this]
     {
         select (selectedPad);
@@ -70,6 +74,45 @@ void PadsEditor::select (int pad)
     grid.setSelected (pad);
     panel.select (pad);
     repaintArea (getLocalBounds());
+}
+
+bool PadsEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (! proc.keysPlayPads())
+        return false;
+    const auto what = padKeyFor (key);
+    if (what.action == PadKey::Action::none)
+        return false;
+    if (keysHeld.contains (key.getKeyCode()))
+        return true;
+    keysHeld.add (key.getKeyCode());
+
+    switch (what.action)
+    {
+        case PadKey::Action::fadeAll:
+            proc.fadeAll();
+            break;
+        case PadKey::Action::stopAll:
+            proc.stopAll();
+            break;
+        case PadKey::Action::pad:
+        {
+            select (what.pad);
+            const auto view = proc.padView (what.pad);
+            if (view.hasContent() && ! view.missing)
+                proc.triggerPad (what.pad);
+            break;
+        }
+        case PadKey::Action::none:
+            break;
+    }
+    return true;
+}
+
+bool PadsEditor::keyStateChanged (bool)
+{
+    keysHeld.removeIf ([] (int code) { return ! juce::KeyPress::isKeyCurrentlyDown (code); });
+    return false;
 }
 
 bool PadsEditor::flag (ids::PerPad perPad, int pad) const

@@ -12,6 +12,7 @@
 #include "editor/PadGrid.h"
 #include "editor/PadPanel.h"
 #include "editor/PresetBar.h"
+#include "editor/ShowInputs.h"
 #include "editor/WindowTick.h"
 #include "plugin/player/PadsProcessor.h"
 
@@ -28,6 +29,11 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    // While "KEYS" is on, the keys of PadKeys.h fire the pads (as a click does, but an empty or
+    // missing pad is only selected: no file dialog opens from a key mid-show) and fade or stop
+    // all. A key held down fires once; its repeats are swallowed until it is let go.
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
 
     // One tick: mutes, measurement status, preset box, and a repaint of what would look
     // different from the last tick: the tiles, the selected pad's name, the trigger dot.
@@ -45,6 +51,7 @@ public:
     OutputStrip& outputStrip() { return strip; }
     PadPanel& padPanel() { return panel; }
     LoudnessTarget& loudnessTarget() { return loudness; }
+    ShowInputs& showInputs() { return inputs; }
     int selected() const { return selectedPad; }
 
     // How the window asks the platform for files and for a yes or no. Tests put their own
@@ -71,6 +78,9 @@ private:
     OutputStrip strip { proc };
     PresetBar presets { proc, askUser };
     LoudnessTarget loudness { proc.parameters() };
+    ShowInputs inputs { proc };
+    // Key codes pressed and not yet let go.
+    juce::Array<int> keysHeld;
     // The surface under the tiles (background, logo, title) never changes: drawn once.
     juce::Image backdrop;
     WindowTick ticker { *this, [this] { tick(); } };

@@ -25,6 +25,8 @@ struct TileLook
     bool dropHovered = false;
     bool dragSource = false;
     bool dragTarget = false;
+    // The key that fires the pad while the keys play the pads, or empty.
+    juce::String key;
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 
@@ -32,8 +34,8 @@ struct TileLook
     // change of a tile can go unseen.
     auto fields() const
     {
-        const auto& [n, m, p, b, i, l, s, g, c, d, ds, dt] = *this;
-        return std::tie (n, m, p, b, i, l, s, g, c, d, ds, dt);
+        const auto& [n, m, p, b, i, l, s, g, c, d, ds, dt, k] = *this;
+        return std::tie (n, m, p, b, i, l, s, g, c, d, ds, dt, k);
     }
 
     bool operator== (const TileLook& other) const { return fields() == other.fields(); }

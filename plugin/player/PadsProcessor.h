@@ -105,6 +105,11 @@ public:
     // up to 800 ms, through host gestures) and returns its status text.
     juce::String finishMeasurement();
 
+    // Whether the window's keys play the pads ("KEYS"), saved with the session: on by default
+    // in the app, off in a plug-in, where the host's own shortcuts come first. Message thread.
+    bool keysPlayPads() const { return keysOn; }
+    void setKeysPlayPads (bool on) { keysOn = on; }
+
     // What the window draws; message thread.
     qn::PadView padView (int pad) const;
     // The pad's loudness, for the panel of the one pad selected (the grid's tiles do not ask
@@ -152,6 +157,8 @@ private:
     qn::TriggerSlot trigger;
     qn::PresetLibrary presets;
     juce::String currentPreset;
+    const bool keysByDefault = wrapperType == wrapperType_Standalone;
+    bool keysOn = keysByDefault;
     // Measurements of files loaded here (a session's): they stop when the processor goes.
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>> (true);
     qn::DecodePool::Jobs measuring;

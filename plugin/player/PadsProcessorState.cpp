@@ -6,11 +6,12 @@
 namespace qn
 {
 // The session state the host keeps: every parameter, each pad's file and its measured
-// loudness, and the preset's name.
+// loudness, the preset's name, and whether the window's keys play the pads.
 
 namespace
 {
 const juce::Identifier presetProperty ("preset");
+const juce::Identifier keysProperty ("keys");
 
 juce::Identifier fileProperty (int pad)
 {
@@ -36,6 +37,7 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     }
     state.setProperty (presetProperty, currentPreset, nullptr);
+    state.setProperty (keysProperty, keysOn ? 1 : 0, nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -51,6 +53,9 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
     const juce::ScopedLock hold (padsLock);
     loader.cancelAll();
     currentPreset = tree.getProperty (presetProperty).toString();
+    // A session saved before the switch existed gets this host's default.
+    const auto keys = tree.getProperty (keysProperty).toString().trim();
+    keysOn = keys == "1" ? true : keys == "0" ? false : keysByDefault;
 
     for (int k = 0; k < numPads; ++k)
     {

@@ -90,6 +90,7 @@ set(QN_ENGINE_SOURCES
     engine/playback/DelayedOutputs.cpp
     engine/playback/InterpolatedMix.cpp
     engine/playback/PadNotes.cpp
+    engine/control/MidiBindings.cpp
     engine/playback/VoiceMixer.cpp
     engine/playback/VoiceRequests.cpp
     engine/shared/BlockClock.cpp

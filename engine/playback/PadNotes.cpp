@@ -7,17 +7,30 @@ namespace
 constexpr int firstPadNote = 36;
 }
 
-void triggerPadsFromNotes (const juce::MidiBuffer& midi, Voices& voices) noexcept QN_NONBLOCKING
+bool playFromMidi (const juce::MidiBuffer& midi, MidiBindings& bindings, Voices& voices) noexcept QN_NONBLOCKING
 {
+    bool measure = false;
     // Raw bytes rather than MidiMessage objects: a long SysEx would make one allocate.
     for (const auto event : midi)
     {
-        const auto* bytes = event.data;
-        if (event.numBytes < 3 || (bytes[0] & 0xf0) != 0x90 || bytes[2] == 0)
+        const auto control = MidiControl::pressedBy (event.data, event.numBytes);
+        if (! control.has_value() || bindings.hear (*control))
             continue;
-        const auto pad = (int) bytes[1] - firstPadNote;
-        if (pad >= 0 && pad < numPads)
-            voices.trigger (pad);
+        auto target = bindings.targetOf (*control);
+        if (target < 0 && control->kind == MidiControl::Kind::note)
+        {
+            const auto pad = control->number - firstPadNote;
+            target = pad >= 0 && pad < numPads ? pad : -1;
+        }
+        if (target >= 0 && target < numPads)
+            voices.trigger (target);
+        else if (target == midiTarget::stopAll)
+            voices.requestStopAll();
+        else if (target == midiTarget::fadeAll)
+            voices.requestFadeAll();
+        else if (target == midiTarget::measure)
+            measure = true;
     }
+    return measure;
 }
 } // namespace qn

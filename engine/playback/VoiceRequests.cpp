@@ -11,12 +11,12 @@ void Voices::trigger (int pad) noexcept QN_NONBLOCKING
         ++triggerCount[(size_t) pad];
 }
 
-void Voices::requestStopAll() noexcept
+void Voices::requestStopAll() noexcept QN_NONBLOCKING
 {
     stopAllRequest.store (true);
 }
 
-void Voices::requestFadeAll() noexcept
+void Voices::requestFadeAll() noexcept QN_NONBLOCKING
 {
     fadeAllRequest.store (true);
 }

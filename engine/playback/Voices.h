@@ -79,8 +79,8 @@ public:
 
     // Asks the audio thread to start or fade the pad at its next block.
     void trigger (int pad) noexcept QN_NONBLOCKING;
-    void requestStopAll() noexcept;
-    void requestFadeAll() noexcept;
+    void requestStopAll() noexcept QN_NONBLOCKING;
+    void requestFadeAll() noexcept QN_NONBLOCKING;
 
     bool isPlaying (int pad) const noexcept;
     // How far the pad has played, 0 to 1; 0 while it is silent.

@@ -68,7 +68,8 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         const auto speaker = speakerChannels (buffer);
 
         voiceSet.followPads (padBank);
-        qn::triggerPadsFromNotes (midi, voiceSet);
+        if (qn::playFromMidi (midi, bindings, voiceSet))
+            measurement.request();
         voiceSet.takeRequests (padBank, controls);
         const auto triggering = voiceSet.mix (numFrames, controls);
         trigger.update (triggering && parameterValues.duck(), parameterValues.group());

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/Parameters.h"
+#include "engine/control/MidiBindings.h"
 #include "engine/loading/PadLoader.h"
 #include "engine/measure/ClickMeasurement.h"
 #include "engine/pads/PadBank.h"
@@ -110,6 +111,9 @@ public:
     bool keysPlayPads() const { return keysOn; }
     void setKeysPlayPads (bool on) { keysOn = on; }
 
+    // The learnt MIDI controls, saved with the session; see MidiBindings.h for the threads.
+    qn::MidiBindings& midiBindings() { return bindings; }
+
     // What the window draws; message thread.
     qn::PadView padView (int pad) const;
     // The pad's loudness, for the panel of the one pad selected (the grid's tiles do not ask
@@ -159,6 +163,7 @@ private:
     juce::String currentPreset;
     const bool keysByDefault = wrapperType == wrapperType_Standalone;
     bool keysOn = keysByDefault;
+    qn::MidiBindings bindings;
     // Measurements of files loaded here (a session's): they stop when the processor goes.
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>> (true);
     qn::DecodePool::Jobs measuring;

@@ -6,12 +6,14 @@
 namespace qn
 {
 // The session state the host keeps: every parameter, each pad's file and its measured
-// loudness, the preset's name, and whether the window's keys play the pads.
+// loudness, the preset's name, whether the window's keys play the pads, and the learnt MIDI
+// controls.
 
 namespace
 {
 const juce::Identifier presetProperty ("preset");
 const juce::Identifier keysProperty ("keys");
+const juce::Identifier midiProperty ("midi");
 
 juce::Identifier fileProperty (int pad)
 {
@@ -38,6 +40,7 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
     state.setProperty (presetProperty, currentPreset, nullptr);
     state.setProperty (keysProperty, keysOn ? 1 : 0, nullptr);
+    state.setProperty (midiProperty, bindings.toText(), nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -56,6 +59,7 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
     // A session saved before the switch existed gets this host's default.
     const auto keys = tree.getProperty (keysProperty).toString().trim();
     keysOn = keys == "1" ? true : keys == "0" ? false : keysByDefault;
+    bindings.setFromText (tree.getProperty (midiProperty).toString());
 
     for (int k = 0; k < numPads; ++k)
     {

@@ -43,6 +43,11 @@ struct AudioThread
         {
             if (random() % 4 == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (int) (random() % 16), (juce::uint8) 100), 0);
+            // Controls that may be learnt, bound or being learnt meanwhile.
+            if (random() % 5 == 0)
+                midi.addEvent (juce::MidiMessage::controllerEvent (2, 20 + (int) (random() % 4), 127), 0);
+            if (random() % 9 == 0)
+                midi.addEvent (juce::MidiMessage::programChange (3, (int) (random() % 4)), 0);
             if (random() % 50 == 0)
                 processor.stopAll();
             if (random() % 70 == 0)
@@ -92,7 +97,7 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
     {
         const auto pad = (int) (random() % 16);
         const auto other = (int) (random() % 16);
-        switch (random() % 9)
+        switch (random() % 10)
         {
             case 0: p.loadPad (pad, files[random() % files.size()]); break;
             case 6: p.loadPadsInBackground (pad, { files[random() % files.size()], files[random() % files.size()] }); break;
@@ -103,6 +108,14 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
             case 5: setParameter (qn::ids::delay, (float) (random() % 800)); break;
             // The loudness gains arrive as the pool measures the loaded files, and the target moves.
             case 7: setParameter (qn::ids::loudness, (float) (random() % qn::loudnessChoices)); break;
+            // MIDI learn: a target waits, takes what the audio thread heard, or is forgotten.
+            case 8:
+                if (random() % 2 == 0)
+                    p.midiBindings().learn ((int) (random() % qn::midiTarget::count));
+                else
+                    p.midiBindings().forget ((int) (random() % qn::midiTarget::count));
+                p.midiBindings().settleLearnt();
+                break;
             default: p.triggerPad (pad); break;
         }
         if (step % 10 == 0)

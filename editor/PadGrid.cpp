@@ -104,6 +104,8 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
     if (pad < 0)
         return;
     select (pad);
+    if (takePress && takePress (pad))
+        return;
 
     const auto popupClick = e.mods.isPopupMenu();
     if (! hasContent (pad))

@@ -29,6 +29,8 @@ public:
     // The window's selection, which the tiles show; a click asks the window to change it.
     void setSelected (int pad) { selected = pad; }
     std::function<void (int pad)> onSelect;
+    // Asked first on a press of a pad: true takes the press for something else (MIDI learn).
+    std::function<bool (int pad)> takePress;
     // Asks the window to redraw an area given in the window's coordinates.
     std::function<void (juce::Rectangle<int>)> repaintInWindow;
 

@@ -46,6 +46,16 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     addAndMakeVisible (presets);
     addAndMakeVisible (loudness);
     addAndMakeVisible (inputs);
+    // While MIDI learn is on, a click on a pad or a global button picks it instead of acting.
+    grid.takePress = [this] (int pad) { return inputs.pick (pad); };
+    for (auto [button, target] : { std::pair { &panel.fadeAllButton(), midiTarget::fadeAll },
+                                   std::pair { &panel.stopAllButton(), midiTarget::stopAll },
+                                   std::pair { &strip.measureButton(), midiTarget::measure } })
+        button->onClick = [this, target = target, act = button->onClick]
+        {
+            if (! inputs.pick (target) && act)
+                act();
+        };
     // Clicks anywhere in the window that no control takes leave the keys here.
     setWantsKeyboardFocus (true);
     presets.onLoaded = [this]

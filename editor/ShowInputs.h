@@ -7,24 +7,41 @@
 namespace qn
 {
 // The switches for what else plays the show, in the column above the logo: "KEYS" (the
-// computer's keys fire the pads). Message thread.
+// computer's keys fire the pads) and "LEARN" (MIDI learn). While LEARN is on, a click on a
+// pad, FADE ALL, STOP ALL or MEASURE picks it instead of acting, the next MIDI control pressed
+// is bound to it, and "Forget" unbinds it. Message thread.
 class ShowInputs : public juce::Component
 {
 public:
     // Where it lies in the window.
-    static juce::Rectangle<int> area() { return { 14, 56, 170, 40 }; }
+    static juce::Rectangle<int> area() { return { 14, 56, 170, 182 }; }
 
     explicit ShowInputs (PadsProcessor& p);
+    ~ShowInputs() override;
 
-    // Follows a change the processor made (a session restored).
+    // While LEARN is on: picks `target` (a pad, or one of midiTarget's) and returns true;
+    // false when LEARN is off and the click is to act as usual.
+    bool pick (int target);
+    bool isLearning() const { return learn.getToggleState(); }
+
+    // Follows a change the processor made (a session restored) and what the MIDI learning
+    // heard.
     void tick();
     void resized() override;
 
     juce::TextButton& keysButton() { return keys; }
+    juce::TextButton& learnButton() { return learn; }
+    juce::TextButton& forgetButton() { return forget; }
+    juce::String learnText() const { return status.getText(); }
 
 private:
+    void showLearning();
+
     PadsProcessor& proc;
-    juce::TextButton keys;
+    juce::TextButton keys, learn, forget;
+    juce::Label status;
+    // The target picked last while learning, or -1.
+    int picked = -1;
 
     JUCE_DECLARE_NON_COPYABLE (ShowInputs)
 };

@@ -333,7 +333,7 @@ TEST (EditorPainting, FixedSurfaceLogoTitleSeparatorPanelAndFooter)
     EXPECT_LE (colourDistance (image.getPixelAt (95, 449), qn::kCyan), 40);
     EXPECT_LE (colourDistance (image.getPixelAt (95, 456), qn::kBg), 2);
     EXPECT_LE (colourDistance (image.getPixelAt (13, 289), qn::kBg), 2);
-    EXPECT_LE (colourDistance (image.getPixelAt (95, 100), qn::kBg), 2);
+    EXPECT_LE (colourDistance (image.getPixelAt (95, 262), qn::kBg), 2);  // between the switches and the logo
 
     EXPECT_LE (colourDistance (image.getPixelAt (500, 598), over (qn::kBg, withAlpha (qn::kCyan, 0x59))), 2);
     EXPECT_LE (colourDistance (image.getPixelAt (500, 597), qn::kBg), 2);

@@ -91,6 +91,7 @@ set(QN_ENGINE_SOURCES
     engine/playback/InterpolatedMix.cpp
     engine/playback/PadNotes.cpp
     engine/control/MidiBindings.cpp
+    engine/control/PadLights.cpp
     engine/playback/VoiceMixer.cpp
     engine/playback/VoiceRequests.cpp
     engine/shared/BlockClock.cpp

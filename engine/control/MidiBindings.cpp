@@ -63,6 +63,18 @@ MidiBindings::MidiBindings()
 {
     for (auto& t : targets)
         t.store (0);
+    for (auto& n : notes)
+        n.store (0);
+}
+
+std::optional<MidiControl> MidiBindings::noteOf (int target) const noexcept QN_NONBLOCKING
+{
+    if (target < 0 || target >= midiTarget::count)
+        return std::nullopt;
+    const auto packed = notes[(size_t) target].load (std::memory_order_relaxed) - 1;
+    if (packed < 0)
+        return std::nullopt;
+    return MidiControl { MidiControl::Kind::note, packed / 128, packed % 128 };
 }
 
 int MidiBindings::slotOf (const MidiControl& control) noexcept
@@ -110,9 +122,11 @@ void MidiBindings::bind (int target, const MidiControl& control)
     unbind (target);
     const auto slot = (size_t) slotOf (control);
     if (const auto previous = targets[slot].load() - 1; previous >= 0)
-        controls[(size_t) previous].reset();
+        unbind (previous);
     targets[slot].store ((int8_t) (target + 1));
     controls[(size_t) target] = control;
+    if (control.kind == MidiControl::Kind::note)
+        notes[(size_t) target].store ((int16_t) (control.channel * 128 + control.number + 1));
 }
 
 void MidiBindings::forget (int target)
@@ -128,6 +142,7 @@ void MidiBindings::unbind (int target)
     if (auto& control = controls[(size_t) target])
     {
         targets[(size_t) slotOf (*control)].store (0);
+        notes[(size_t) target].store (0);
         control.reset();
     }
 }

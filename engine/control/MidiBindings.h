@@ -50,6 +50,8 @@ public:
 
     // Audio thread: the target bound to `control`, or -1.
     int targetOf (const MidiControl& control) const noexcept QN_NONBLOCKING;
+    // Audio thread: the note `target` learnt, if it learnt a note.
+    std::optional<MidiControl> noteOf (int target) const noexcept QN_NONBLOCKING;
     // Audio thread: while a target waits to learn, the first control pressed is bound to it
     // (at the window's next look) and does nothing else; true when it was taken so.
     bool hear (const MidiControl& control) noexcept QN_NONBLOCKING;
@@ -76,6 +78,9 @@ private:
     static constexpr int slots = 3 * 16 * 128;
     // Each control's target + 1 (0 for none), which the audio thread reads.
     std::array<std::atomic<int8_t>, slots> targets;
+    // Each target's learnt note as channel * 128 + note + 1 (0 for none), which the audio
+    // thread reads.
+    std::array<std::atomic<int16_t>, midiTarget::count> notes;
     juce::CriticalSection lock;
     std::array<std::optional<MidiControl>, midiTarget::count> controls;
     std::atomic<int> armed { -1 };

@@ -27,6 +27,7 @@ void PadBank::publish (int pad, std::shared_ptr<Sample> sample, const juce::File
     c.path = file.getFullPathName();
     c.seconds = seconds;
     c.missing = false;
+    noteWhatIsHeld (pad);
 
     releasePool.releaseUnused();
 }
@@ -35,6 +36,7 @@ void PadBank::clear (int pad)
 {
     replaceSample (pad, nullptr);
     contents[(size_t) pad] = {};
+    noteWhatIsHeld (pad);
     releasePool.releaseUnused();
 }
 
@@ -45,6 +47,7 @@ void PadBank::markMissing (int pad, const juce::String& path)
     c.name = juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
     c.path = path;
     c.missing = true;
+    noteWhatIsHeld (pad);
 }
 
 void PadBank::swap (int a, int b)
@@ -62,6 +65,15 @@ void PadBank::swap (int a, int b)
     }
 
     std::swap (contents[(size_t) a], contents[(size_t) b]);
+    noteWhatIsHeld (a);
+    noteWhatIsHeld (b);
+}
+
+void PadBank::noteWhatIsHeld (int pad)
+{
+    const auto& c = contents[(size_t) pad];
+    held[(size_t) pad].store (c.missing ? Holds::missingFile : c.name.isNotEmpty() ? Holds::file : Holds::nothing,
+                              std::memory_order_relaxed);
 }
 
 const PadContent& PadBank::content (int pad) const

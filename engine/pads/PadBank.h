@@ -41,11 +41,15 @@ struct PadChanges
 
 // The sixteen pads' contents and the samples they publish to the audio thread.
 // Message thread (or the host's state thread): publish, clear, markMissing, swap, content,
-// sample, releaseUnused. Audio thread: takeChanges, trySample. The lock is held only for
-// pointer exchanges, and the audio thread only ever tries it.
+// sample, releaseUnused. Audio thread: takeChanges, trySample. Any thread: holds. The lock is
+// held only for pointer exchanges, and the audio thread only ever tries it.
 class PadBank
 {
 public:
+    enum class Holds : uint8_t { nothing, file, missingFile };
+    // What the pad holds, without a lock: for the lights of a MIDI controller.
+    Holds holds (int pad) const noexcept QN_NONBLOCKING { return held[(size_t) pad].load (std::memory_order_relaxed); }
+
     // Puts a decoded sample on the pad, named after the file it came from.
     void publish (int pad, std::shared_ptr<Sample> sample, const juce::File& file);
     void clear (int pad);
@@ -73,7 +77,10 @@ private:
 
     void replaceSample (int pad, std::shared_ptr<const Sample> sample);
 
+    void noteWhatIsHeld (int pad);
+
     std::array<PadContent, numPads> contents;
+    std::array<std::atomic<Holds>, numPads> held {};
     std::array<std::shared_ptr<const Sample>, numPads> samples;
     std::array<std::atomic<bool>, numPads> changed {};
     std::array<std::pair<int32_t, int32_t>, PadChanges::maxSwaps> swapQueue {};

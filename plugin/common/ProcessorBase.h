@@ -4,8 +4,8 @@
 
 namespace qn
 {
-// What both plug-ins answer alike: their name, one program named after them, a window, no MIDI
-// out and nothing to release. Any thread, as the framework calls them.
+// What both plug-ins answer alike: their name, one program named after them, a window, their
+// MIDI in and out, and nothing to release. Any thread, as the framework calls them.
 class ProcessorBase : public juce::AudioProcessor
 {
 public:
@@ -14,6 +14,7 @@ public:
         const char* name;
         double tailSeconds;
         bool acceptsMidi;
+        bool producesMidi;
     };
 
     ProcessorBase (const BusesProperties& buses, Traits t) : juce::AudioProcessor (buses), traits (t) {}
@@ -22,7 +23,7 @@ public:
     void releaseResources() override {}
     double getTailLengthSeconds() const override { return traits.tailSeconds; }
     bool acceptsMidi() const override { return traits.acceptsMidi; }
-    bool producesMidi() const override { return false; }
+    bool producesMidi() const override { return traits.producesMidi; }
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

@@ -45,7 +45,7 @@ LinkProcessor::LinkProcessor (const qn::SharedAccess& links)
     : ProcessorBase (BusesProperties()
                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true),
-                     { "QN Vorrel Link", 0.0, false }),
+                     { "QN Vorrel Link", 0.0, false, false }),
       apvts (*this, nullptr, "QNVorrelLink", layout()),
       listening (links.measure, links.cycles, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
       trigger (links.trigger),

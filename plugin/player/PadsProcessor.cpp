@@ -16,7 +16,7 @@ PadsProcessor::BusesProperties PadsProcessor::buses()
 PadsProcessor::PadsProcessor() : PadsProcessor (qn::SharedAccess::shared()) {}
 
 PadsProcessor::PadsProcessor (const qn::SharedAccess& links)
-    : ProcessorBase (buses(), { "QN Vorrel", 1.0, true }),
+    : ProcessorBase (buses(), { "QN Vorrel", 1.0, true, true }),
       apvts (*this, nullptr, "QNPads", qn::parameterLayout()),
       parameterValues (apvts),
       measurement (links.measure, links.cycles, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
@@ -54,6 +54,7 @@ void PadsProcessor::prepareToPlay (double rate, int maxBlock)
     voiceSet.prepare (rate, maxBlock);
     outputs.prepare (rate, parameterValues.mainDb(), parameterValues.speakerDb());
     measurement.prepare (rate);
+    lights.reset();
 }
 
 void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) QN_NONBLOCKING
@@ -80,7 +81,10 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     }
     nextBlockFrame = -1;
 
+    // The notes that came in are spent; what goes out is the pads' lights.
     midi.clear();
+    if (outputs.isPrepared())
+        lights.send (padBank, voiceSet, bindings, midi);
 }
 
 qn::StereoOut PadsProcessor::busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING

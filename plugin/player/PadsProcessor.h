@@ -5,6 +5,7 @@
 
 #include "engine/Parameters.h"
 #include "engine/control/MidiBindings.h"
+#include "engine/control/PadLights.h"
 #include "engine/loading/PadLoader.h"
 #include "engine/measure/ClickMeasurement.h"
 #include "engine/pads/PadBank.h"
@@ -36,7 +37,8 @@ struct PadView
 // parts. processBlock runs them in this order, each block: the voices follow the pads' changes,
 // MIDI notes and the window's requests start or stop voices, the voices mix, the trigger slot
 // follows whether a triggering pad sounds, the mix goes out on Main (delayed) and Speaker,
-// and last the measurement adds its clicks to Speaker and dates them.
+// the measurement adds its clicks to Speaker and dates them, and last the pads' lights go
+// out as MIDI.
 class PadsProcessor : public ProcessorBase
 {
 public:
@@ -164,6 +166,7 @@ private:
     const bool keysByDefault = wrapperType == wrapperType_Standalone;
     bool keysOn = keysByDefault;
     qn::MidiBindings bindings;
+    qn::PadLights lights;
     // Measurements of files loaded here (a session's): they stop when the processor goes.
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>> (true);
     qn::DecodePool::Jobs measuring;

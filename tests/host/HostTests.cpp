@@ -31,7 +31,7 @@ TEST_P (BuiltPlugin, ShowsItsIdentityParametersAndBuses)
 
     EXPECT_EQ (plugin->getName(), "QN Vorrel");
     EXPECT_TRUE (plugin->acceptsMidi());
-    EXPECT_FALSE (plugin->producesMidi());
+    EXPECT_TRUE (plugin->producesMidi());
 
     auto expected = expectedParameterNames();
     std::vector<juce::String> shown;
@@ -79,6 +79,8 @@ TEST_P (BuiltPlugin, ProcessesBlocksOfSilence)
 struct Render
 {
     std::vector<float> mainLeft, speakerLeft;
+    // The velocities the plug-in sent on note 36, pad 1's light (0 for a note-off).
+    std::vector<int> padOneLights;
 };
 
 // Note 36 at the start, then enough blocks of 512 frames for `frames` frames.
@@ -94,6 +96,9 @@ Render playPadOne (juce::AudioPluginInstance& plugin, int frames)
             midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
         buffer.clear();
         plugin.processBlock (buffer, midi);
+        for (const auto event : midi)
+            if (event.numBytes == 3 && event.data[1] == 36)
+                render.padOneLights.push_back ((event.data[0] & 0xf0) == 0x90 ? event.data[2] : 0);
         render.mainLeft.insert (render.mainLeft.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
         render.speakerLeft.insert (render.speakerLeft.end(), buffer.getReadPointer (2), buffer.getReadPointer (2) + 512);
     }
@@ -154,7 +159,10 @@ TEST_P (BuiltPlugin, RestoresAStateAndPlaysItsPadThroughBothOutputs)
     plugin->setStateInformation (state.getData(), (int) state.getSize());
 
     // 20 ms at 48 kHz: Main is 960 frames behind Speaker.
-    expectPadOneWithMainLate (playPadOne (*plugin, 8192), 960);
+    const auto render = playPadOne (*plugin, 8192);
+    expectPadOneWithMainLate (render, 960);
+    // Its light on a controller: playing in the first block, loaded once the ramp has ended.
+    EXPECT_EQ (render.padOneLights, (std::vector<int> { 127, 1 }));
 
     // The hosted plug-in's own saved state brings a fresh instance to the same place.
     juce::MemoryBlock saved;

@@ -41,6 +41,8 @@ struct AudioThread
 
         while (keepGoing || blocks < minimumBlocks)
         {
+            // What the last block sent out (the pads' lights) is not this block's input.
+            midi.clear();
             if (random() % 4 == 0)
                 midi.addEvent (juce::MidiMessage::noteOn (1, 36 + (int) (random() % 16), (juce::uint8) 100), 0);
             // Controls that may be learnt, bound or being learnt meanwhile.

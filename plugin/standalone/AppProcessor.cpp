@@ -40,6 +40,9 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
 {
     inner->countNextBlock (hostCycle::frame);
     inner->processBlock (buffer, midi);
+    if (const auto sink = hostCycle::midiOut; sink.write != nullptr)
+        for (const auto event : midi)
+            sink.write (sink.port, event.data, event.numBytes);
 }
 
 juce::AudioProcessorEditor* AppProcessor::createEditor()

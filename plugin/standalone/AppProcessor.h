@@ -29,7 +29,7 @@ public:
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return inner->getTailLengthSeconds(); }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
+    bool producesMidi() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return inner->getNumPrograms(); }

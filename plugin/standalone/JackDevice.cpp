@@ -21,6 +21,7 @@ JackDevice::JackDevice (const JackLibrary& j, const juce::String& clientName, ju
     for (const auto& portName : outputNames)
         outputPorts.push_back (jack.portRegister (client, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
     midiPort = jack.portRegister (client, "MIDI in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    midiOutPort = jack.portRegister (client, "MIDI out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     channels.resize (outputPorts.size());
     jack.setProcessCallback (client, processCallback, this);
     jack.onShutdown (client, shutdownCallback, this);
@@ -65,7 +66,8 @@ juce::String JackDevice::open (const juce::BigInteger&, const juce::BigInteger&,
 {
     if (client == nullptr || serverGone)
         return getLastError();
-    if (std::find (outputPorts.begin(), outputPorts.end(), nullptr) != outputPorts.end() || midiPort == nullptr)
+    if (std::find (outputPorts.begin(), outputPorts.end(), nullptr) != outputPorts.end() || midiPort == nullptr
+        || midiOutPort == nullptr)
         return lastError = "JACK refused the app's ports";
     if (! active)
     {
@@ -148,13 +150,24 @@ void JackDevice::process (int frames)
 
     for (size_t k = 0; k < outputPorts.size(); ++k)
         channels[k] = static_cast<float*> (jack.portGetBuffer (outputPorts[k], (jack_nframes_t) frames));
+    // JACK's buffer holds last cycle's events until cleared.
+    outEvents = jack.portGetBuffer (midiOutPort, (jack_nframes_t) frames);
+    jack.midiClearBuffer (outEvents);
 
     // Never waits: while the callback is being changed, this cycle is silent.
     std::unique_lock<std::mutex> hold (callbackLock, std::try_to_lock);
     if (hold.owns_lock() && callback != nullptr)
     {
         hostCycle::frame = jack.lastFrameTime != nullptr ? (int64_t) jack.lastFrameTime (client) : -1;
+        hostCycle::midiOut = { this, [] (void* device, const uint8_t* bytes, int size)
+                               {
+                                   // The pads' lights, sixteen short messages at most, fit any
+                                   // cycle's buffer.
+                                   auto& self = *static_cast<JackDevice*> (device);
+                                   self.jack.midiEventWrite (self.outEvents, 0, bytes, (size_t) size);
+                               } };
         callback->audioDeviceIOCallbackWithContext (nullptr, 0, channels.data(), (int) channels.size(), frames, {});
+        hostCycle::midiOut = {};
         hostCycle::frame = -1;
         return;
     }

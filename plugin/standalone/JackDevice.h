@@ -11,8 +11,9 @@
 namespace qn
 {
 // The app as one JACK client: an output port per output channel, named as the plug-in names
-// them ("Main L" ... "Speaker R") whatever the sound card has, and a MIDI input whose notes
-// reach the plug-in through `midi`. When opened, output k is connected to the k-th physical
+// them ("Main L" ... "Speaker R") whatever the sound card has, a MIDI input whose notes
+// reach the plug-in through `midi`, and a MIDI output for what the plug-in sends (the pads'
+// lights, through hostCycle::midiOut). When opened, output k is connected to the k-th physical
 // playback port where there is one, as the app's channels go to an ALSA card's. The server's
 // count of each cycle's first frame is in hostCycle::frame while the callback runs.
 // Message thread: everything but the process callback, which runs on JACK's thread.
@@ -55,6 +56,9 @@ private:
     jack_client_t* client = nullptr;
     std::vector<jack_port_t*> outputPorts;
     jack_port_t* midiPort = nullptr;
+    jack_port_t* midiOutPort = nullptr;
+    // This cycle's buffer of the MIDI output; the process callback's only.
+    void* outEvents = nullptr;
     std::vector<float*> channels;
     bool active = false;
     juce::String lastError;

@@ -33,6 +33,8 @@ JackLibrary load()
                           && find (library, "jack_free", jack.free)
                           && find (library, "jack_midi_get_event_count", jack.midiEventCount)
                           && find (library, "jack_midi_event_get", jack.midiEventGet)
+                          && find (library, "jack_midi_clear_buffer", jack.midiClearBuffer)
+                          && find (library, "jack_midi_event_write", jack.midiEventWrite)
                           && find (library, "jack_set_error_function", jack.setErrorFunction)
                           && find (library, "jack_set_info_function", jack.setInfoFunction);
     if (! complete)

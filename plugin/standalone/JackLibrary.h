@@ -28,6 +28,8 @@ struct JackLibrary
     decltype (&::jack_free) free = nullptr;
     decltype (&::jack_midi_get_event_count) midiEventCount = nullptr;
     decltype (&::jack_midi_event_get) midiEventGet = nullptr;
+    decltype (&::jack_midi_clear_buffer) midiClearBuffer = nullptr;
+    decltype (&::jack_midi_event_write) midiEventWrite = nullptr;
     decltype (&::jack_set_error_function) setErrorFunction = nullptr;
     decltype (&::jack_set_info_function) setInfoFunction = nullptr;
     // Null where the library lacks it.

@@ -32,6 +32,7 @@ target_link_libraries(qn_juce
         juce::juce_audio_formats
         juce::juce_audio_processors
         juce::juce_gui_extra
+        juce::juce_osc
         PkgConfig::QN_CODECS
     PUBLIC
         juce::juce_recommended_config_flags
@@ -92,6 +93,9 @@ set(QN_ENGINE_SOURCES
     engine/playback/PadNotes.cpp
     engine/control/MidiBindings.cpp
     engine/control/PadLights.cpp
+    engine/control/OscPacket.cpp
+    engine/control/OscCommands.cpp
+    engine/control/OscServer.cpp
     engine/playback/VoiceMixer.cpp
     engine/playback/VoiceRequests.cpp
     engine/shared/BlockClock.cpp
@@ -136,6 +140,7 @@ qn_add_library(qn_player
     plugin/player/PadsProcessorPads.cpp
     plugin/player/PadsProcessorPresets.cpp
     plugin/player/PadsProcessorState.cpp
+    plugin/player/PlayerOsc.cpp
     plugin/player/CreateEditor.cpp
     plugin/standalone/AppProcessor.cpp
     editor/PadsEditor.cpp

@@ -29,6 +29,8 @@ PadsProcessor::PadsProcessor (const qn::SharedAccess& links)
 PadsProcessor::~PadsProcessor()
 {
     open->store (false);
+    // No thread left reading, no port left bound, before the parts it drives go.
+    oscServer.stop();
 }
 
 bool PadsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

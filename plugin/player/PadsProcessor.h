@@ -15,6 +15,7 @@
 #include "engine/state/PresetLibrary.h"
 #include "engine/trigger/TriggerSlot.h"
 #include "plugin/common/ProcessorBase.h"
+#include "plugin/player/PlayerOsc.h"
 
 namespace qn
 {
@@ -116,6 +117,22 @@ public:
     // The learnt MIDI controls, saved with the session; see MidiBindings.h for the threads.
     qn::MidiBindings& midiBindings() { return bindings; }
 
+    // The OSC server's settings, saved with the session: off by default, port 9000, on
+    // 127.0.0.1 only unless opened to the network. Setting them starts or stops the server at
+    // once (from the host's state thread: on the message thread, soon after). Message thread.
+    struct OscSettings
+    {
+        bool on = false;
+        int port = qn::OscServer::defaultPort;
+        bool fromNetwork = false;
+
+        bool operator== (const OscSettings& o) const { return on == o.on && port == o.port && fromNetwork == o.fromNetwork; }
+    };
+    OscSettings oscSettings() const { return osc; }
+    void setOscSettings (const OscSettings& settings);
+    const qn::OscServer::Status& oscStatus() const { return oscServer.status(); }
+    int oscSubscribers() const { return oscServer.subscribers(); }
+
     // What the window draws; message thread.
     qn::PadView padView (int pad) const;
     // The pad's loudness, for the panel of the one pad selected (the grid's tiles do not ask
@@ -167,6 +184,9 @@ private:
     bool keysOn = keysByDefault;
     qn::MidiBindings bindings;
     qn::PadLights lights;
+    OscSettings osc;
+    qn::PlayerOsc oscShow { *this };
+    qn::OscServer oscServer { oscShow };
     // Measurements of files loaded here (a session's): they stop when the processor goes.
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>> (true);
     qn::DecodePool::Jobs measuring;

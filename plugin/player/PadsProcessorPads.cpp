@@ -123,6 +123,17 @@ juce::String PadsProcessor::finishMeasurement()
     return result.text();
 }
 
+void PadsProcessor::setOscSettings (const OscSettings& settings)
+{
+    const auto wasListening = oscServer.status().listening;
+    const auto changed = ! (settings == osc);
+    osc = settings;
+    if (! osc.on)
+        oscServer.stop();
+    else if (changed || ! wasListening)
+        oscServer.start (osc.port, osc.fromNetwork);
+}
+
 qn::PadView PadsProcessor::padView (int pad) const
 {
     const auto& content = padBank.content (pad);

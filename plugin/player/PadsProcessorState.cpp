@@ -6,14 +6,17 @@
 namespace qn
 {
 // The session state the host keeps: every parameter, each pad's file and its measured
-// loudness, the preset's name, whether the window's keys play the pads, and the learnt MIDI
-// controls.
+// loudness, the preset's name, whether the window's keys play the pads, the learnt MIDI
+// controls and the OSC server's settings.
 
 namespace
 {
 const juce::Identifier presetProperty ("preset");
 const juce::Identifier keysProperty ("keys");
 const juce::Identifier midiProperty ("midi");
+const juce::Identifier oscProperty ("osc");
+const juce::Identifier oscPortProperty ("oscport");
+const juce::Identifier oscNetworkProperty ("oscnet");
 
 juce::Identifier fileProperty (int pad)
 {
@@ -41,6 +44,9 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (presetProperty, currentPreset, nullptr);
     state.setProperty (keysProperty, keysOn ? 1 : 0, nullptr);
     state.setProperty (midiProperty, bindings.toText(), nullptr);
+    state.setProperty (oscProperty, osc.on ? 1 : 0, nullptr);
+    state.setProperty (oscPortProperty, osc.port, nullptr);
+    state.setProperty (oscNetworkProperty, osc.fromNetwork ? 1 : 0, nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -60,6 +66,21 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto keys = tree.getProperty (keysProperty).toString().trim();
     keysOn = keys == "1" ? true : keys == "0" ? false : keysByDefault;
     bindings.setFromText (tree.getProperty (midiProperty).toString());
+    // Anything but a plain port number leaves the default; nothing but "1" opens anything.
+    OscSettings restored;
+    restored.on = tree.getProperty (oscProperty).toString().trim() == "1";
+    restored.fromNetwork = tree.getProperty (oscNetworkProperty).toString().trim() == "1";
+    if (const auto port = tree.getProperty (oscPortProperty).toString().trim();
+        port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789"))
+        restored.port = juce::jlimit (1, 65535, port.getIntValue());
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        setOscSettings (restored);
+    else
+        juce::MessageManager::callAsync ([this, restored, alive = open]
+                                         {
+                                             if (alive->load())
+                                                 setOscSettings (restored);
+                                         });
 
     for (int k = 0; k < numPads; ++k)
     {

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/control/OscPacket.h"
+
+#include <optional>
+
+namespace qn
+{
+// What an OSC message asks of the player:
+//   /vorrel/pad/N/fire, /vorrel/pad/N/stop, /vorrel/pad/N/level (a float or int, dB),
+//   /vorrel/stopall, /vorrel/fadeall, /vorrel/measure, /vorrel/subscribe (an int port),
+// with N from 1 to 16. Anything else (another address, a pad out of range, a missing or
+// wrong argument, a level that is not a finite number, a port out of range) asks nothing.
+struct OscCommand
+{
+    enum class Kind { none, fire, stop, level, stopAll, fadeAll, measure, subscribe };
+    Kind kind = Kind::none;
+    int pad = -1;         // 0 to 15
+    float levelDb = 0.0f;
+    int port = 0;         // 1 to 65535
+};
+
+OscCommand readOscCommand (const OscIncoming& message);
+} // namespace qn

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <juce_osc/juce_osc.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace qn
+{
+// What the OSC server asks of the player and reads of it.
+class OscShow
+{
+public:
+    virtual ~OscShow() = default;
+
+    // The server's receiving thread: the same requests a click makes, never waiting.
+    virtual void oscFire (int pad) = 0;
+    virtual void oscStop (int pad) = 0;
+    virtual void oscLevel (int pad, float db) = 0;
+    virtual void oscStopAll() = 0;
+    virtual void oscFadeAll() = 0;
+    virtual void oscMeasure() = 0;
+
+    // The message thread: "empty", "loading", "loaded", "playing" or "missing"; the seconds
+    // left of a playing pad; the delay in force, ms.
+    virtual juce::String oscPadState (int pad) = 0;
+    virtual double oscSecondsLeft (int pad) = 0;
+    virtual double oscDelayMs() = 0;
+};
+
+// The player's OSC server: a UDP port on 127.0.0.1 (or every interface when the user opens
+// it to the network), a thread that reads its datagrams and turns the messages of
+// OscCommands.h into requests, and the feedback to up to eight subscribers:
+// /vorrel/pad/N/state (a string) on every change, /vorrel/pad/N/remaining (float seconds)
+// ten times a second while the pad plays, /vorrel/delay (float ms) when the delay changes.
+// A subscriber is the address a /vorrel/subscribe came from and the port it named; a ninth
+// takes the place of the oldest. Malformed datagrams and floods cost the reading thread a
+// look each and nothing else. Message thread: everything public.
+class OscServer : private juce::Thread,
+                  private juce::Timer
+{
+public:
+    static constexpr int defaultPort = 9000;
+    static constexpr int mostSubscribers = 8;
+    // A taken port is followed by the next ones, up to this many.
+    static constexpr int portsTried = 20;
+
+    struct Status
+    {
+        bool listening = false;
+        int port = 0;
+        juce::String text;
+    };
+
+    explicit OscServer (OscShow& show);
+    ~OscServer() override;
+
+    // Listens from `wantedPort` on (or the next free one), stopping first if it listened.
+    Status start (int wantedPort, bool fromNetwork);
+    void stop();
+    const Status& status() const { return state; }
+    int subscribers() const;
+
+private:
+    struct Subscriber
+    {
+        juce::String address;
+        int port = 0;
+        bool needsEverything = true;
+    };
+
+    void run() override;
+    void timerCallback() override;
+    void take (const char* datagram, int size, const juce::String& sender);
+    void subscribe (const juce::String& address, int port);
+    void send (const Subscriber& to, const juce::OSCMessage& message);
+
+    OscShow& show;
+    Status state;
+    std::unique_ptr<juce::DatagramSocket> socket;
+    juce::OSCSender sender;
+
+    mutable std::mutex subscribersLock;
+    std::vector<Subscriber> subscribed;
+
+    // What the subscribers were last told (message thread).
+    std::array<juce::String, 16> statesSent;
+    double delaySent = -1.0;
+    int ticks = 0;
+};
+} // namespace qn

@@ -43,14 +43,61 @@ ShowInputs::ShowInputs (PadsProcessor& p) : proc (p)
     };
     addChildComponent (forget);
 
-    status.setFont (juce::Font (12.5f));
-    status.setJustificationType (juce::Justification::centred);
-    status.setColour (juce::Label::textColourId, kCream.withAlpha (0.8f));
-    addChildComponent (status);
+    for (auto* label : { &status, &oscStatus })
+    {
+        label->setFont (juce::Font (12.0f));
+        label->setJustificationType (juce::Justification::centred);
+        label->setColour (juce::Label::textColourId, kCream.withAlpha (0.8f));
+        addChildComponent (*label);
+    }
+
+    addToggle (*this, osc, "OSC", false);
+    osc.setTooltip ("Other show software and tablets fire the pads over OSC (UDP) at this port");
+    addToggle (*this, network, "From the network", true);
+    network.setTooltip ("Listen on every network address, not only on this computer: anyone on the network can fire the pads");
+    port.setInputRestrictions (5, "0123456789");
+    port.setJustification (juce::Justification::centred);
+    port.setTooltip ("The UDP port; the next free one is taken when it is in use");
+    addAndMakeVisible (port);
+    for (auto* button : { &osc, &network })
+        button->onClick = [this] { applyOsc(); };
+    port.onReturnKey = [this] { applyOsc(); };
+    port.onFocusLost = [this] { applyOsc(); };
+    const auto settings = proc.oscSettings();
+    osc.setToggleState (settings.on, juce::dontSendNotification);
+    network.setToggleState (settings.fromNetwork, juce::dontSendNotification);
+    port.setText (juce::String (settings.port), false);
+    showOsc();
 
     // A click leaves the keys with the window, not with a switch.
-    for (auto* button : { &keys, &learn, &forget })
+    for (auto* button : { &keys, &learn, &forget, &osc, &network })
         button->setWantsKeyboardFocus (false);
+}
+
+void ShowInputs::applyOsc()
+{
+    auto settings = proc.oscSettings();
+    settings.on = osc.getToggleState();
+    settings.fromNetwork = network.getToggleState();
+    const auto typed = port.getText().getIntValue();
+    settings.port = typed >= 1 && typed <= 65535 ? typed : settings.port;
+    proc.setOscSettings (settings);
+    showOsc();
+}
+
+void ShowInputs::showOsc()
+{
+    const auto settings = proc.oscSettings();
+    if (osc.getToggleState() != settings.on)
+        osc.setToggleState (settings.on, juce::dontSendNotification);
+    if (network.getToggleState() != settings.fromNetwork)
+        network.setToggleState (settings.fromNetwork, juce::dontSendNotification);
+    if (! port.hasKeyboardFocus (true) && port.getText() != juce::String (settings.port))
+        port.setText (juce::String (settings.port), false);
+    const auto text = settings.on ? proc.oscStatus().text : juce::String();
+    if (oscStatus.getText() != text)
+        oscStatus.setText (text, juce::dontSendNotification);
+    oscStatus.setVisible (settings.on);
 }
 
 ShowInputs::~ShowInputs()
@@ -75,6 +122,7 @@ void ShowInputs::tick()
         keys.setToggleState (proc.keysPlayPads(), juce::dontSendNotification);
     if (isLearning() && proc.midiBindings().settleLearnt())
         showLearning();
+    showOsc();
 }
 
 void ShowInputs::showLearning()
@@ -95,9 +143,13 @@ void ShowInputs::showLearning()
 
 void ShowInputs::resized()
 {
-    keys.setBounds (10, 6, getWidth() - 20, 28);
-    learn.setBounds (10, 42, getWidth() - 20, 28);
-    status.setBounds (0, 76, getWidth(), 36);
-    forget.setBounds (40, 116, getWidth() - 80, 24);
+    keys.setBounds (10, 4, getWidth() - 20, 26);
+    learn.setBounds (10, 36, getWidth() - 20, 26);
+    status.setBounds (0, 64, getWidth(), 30);
+    forget.setBounds (40, 96, getWidth() - 80, 22);
+    osc.setBounds (10, 126, 70, 26);
+    port.setBounds (86, 126, getWidth() - 96, 26);
+    network.setBounds (10, 158, getWidth() - 20, 22);
+    oscStatus.setBounds (0, 182, getWidth(), 30);
 }
 } // namespace qn

@@ -7,14 +7,15 @@
 namespace qn
 {
 // The switches for what else plays the show, in the column above the logo: "KEYS" (the
-// computer's keys fire the pads) and "LEARN" (MIDI learn). While LEARN is on, a click on a
-// pad, FADE ALL, STOP ALL or MEASURE picks it instead of acting, the next MIDI control pressed
-// is bound to it, and "Forget" unbinds it. Message thread.
+// computer's keys fire the pads), "LEARN" (MIDI learn) and "OSC" with its port and its
+// opening to the network. While LEARN is on, a click on a pad, FADE ALL, STOP ALL or MEASURE
+// picks it instead of acting, the next MIDI control pressed is bound to it, and "Forget"
+// unbinds it. Message thread.
 class ShowInputs : public juce::Component
 {
 public:
     // Where it lies in the window.
-    static juce::Rectangle<int> area() { return { 14, 56, 170, 182 }; }
+    static juce::Rectangle<int> area() { return { 14, 48, 170, 212 }; }
 
     explicit ShowInputs (PadsProcessor& p);
     ~ShowInputs() override;
@@ -33,13 +34,21 @@ public:
     juce::TextButton& learnButton() { return learn; }
     juce::TextButton& forgetButton() { return forget; }
     juce::String learnText() const { return status.getText(); }
+    juce::TextButton& oscButton() { return osc; }
+    juce::TextButton& networkButton() { return network; }
+    juce::TextEditor& portBox() { return port; }
+    juce::String oscText() const { return oscStatus.getText(); }
 
 private:
     void showLearning();
+    // Hands the switches' and the port's state to the processor, and shows what came of it.
+    void applyOsc();
+    void showOsc();
 
     PadsProcessor& proc;
-    juce::TextButton keys, learn, forget;
-    juce::Label status;
+    juce::TextButton keys, learn, forget, osc, network;
+    juce::Label status, oscStatus;
+    juce::TextEditor port;
     // The target picked last while learning, or -1.
     int picked = -1;
 

@@ -41,14 +41,15 @@ OscServer::Status OscServer::start (int wantedPort, bool fromNetwork)
         sender.connectToSocket (*socket, "127.0.0.1", port);
         state.listening = true;
         state.port = port;
-        state.text = (fromNetwork ? "Listening on port " : "Listening on 127.0.0.1:") + juce::String (port);
+        state.text = fromNetwork ? "Listening on port " + juce::String (port) + ",\nopen to the network"
+                                 : "Listening on 127.0.0.1:" + juce::String (port);
         if (port != wantedPort)
-            state.text << " (" << wantedPort << " is taken)";
+            state.text << "\n(" << wantedPort << " is taken)";
         startThread();
         startTimerHz (ticksPerSecond);
         return state;
     }
-    state = { false, 0, "No free port from " + juce::String (wantedPort) + " to " + juce::String (wantedPort + portsTried - 1) };
+    state = { false, 0, "No free port\nfrom " + juce::String (wantedPort) + " to " + juce::String (wantedPort + portsTried - 1) };
     return state;
 }
 

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "EditorRig.h"
+
+namespace
+{
+using qn::test::EditorRig;
+
+int freePort()
+{
+    juce::DatagramSocket probe;
+    probe.bindToPort (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
+TEST (OscPanel, TheSwitchThePortAndTheNetworkReachTheServerAndItsAnswerShows)
+{
+    EditorRig rig;
+    auto& inputs = rig.editor->showInputs();
+    EXPECT_FALSE (inputs.oscButton().getToggleState());
+    EXPECT_EQ (inputs.portBox().getText(), "9000");
+    EXPECT_TRUE (inputs.oscText().isEmpty());
+
+    const auto port = freePort();
+    inputs.portBox().setText (juce::String (port));
+    qn::test::click (inputs.oscButton());
+    ASSERT_TRUE (rig.proc.oscStatus().listening);
+    EXPECT_EQ (rig.proc.oscSettings().port, port);
+    EXPECT_EQ (inputs.oscText(), "Listening on 127.0.0.1:" + juce::String (port));
+    qn::test::keepRender (rig.render(), "osc-on");
+
+    qn::test::click (inputs.networkButton());
+    EXPECT_TRUE (rig.proc.oscSettings().fromNetwork);
+    EXPECT_TRUE (inputs.oscText().contains ("open to the network"));
+
+    // A port that is no port keeps the last good one.
+    inputs.portBox().setText ("0");
+    inputs.portBox().onReturnKey();
+    EXPECT_EQ (rig.proc.oscSettings().port, port);
+    rig.tick();
+    EXPECT_EQ (inputs.portBox().getText(), juce::String (port));
+
+    qn::test::click (inputs.oscButton());
+    EXPECT_FALSE (rig.proc.oscStatus().listening);
+    EXPECT_TRUE (inputs.oscText().isEmpty());
+}
+
+TEST (OscPanel, ARestoredSessionShowsItsSettings)
+{
+    EditorRig rig;
+    const auto port = freePort();
+    rig.proc.setOscSettings ({ true, port, false });
+    rig.tick();
+    auto& inputs = rig.editor->showInputs();
+    EXPECT_TRUE (inputs.oscButton().getToggleState());
+    EXPECT_EQ (inputs.portBox().getText(), juce::String (port));
+    EXPECT_EQ (inputs.oscText(), "Listening on 127.0.0.1:" + juce::String (port));
+    rig.proc.setOscSettings ({});
+}
+} // namespace

@@ -63,6 +63,10 @@ public:
     const Status& status() const { return state; }
     int subscribers() const;
 
+    // The reading thread's handling of one datagram from `sender`; any thread (a fuzzer
+    // drives it without a socket).
+    void take (const char* datagram, int size, const juce::String& sender);
+
 private:
     struct Subscriber
     {
@@ -73,7 +77,6 @@ private:
 
     void run() override;
     void timerCallback() override;
-    void take (const char* datagram, int size, const juce::String& sender);
     void subscribe (const juce::String& address, int port);
     void send (const Subscriber& to, const juce::OSCMessage& message);
 

@@ -72,6 +72,8 @@ void BM_processBlock16Pads (benchmark::State& state)
     {
         p.processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        // As a host does: what the player sent (its pads' lights) is not the next block's input.
+        midi.clear();
     }
     for (int pad = 0; pad < 16; ++pad)
         if (! p.voices().isPlaying (pad))

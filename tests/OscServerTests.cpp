@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "Fixtures.h"
 #include "OscTestPackets.h"
@@ -89,16 +91,35 @@ TEST (OscServer, IsOffUntilSwitchedOnAndListensOnLoopbackOnly)
     EXPECT_TRUE (again.bindToPort (port, "127.0.0.1"));
 }
 
-TEST (OscServer, ATakenPortMovesToTheNextFreeOne)
+TEST (OscServer, ATakenPortMovesToTheNextFreeOneAndNoFreePortSaysSo)
 {
-    const auto port = freePort();
-    juce::DatagramSocket taken;
-    ASSERT_TRUE (taken.bindToPort (port, "127.0.0.1"));
+    // Taken by sockets that share ports, as the framework's do: the server must not share.
+    std::vector<std::unique_ptr<juce::DatagramSocket>> taken;
+    auto port = freePort();
+    for (int tries = 0; tries < 50 && (int) taken.size() < qn::OscServer::portsTried; ++tries)
+    {
+        taken.clear();
+        port = freePort();
+        for (int k = 0; k < qn::OscServer::portsTried; ++k)
+        {
+            auto socket = std::make_unique<juce::DatagramSocket>();
+            if (! socket->bindToPort (port + k, "127.0.0.1"))
+                break;
+            taken.push_back (std::move (socket));
+        }
+    }
+    ASSERT_EQ ((int) taken.size(), qn::OscServer::portsTried) << "no run of free ports to take";
+
     Harness harness;
     harness.processor.setOscSettings ({ true, port, false });
+    EXPECT_FALSE (harness.processor.oscStatus().listening);
+    EXPECT_TRUE (harness.processor.oscStatus().text.startsWith ("No free port")) << harness.processor.oscStatus().text;
+
+    taken.resize (3);
+    harness.processor.setOscSettings ({ true, port, true });
     ASSERT_TRUE (harness.processor.oscStatus().listening);
-    EXPECT_GT (harness.processor.oscStatus().port, port);
-    EXPECT_TRUE (harness.processor.oscStatus().text.contains ("taken"));
+    EXPECT_EQ (harness.processor.oscStatus().port, port + 3);
+    EXPECT_TRUE (harness.processor.oscStatus().text.contains ("(" + juce::String (port) + " is taken)"));
 }
 
 TEST (OscServer, AThirdPartyClientFiresStopsAndSetsLevels)

@@ -64,7 +64,7 @@ TEST (Identity, NameMidiProgramsAndTail)
     qn::PadsProcessor p;
     EXPECT_EQ (p.getName(), "QN Vorrel");
     EXPECT_TRUE (p.acceptsMidi());
-    EXPECT_FALSE (p.producesMidi());
+    EXPECT_TRUE (p.producesMidi()) << "the pads' lights";
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getNumPrograms(), 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <functional>
 
@@ -73,7 +75,11 @@ TEST (Playback, MidiNotesRequestPads)
 
         auto midi = midiOf ({ c.message });
         h.runBlock (midi);
-        EXPECT_TRUE (midi.isEmpty());
+        // What came in is spent: what goes out is the pads' lights.
+        for (const auto event : midi)
+            EXPECT_FALSE (event.numBytes == c.message.getRawDataSize()
+                          && std::memcmp (event.data, c.message.getRawData(), (size_t) event.numBytes) == 0)
+                << "passed on";
         for (int pad = 0; pad < 16; ++pad)
             EXPECT_EQ (h.processor.voices().isPlaying (pad), pad == c.startedPad) << "pad " << pad;
     }

@@ -11,6 +11,9 @@
 
 namespace qn
 {
+// Pad 1's fixed note; pads 2 to 16 follow it, up to 51.
+inline constexpr int firstPadNote = 36;
+
 // What a learnt MIDI message does: fire a pad (0 to 15), or one of the global actions.
 namespace midiTarget
 {

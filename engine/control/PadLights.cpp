@@ -4,8 +4,6 @@ namespace qn
 {
 namespace
 {
-constexpr int firstPadNote = 36;
-
 void addNote (juce::MidiBuffer& out, int channel, int note, int velocity) noexcept QN_NONBLOCKING
 {
     // A note-off for 0: some controllers take a note-on at 0 for a key pressed lightly.

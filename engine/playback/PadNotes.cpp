@@ -2,11 +2,6 @@
 
 namespace qn
 {
-namespace
-{
-constexpr int firstPadNote = 36;
-}
-
 bool playFromMidi (const juce::MidiBuffer& midi, MidiBindings& bindings, Voices& voices) noexcept QN_NONBLOCKING
 {
     bool measure = false;

@@ -182,9 +182,15 @@ TEST (OscServer, MalformedDatagramsAreIgnoredAndTheServerAnswersOn)
     for (int round = 0; round < 200; ++round)
         for (const auto& g : garbage)
             client.write ("127.0.0.1", rig.port, g.bytes.data(), (int) g.bytes.size());
+    // A burst overflows the socket's buffer, and UDP drops what does not fit: the server must
+    // answer a fire sent after it, though perhaps not the first one.
     const auto fire = qn::test::oscMessage ("/vorrel/pad/1/fire");
-    client.write ("127.0.0.1", rig.port, fire.bytes.data(), (int) fire.bytes.size());
-    ASSERT_TRUE (waitFor ([&] { return rig.proc.voices().pendingTriggers (0) > 0; }));
+    ASSERT_TRUE (waitFor ([&]
+    {
+        client.write ("127.0.0.1", rig.port, fire.bytes.data(), (int) fire.bytes.size());
+        juce::Thread::sleep (20);
+        return rig.proc.voices().pendingTriggers (0) > 0;
+    }));
     EXPECT_EQ (rig.proc.oscSubscribers(), 0);
     for (int pad = 1; pad < 16; ++pad)
         EXPECT_EQ (rig.proc.voices().pendingTriggers (pad), 0) << pad;

@@ -21,6 +21,9 @@ void PadLights::reset() noexcept
 void PadLights::send (const PadBank& pads, const Voices& voices, const MidiBindings& bindings, juce::MidiBuffer& out) noexcept
     QN_NONBLOCKING
 {
+    // Written into the host's buffer, which must have room for them: growing it would allocate
+    // here. The plug-in clients give every block room (VST3 2 KiB, LV2 8 KiB), and so does the
+    // app (AppProcessor).
     for (int pad = 0; pad < numPads; ++pad)
     {
         int state = 0;

@@ -29,7 +29,8 @@ public:
 
     // Adds to `out`, at its first frame, at most one message for each pad whose state or note
     // changed; a pad whose note changed has its old note turned off first, and the new one
-    // lit at the next block.
+    // lit at the next block. `out` must have room for 16 messages (some 150 bytes): growing it
+    // would allocate.
     void send (const PadBank& pads, const Voices& voices, const MidiBindings& bindings, juce::MidiBuffer& out) noexcept
         QN_NONBLOCKING;
 

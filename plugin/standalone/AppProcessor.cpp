@@ -31,6 +31,7 @@ bool AppProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void AppProcessor::prepareToPlay (double rate, int maxBlock)
 {
+    roomy.ensureSize (roomForLights);
     // The plug-in keeps both of its pairs; a two-channel buffer simply has no Speaker pair.
     inner->setRateAndBufferSizeDetails (rate, maxBlock);
     inner->prepareToPlay (rate, maxBlock);
@@ -38,6 +39,16 @@ void AppProcessor::prepareToPlay (double rate, int maxBlock)
 
 void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    // The framework's player hands a buffer with room only for the notes that came in so far,
+    // and the lights must not grow it here: the first block trades the player's buffer for one
+    // sized beforehand, which the player keeps and clears from then on.
+    if (! tradedBuffer)
+    {
+        roomy.clear();
+        roomy.addEvents (midi, 0, -1, 0);
+        midi.swapWith (roomy);
+        tradedBuffer = true;
+    }
     inner->countNextBlock (hostCycle::frame);
     inner->processBlock (buffer, midi);
     if (const auto sink = hostCycle::midiOut; sink.write != nullptr)

@@ -42,6 +42,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
 private:
+    static constexpr int roomForLights = 4096;
+
     std::unique_ptr<PadsProcessor> inner;
+    // Sized on the message thread; traded into the framework's player at the first block.
+    juce::MidiBuffer roomy;
+    bool tradedBuffer = false;
 };
 } // namespace qn

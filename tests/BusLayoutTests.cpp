@@ -93,6 +93,7 @@ TEST (Identity, NewInstanceHasEmptySilentPadsAndDefaultTrigger)
     for (int c = 0; c < 4; ++c)
         juce::FloatVectorOperations::fill (out.getWritePointer (c), 0.5f, 256);
     juce::MidiBuffer midi;
+    midi.ensureSize (2048);
     p.processBlock (out, midi);
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ (out.getMagnitude (c, 0, 256), 0.0f) << "channel " << c;

@@ -109,6 +109,8 @@ Harness::Harness (int blockSize, double rate, const qn::SharedAccess& links) : p
 
 void Harness::runBlock (juce::MidiBuffer& midi)
 {
+    // Room for the pads' lights, as the plug-in clients give every block.
+    midi.ensureSize (2048);
     juce::AudioBuffer<float> buffer (processor.getTotalNumOutputChannels(), block);
     processor.processBlock (buffer, midi);
     auto append = [&] (std::vector<float>& to, int channel) {

@@ -99,7 +99,9 @@ Run measureThrough (Room& room, double rate, const std::vector<int>& blocks)
 
     juce::AudioBuffer<float> outputs (4, maxBlock);
     juce::AudioBuffer<float> mic (2, maxBlock);
+    // Room for the pads' lights, as the plug-in clients give every block.
     juce::MidiBuffer midi;
+    midi.ensureSize (2048);
     constexpr int64_t base = 2'000'000'000'000;
     int64_t done = 0;
     player.startMeasurement();
@@ -113,6 +115,7 @@ Run measureThrough (Room& room, double rate, const std::vector<int>& blocks)
         room.hear (outputs.getReadPointer (2), mic.getWritePointer (0), n);
         mic.copyFrom (1, 0, mic, 0, 0, n);
         link.processBlock (mic, midi);
+        midi.clear();
         done += n;
     }
     EXPECT_EQ (player.measureState(), qn::MeasureState::finished);
@@ -235,7 +238,9 @@ Run measureInCycles (const HostCycles& host, double delayMs)
 
     juce::AudioBuffer<float> outputs (4, n);
     juce::AudioBuffer<float> mic (2, n);
+    // Room for the pads' lights, as the plug-in clients give every block.
     juce::MidiBuffer midi;
+    midi.ensureSize (2048);
     const auto request = cycleAt (requestAt);
     for (int c = 0; c < cycleAt (14.0) && (c <= request || player.measureState() != qn::MeasureState::finished); ++c)
     {
@@ -260,6 +265,7 @@ Run measureInCycles (const HostCycles& host, double delayMs)
             at (host.linkFirst ? first : second);
             link.processBlock (mic, midi);
         }
+        midi.clear();
     }
     EXPECT_EQ (player.measureState(), qn::MeasureState::finished);
 

@@ -31,7 +31,8 @@ struct Host
     {
         juce::AudioBuffer<float> buffer (4, blockSize);
         juce::MidiBuffer midi;
-        midi.ensureSize (256);
+        // Room for the pads' lights, as the plug-in clients give every block.
+        midi.ensureSize (2048);
         std::minstd_rand random (3);
         while (running)
         {
@@ -42,6 +43,7 @@ struct Host
             if (random() % 90 == 0)
                 set (processor, qn::ids::delay, (float) (random() % 800));
             processor.processBlock (buffer, midi);
+            midi.clear();
             ++blocks;
         }
     }
@@ -129,6 +131,7 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
         p.clearPad (pad);
     juce::AudioBuffer<float> buffer (4, blockSize);
     juce::MidiBuffer midi;
+    midi.ensureSize (2048);
     p.processBlock (buffer, midi);
     p.waitForMeasurements();
     p.pads().releaseUnused();

@@ -36,7 +36,8 @@ struct AudioThread
     {
         juce::AudioBuffer<float> buffer (4, blockSize);
         juce::MidiBuffer midi;
-        midi.ensureSize (256);
+        // Room for the pads' lights and the notes, as the plug-in clients give every block.
+        midi.ensureSize (2048);
         std::minstd_rand random (7);
 
         while (keepGoing || blocks < minimumBlocks)
@@ -144,6 +145,7 @@ TEST (AudioThread, TheAuditSeesTheOneAllowedAllocation)
     p.prepareToPlay (48000.0, blockSize);
     juce::AudioBuffer<float> longBlock (4, blockSize * 16);
     juce::MidiBuffer midi;
+    midi.ensureSize (2048);
 
     resetAuditCounts();
     {

@@ -19,6 +19,13 @@ bool pumpMessages()
     return any;
 }
 
+int freeUdpPort()
+{
+    juce::DatagramSocket probe;
+    probe.bindToPort (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+
 void finishLoads (qn::PadsProcessor& processor)
 {
     const auto giveUp = juce::Time::getMillisecondCounter() + 60'000;

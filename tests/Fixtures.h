@@ -28,6 +28,9 @@ juce::File fixture (const char* name);
 
 // Runs the messages the framework posted, such as a button's click; false when there were none.
 bool pumpMessages();
+
+// A UDP port on 127.0.0.1 that nobody listens on now, as the system hands one out.
+int freeUdpPort();
 // Runs the message loop until every file the processor loads in the background is on its pad.
 void finishLoads (qn::PadsProcessor& processor);
 

@@ -13,14 +13,6 @@ namespace
 {
 using qn::test::Harness;
 
-// A port nobody listens on now, as the system hands it out.
-int freePort()
-{
-    juce::DatagramSocket probe;
-    probe.bindToPort (0, "127.0.0.1");
-    return probe.getBoundPort();
-}
-
 bool oscsend (int port, const juce::StringArray& message)
 {
     juce::ChildProcess send;
@@ -66,7 +58,7 @@ struct Rig
 
     Harness harness;
     qn::PadsProcessor& proc = harness.processor;
-    int port = freePort();
+    int port = qn::test::freeUdpPort();
 };
 
 TEST (OscServer, IsOffUntilSwitchedOnAndListensOnLoopbackOnly)
@@ -74,7 +66,7 @@ TEST (OscServer, IsOffUntilSwitchedOnAndListensOnLoopbackOnly)
     Harness harness;
     EXPECT_FALSE (harness.processor.oscStatus().listening);
 
-    const auto port = freePort();
+    const auto port = qn::test::freeUdpPort();
     harness.processor.setOscSettings ({ true, port, false });
     ASSERT_TRUE (harness.processor.oscStatus().listening);
     EXPECT_EQ (harness.processor.oscStatus().port, port);
@@ -95,11 +87,11 @@ TEST (OscServer, ATakenPortMovesToTheNextFreeOneAndNoFreePortSaysSo)
 {
     // Taken by sockets that share ports, as the framework's do: the server must not share.
     std::vector<std::unique_ptr<juce::DatagramSocket>> taken;
-    auto port = freePort();
+    auto port = qn::test::freeUdpPort();
     for (int tries = 0; tries < 50 && (int) taken.size() < qn::OscServer::portsTried; ++tries)
     {
         taken.clear();
-        port = freePort();
+        port = qn::test::freeUdpPort();
         for (int k = 0; k < qn::OscServer::portsTried; ++k)
         {
             auto socket = std::make_unique<juce::DatagramSocket>();
@@ -149,7 +141,7 @@ TEST (OscServer, AThirdPartyClientFiresStopsAndSetsLevels)
 TEST (OscServer, ASubscriberHearsThePadsStatesAndTheirTimeLeft)
 {
     Rig rig;
-    const auto monitorPort = freePort();
+    const auto monitorPort = qn::test::freeUdpPort();
     juce::ChildProcess monitor;
     ASSERT_TRUE (monitor.start (juce::StringArray { "oscdump", "-L", juce::String (monitorPort) }));
     juce::Thread::sleep (200);
@@ -199,7 +191,7 @@ TEST (OscServer, MalformedDatagramsAreIgnoredAndTheServerAnswersOn)
 TEST (OscServer, TheSessionKeepsTheSettingsAndRefusesHostileOnes)
 {
     Harness harness;
-    const auto port = freePort();
+    const auto port = qn::test::freeUdpPort();
     harness.processor.setOscSettings ({ true, port, false });
     juce::MemoryBlock saved;
     harness.processor.getStateInformation (saved);

@@ -6,13 +6,6 @@ namespace
 {
 using qn::test::EditorRig;
 
-int freePort()
-{
-    juce::DatagramSocket probe;
-    probe.bindToPort (0, "127.0.0.1");
-    return probe.getBoundPort();
-}
-
 TEST (OscPanel, TheSwitchThePortAndTheNetworkReachTheServerAndItsAnswerShows)
 {
     EditorRig rig;
@@ -21,7 +14,7 @@ TEST (OscPanel, TheSwitchThePortAndTheNetworkReachTheServerAndItsAnswerShows)
     EXPECT_EQ (inputs.portBox().getText(), "9000");
     EXPECT_TRUE (inputs.oscText().isEmpty());
 
-    const auto port = freePort();
+    const auto port = qn::test::freeUdpPort();
     inputs.portBox().setText (juce::String (port));
     qn::test::click (inputs.oscButton());
     ASSERT_TRUE (rig.proc.oscStatus().listening);
@@ -48,7 +41,7 @@ TEST (OscPanel, TheSwitchThePortAndTheNetworkReachTheServerAndItsAnswerShows)
 TEST (OscPanel, ARestoredSessionShowsItsSettings)
 {
     EditorRig rig;
-    const auto port = freePort();
+    const auto port = qn::test::freeUdpPort();
     rig.proc.setOscSettings ({ true, port, false });
     rig.tick();
     auto& inputs = rig.editor->showInputs();

@@ -97,6 +97,12 @@ set(QN_ENGINE_SOURCES
     engine/control/OscCommands.cpp
     engine/control/OscServer.cpp
     engine/playback/VoiceMixer.cpp
+    engine/relink/BackgroundTask.cpp
+    engine/relink/CollectSet.cpp
+    engine/relink/Fingerprint.cpp
+    engine/relink/FolderMoves.cpp
+    engine/relink/FolderSearch.cpp
+    engine/relink/MissingFiles.cpp
     engine/playback/VoiceRequests.cpp
     engine/shared/BlockClock.cpp
     engine/shared/ClickWave.cpp
@@ -139,6 +145,7 @@ qn_add_library(qn_player
     plugin/player/PadsProcessor.cpp
     plugin/player/PadsProcessorPads.cpp
     plugin/player/PadsProcessorPresets.cpp
+    plugin/player/PadsProcessorRelink.cpp
     plugin/player/PadsProcessorState.cpp
     plugin/player/PlayerOsc.cpp
     plugin/player/CreateEditor.cpp

@@ -58,19 +58,30 @@ void PadLoader::loadInOrder (int firstPad, const juce::Array<juce::File>& files)
     load.inOrder = true;
     load.told = true;
     for (const auto& file : files)
-        load.waiting.emplace_back (file, std::nullopt);
+        load.waiting.push_back (std::make_shared<LoadJob> (file, std::nullopt));
     start (loads.emplace_back (std::move (load)));
 }
 
-void PadLoader::loadOnto (int pad, const juce::File& file, std::optional<StoredLoudness> stored)
+void PadLoader::loadOnto (int pad, const juce::File& file, std::optional<StoredLoudness> stored, std::optional<Fingerprint> print)
+{
+    startOne (pad, std::make_shared<LoadJob> (file, std::move (stored), std::move (print)), true);
+}
+
+void PadLoader::relinkOnto (int pad, const juce::File& file, std::optional<Fingerprint> print)
+{
+    const auto mustMatch = print.has_value();
+    startOne (pad, std::make_shared<LoadJob> (file, std::nullopt, std::move (print), mustMatch), false);
+}
+
+void PadLoader::startOne (int pad, std::shared_ptr<LoadJob> job, bool missingOnFailure)
 {
     if (! isPad (pad))
         return;
     cancel (pad);
     Load load;
     load.nextPad = pad;
-    load.missingOnFailure = true;
-    load.waiting.emplace_back (file, std::move (stored));
+    load.missingOnFailure = missingOnFailure;
+    load.waiting.push_back (std::move (job));
     start (loads.emplace_back (std::move (load)));
 }
 
@@ -80,7 +91,7 @@ void PadLoader::start (Load& load)
     const auto room = load.inOrder ? numPads - load.nextPad : 1;
     while (! load.waiting.empty() && (int) load.started.size() < room)
     {
-        auto job = std::make_shared<LoadJob> (load.waiting.front().first, load.waiting.front().second);
+        auto job = load.waiting.front();
         load.waiting.pop_front();
         load.started.push_back (job);
         workers.add ([this, job]
@@ -96,6 +107,8 @@ void PadLoader::start (Load& load)
             try
             {
                 auto sample = decodeSample (formats, job->file, reportFrom (0.0, decodeShare));
+                if (sample != nullptr && job->mustMatch && ! job->print->sameFile (sample->print))
+                    sample = nullptr;
                 if (sample != nullptr && settleLoudness (*sample, job->stored, reportFrom (decodeShare, 1.0 - decodeShare)))
                     job->sample = std::move (sample);
             }
@@ -142,7 +155,7 @@ bool PadLoader::deliver (Load& load, std::vector<int>& placed)
         }
         else if (load.missingOnFailure)
         {
-            pads.markMissing (load.nextPad, job->file.getFullPathName());
+            pads.markMissing (load.nextPad, job->file.getFullPathName(), job->print);
         }
     }
     if (load.inOrder)
@@ -235,5 +248,13 @@ juce::String PadLoader::pendingPresetPath (int pad) const
         if (load.missingOnFailure && load.nextPad == pad && ! load.started.empty())
             return load.started.front()->file.getFullPathName();
     return {};
+}
+
+std::optional<Fingerprint> PadLoader::pendingPresetPrint (int pad) const
+{
+    for (const auto& load : loads)
+        if (load.missingOnFailure && load.nextPad == pad && ! load.started.empty())
+            return load.started.front()->print;
+    return std::nullopt;
 }
 } // namespace qn

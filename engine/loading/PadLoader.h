@@ -21,11 +21,18 @@ namespace qn
 // and its result once `done` is set.
 struct LoadJob
 {
-    LoadJob (juce::File f, std::optional<StoredLoudness> known) : file (std::move (f)), stored (std::move (known)) {}
+    LoadJob (juce::File f, std::optional<StoredLoudness> known, std::optional<Fingerprint> knownPrint = {}, bool sameOnly = false)
+        : file (std::move (f)), stored (std::move (known)), print (std::move (knownPrint)), mustMatch (sameOnly)
+    {
+    }
 
     const juce::File file;
     // A measurement kept with the file's name, trusted only if it belongs to the file as it is.
     const std::optional<StoredLoudness> stored;
+    // The print kept with the file's name; with `mustMatch`, a file that decodes to another
+    // print fails.
+    const std::optional<Fingerprint> print;
+    const bool mustMatch;
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> cancelled { false };
     std::atomic<bool> done { false };
@@ -38,7 +45,9 @@ struct LoadJob
 // holds. Two kinds of load:
 //  - in order (a drop, the chooser): the files fill the pads from the first one on, in order,
 //    and a file that fails does not use up a pad;
-//  - onto a pad (a preset's file): a file that fails marks the pad missing.
+//  - onto a pad (a preset's file): a file that fails marks the pad missing;
+//  - a relink (a missing pad's file found elsewhere): only a file with the pad's print lands,
+//    and one that fails or differs leaves the pad as it was.
 // Cancelling a pad (a newer load, a clear) drops its pending file; an in-order load that is
 // cancelled at one of its pads, or swapped, keeps the pads its other files were heading for.
 // Swapping two pads swaps their pending files.
@@ -52,7 +61,9 @@ public:
     ~PadLoader() override;
 
     void loadInOrder (int firstPad, const juce::Array<juce::File>& files);
-    void loadOnto (int pad, const juce::File& file, std::optional<StoredLoudness> stored = {});
+    void loadOnto (int pad, const juce::File& file, std::optional<StoredLoudness> stored = {}, std::optional<Fingerprint> print = {});
+    // With a print, only a file that decodes to it lands; without, any file that decodes.
+    void relinkOnto (int pad, const juce::File& file, std::optional<Fingerprint> print);
     void cancel (int pad);
     void cancelAll();
     void swap (int a, int b);
@@ -62,6 +73,8 @@ public:
     // The file a preset is bringing to the pad; empty when none is. (A drop's files have no
     // pad for sure until the files before them have decoded.)
     juce::String pendingPresetPath (int pad) const;
+    // The print a preset keeps with that file; none when it keeps none, or no file is pending.
+    std::optional<Fingerprint> pendingPresetPrint (int pad) const;
     bool isBusy() const { return ! loads.empty(); }
 
     // Told of each pad that received a file of an in-order load, after the pads changed.
@@ -77,10 +90,11 @@ private:
         // Its pads are told to onPlaced (a drop's, even once split up).
         bool told = false;
         std::deque<std::shared_ptr<LoadJob>> started;
-        std::deque<std::pair<juce::File, std::optional<StoredLoudness>>> waiting;
+        std::deque<std::shared_ptr<LoadJob>> waiting;
     };
 
     void handleAsyncUpdate() override;
+    void startOne (int pad, std::shared_ptr<LoadJob> job, bool missingOnFailure);
     void start (Load& load);
     bool deliver (Load& load, std::vector<int>& placed);
     void splitUp (std::list<Load>::iterator load);

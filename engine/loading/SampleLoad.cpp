@@ -9,10 +9,16 @@ std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const j
 {
     // Stamped before reading: a file that changes while it is read is measured again next time.
     const auto stamp = FileStamp::of (file);
+    const auto print = fingerprintOfFile (file);
     auto sample = std::make_shared<Sample>();
     if (! decodeWholeFile (formats, file, sample->buffer, sample->sampleRate, progress))
         return nullptr;
     sample->stamp = stamp;
+    if (print.has_value())
+    {
+        sample->print = *print;
+        sample->print.frames = sample->frames();
+    }
     return sample;
 }
 

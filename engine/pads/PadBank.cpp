@@ -40,13 +40,14 @@ void PadBank::clear (int pad)
     releasePool.releaseUnused();
 }
 
-void PadBank::markMissing (int pad, const juce::String& path)
+void PadBank::markMissing (int pad, const juce::String& path, const std::optional<Fingerprint>& print)
 {
     clear (pad);
     auto& c = contents[(size_t) pad];
     c.name = juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
     c.path = path;
     c.missing = true;
+    c.print = print;
     noteWhatIsHeld (pad);
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "engine/Realtime.h"
@@ -23,6 +24,8 @@ struct PadContent
     juce::String path;
     bool missing = false;
     double seconds = 0.0;
+    // A missing file's print, where the session or preset kept one.
+    std::optional<Fingerprint> print;
 };
 
 // What the audio thread learns of the pads at the start of a block, all taken at one moment.
@@ -54,7 +57,7 @@ public:
     void publish (int pad, std::shared_ptr<Sample> sample, const juce::File& file);
     void clear (int pad);
     // Empties the pad but keeps the name and path of a file that could not be loaded.
-    void markMissing (int pad, const juce::String& path);
+    void markMissing (int pad, const juce::String& path, const std::optional<Fingerprint>& print = {});
     // Exchanges two pads' contents; voices follow when the audio thread takes the change.
     void swap (int a, int b);
 

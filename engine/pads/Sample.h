@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include "engine/loudness/Loudness.h"
+#include "engine/relink/Fingerprint.h"
 
 namespace qn
 {
@@ -16,6 +17,8 @@ struct Sample
     double sampleRate = 0.0;
     // The file as it was when it was read.
     FileStamp stamp;
+    // The file's print, with the frames it decoded to; bytes negative when it could not be read.
+    Fingerprint print;
     // Measured once, perhaps after the sample was published; the voices take its gain.
     MeasuredLoudness loudness;
 

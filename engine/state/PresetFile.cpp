@@ -45,6 +45,8 @@ juce::String presetText (const juce::String& name, const std::vector<PresetPad>&
             for (const auto& [field, text] : loudnessFields (*p.loudness))
                 if (text.isNotEmpty())
                     pad->setAttribute (field, text);
+        if (p.print.has_value())
+            pad->setAttribute ("fingerprint", fingerprintText (*p.print));
     }
     return root.toString();
 }
@@ -65,8 +67,16 @@ std::optional<std::vector<PresetPad>> readPresetPads (const void* data, size_t s
             continue;
         pads.push_back ({ index - 1, pad->getStringAttribute ("file"), (float) readGain (*pad), readSwitch (*pad, "keep"),
                           readSwitch (*pad, "loop"), readSwitch (*pad, "notrig"),
-                          readLoudnessFields ([pad] (const char* name) { return pad->getStringAttribute (name); }) });
+                          readLoudnessFields ([pad] (const char* name) { return pad->getStringAttribute (name); }),
+                          readFingerprint (pad->getStringAttribute ("fingerprint")) });
     }
     return pads;
+}
+
+juce::String presetPadPath (const juce::String& file, const juce::File& presetFolder)
+{
+    if (file.isEmpty() || juce::File::isAbsolutePath (file))
+        return file;
+    return presetFolder.getChildFile (file).getFullPathName();
 }
 } // namespace qn

@@ -7,7 +7,7 @@ namespace qn
 {
 namespace
 {
-const juce::String presetExtension (".qnvorrel");
+const juce::String presetExtension (presetFileExtension);
 }
 
 juce::File PresetLibrary::defaultFolder()

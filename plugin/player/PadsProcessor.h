@@ -9,6 +9,10 @@
 #include "engine/loading/PadLoader.h"
 #include "engine/measure/ClickMeasurement.h"
 #include "engine/pads/PadBank.h"
+#include "engine/relink/BackgroundTask.h"
+#include "engine/relink/CollectSet.h"
+#include "engine/relink/FolderMoves.h"
+#include "engine/relink/MissingFiles.h"
 #include "engine/playback/DelayedOutputs.h"
 #include "engine/playback/Voices.h"
 #include "engine/shared/SharedAccess.h"
@@ -30,6 +34,8 @@ struct PadView
     // How far a file on its way to the pad has been decoded and measured (0 to 1); negative
     // when none is.
     float loading = -1.0f;
+    // A search is looking for this missing pad's file.
+    bool searching = false;
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 };
@@ -64,7 +70,7 @@ public:
     // measured by the decode pool otherwise (playing at 0 dB of loudness gain until then).
     bool loadPad (int pad, const juce::File& file, const std::optional<qn::StoredLoudness>& stored = {});
     void clearPad (int pad);
-    void markPadMissing (int pad, const juce::String& path);
+    void markPadMissing (int pad, const juce::String& path, const std::optional<qn::Fingerprint>& print = {});
     void swapPads (int a, int b);
 
     // Message thread: decodes in the background, and the files fill the pads from `firstPad`
@@ -90,6 +96,10 @@ public:
     bool loadPreset (const juce::String& name);
     // Deletes the named preset when it is one of presetNames(); true when it was deleted.
     bool deletePreset (const juce::String& typedName);
+    // Loads a preset file from anywhere (one the user opens or drops): its files named
+    // relative to it are taken from its own folder. False, with nothing changed, when it cannot
+    // be read. Its name becomes the current preset's, so that Save adds it to the presets.
+    bool openPresetFile (const juce::File& file);
     juce::String presetName() const { return currentPreset; }
     juce::File presetFolder() const { return presets.folder(); }
     void setPresetFolder (const juce::File& folder) { presets.setFolder (folder); }
@@ -133,6 +143,43 @@ public:
     const qn::OscServer::Status& oscStatus() const { return oscServer.status(); }
     int oscSubscribers() const { return oscServer.subscribers(); }
 
+    // Finding missing files again, and collecting the set; message thread. One piece of file
+    // work runs at a time, in the background.
+    //
+    // A file found again by its print is loaded at once, and teaches where the show's folder
+    // went: the other missing pads are then looked for at the same place under it (and so are
+    // the files of sessions and presets opened later, before a pad is marked missing).
+    int missingPads() const;
+    // Searches `folder` and its subfolders for the missing pads' files (or only `onlyPad`'s).
+    // False while other file work runs, or when no pad is missing.
+    bool relink (const juce::File& folder, int onlyPad = -1);
+    // The user picked `file` for a missing pad: it is loaded (a file that cannot be decoded
+    // leaves the pad missing), and when it is the pad's very file, the others follow it.
+    void relinkPadTo (int pad, const juce::File& file);
+    struct RelinkReport
+    {
+        // Pads given their very file, by the search and by following it.
+        int relinked = 0;
+        // Files of a missing pad's name that may not be its file: loaded only when confirmed.
+        std::vector<qn::FoundFiles::Found> similar;
+        qn::FolderSearch::Outcome search;
+    };
+    // The last search's outcome, once, when it has finished.
+    std::optional<RelinkReport> takeRelinkReport();
+    // Loads the files the user confirmed, onto their pads where these are still missing.
+    void loadSimilar (const std::vector<qn::FoundFiles::Found>& confirmed);
+    // Copies every pad's file into `folder` with a preset beside them (see CollectSet.h).
+    // False while other file work runs, or when no pad holds a file.
+    bool collect (const juce::File& folder);
+    std::optional<qn::CollectSet::Outcome> takeCollectReport();
+    enum class FileWork { none, searching, collecting };
+    FileWork fileWork() const;
+    // How far the work has come: entries searched, or the share of a collect copied.
+    int64_t entriesSearched() const { return searched.load(); }
+    double collectProgress() const { return collected.load(); }
+    void stopFileWork() { fileTask.stop(); }
+    const qn::FolderMoves& folderMoves() const { return moves; }
+
     // What the window draws; message thread.
     qn::PadView padView (int pad) const;
     // The pad's loudness, for the panel of the one pad selected (the grid's tiles do not ask
@@ -161,6 +208,19 @@ private:
     std::optional<qn::StoredLoudness> padLoudness (int pad) const;
     // The file the pad holds, or the one a preset is bringing to it.
     juce::String padPath (int pad) const;
+    // That file's print, where one is known.
+    std::optional<qn::Fingerprint> padPrint (int pad) const;
+    // A missing file's new place by the moves learnt or beside `folders`, with its print.
+    std::optional<juce::File> lookAround (const juce::String& path, const std::optional<qn::Fingerprint>& print,
+                                          const juce::StringArray& folders) const;
+    // Marks the pad missing and, where the file is found by looking around, relinks it.
+    void markMissingOrFollow (int pad, const juce::String& path, const std::optional<qn::Fingerprint>& print,
+                              const juce::StringArray& folders);
+    // After a pad found its very file at `found`: learns the move and follows it for the
+    // other missing pads; the number relinked so.
+    int followMove (const juce::String& before, const juce::File& found);
+    std::vector<qn::PresetPad> presetPads() const;
+    bool applyPreset (const std::vector<qn::PresetPad>& pads, const juce::File& presetFolder);
     void setPadParameters (const qn::PresetPad& pad);
     qn::StereoOut busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING;
     qn::StereoOut speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING;
@@ -187,6 +247,15 @@ private:
     OscSettings osc;
     qn::PlayerOsc oscShow { *this };
     qn::OscServer oscServer { oscShow };
+    qn::FolderMoves moves;
+    std::atomic<int64_t> searched { 0 };
+    std::atomic<double> collected { 0.0 };
+    FileWork work = FileWork::none;
+    std::array<bool, numPads> searchedPads {};
+    std::optional<RelinkReport> relinkReport;
+    std::optional<qn::CollectSet::Outcome> collectReport;
+    // Declared after what its work touches: it stops the work before those go.
+    qn::BackgroundTask fileTask;
     // Measurements of files loaded here (a session's): they stop when the processor goes.
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>> (true);
     qn::DecodePool::Jobs measuring;

@@ -64,11 +64,11 @@ void PadsProcessor::clearPad (int pad)
     padBank.clear (pad);
 }
 
-void PadsProcessor::markPadMissing (int pad, const juce::String& path)
+void PadsProcessor::markPadMissing (int pad, const juce::String& path, const std::optional<qn::Fingerprint>& print)
 {
     const juce::ScopedLock hold (padsLock);
     loader.cancel (pad);
-    padBank.markMissing (pad, path);
+    padBank.markMissing (pad, path, print);
 }
 
 void PadsProcessor::swapPads (int a, int b)
@@ -139,7 +139,7 @@ qn::PadView PadsProcessor::padView (int pad) const
     const auto& content = padBank.content (pad);
     const auto playing = voiceSet.isPlaying (pad);
     return { content.name, content.missing, content.seconds, playing, playing ? voiceSet.progress (pad) : 0.0f,
-             loader.progress (pad) };
+             loader.progress (pad), searchedPads[(size_t) pad] && content.missing };
 }
 
 std::optional<qn::LoudnessFigures> PadsProcessor::padLoudnessFigures (int pad) const

@@ -1,5 +1,7 @@
 #include "plugin/player/PadsProcessor.h"
 
+#include "engine/state/XmlText.h"
+
 namespace qn
 {
 // Presets of the pad set: each pad's file, level and switches.
@@ -14,14 +16,8 @@ juce::File PadsProcessor::presetFile (const juce::String& name) const
     return presets.file (name);
 }
 
-PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedName)
+std::vector<qn::PresetPad> PadsProcessor::presetPads() const
 {
-    const auto name = typedName.trim();
-    if (name.isEmpty())
-        return PresetSave::emptyName;
-    if (juce::File::createLegalFileName (name).isEmpty())
-        return PresetSave::nothingLegal;
-
     std::vector<qn::PresetPad> pads;
     const juce::ScopedLock hold (padsLock);
     for (int k = 0; k < numPads; ++k)
@@ -30,10 +26,20 @@ PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedNa
         if (path.isEmpty())
             continue;
         const auto controls = parameterValues.pad (k);
-        pads.push_back ({ k, path, controls.gainDb, controls.keep, controls.loop, controls.noTrigger, padLoudness (k) });
+        pads.push_back ({ k, path, controls.gainDb, controls.keep, controls.loop, controls.noTrigger, padLoudness (k), padPrint (k) });
     }
+    return pads;
+}
 
-    if (! presets.write (name, pads))
+PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+    if (name.isEmpty())
+        return PresetSave::emptyName;
+    if (juce::File::createLegalFileName (name).isEmpty())
+        return PresetSave::nothingLegal;
+
+    if (! presets.write (name, presetPads()))
         return PresetSave::failed;
 
     currentPreset = name;
@@ -43,29 +49,56 @@ PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedNa
 bool PadsProcessor::loadPreset (const juce::String& name)
 {
     const auto pads = presets.read (name);
-    if (! pads.has_value())
+    if (! pads.has_value() || ! applyPreset (*pads, presets.folder()))
         return false;
+    currentPreset = name.trim();
+    return true;
+}
 
+bool PadsProcessor::openPresetFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return false;
+    const auto pads = qn::readPresetPads (bytes.getData(), bytes.getSize());
+    if (! pads.has_value() || ! applyPreset (*pads, file.getParentDirectory()))
+        return false;
+    const auto xml = qn::parseXmlText (bytes.getData(), bytes.getSize());
+    const auto name = xml != nullptr ? xml->getStringAttribute ("name").trim() : juce::String();
+    currentPreset = name.isNotEmpty() ? name : file.getFileNameWithoutExtension();
+    return true;
+}
+
+bool PadsProcessor::applyPreset (const std::vector<qn::PresetPad>& presetPads, const juce::File& presetFolder)
+{
     std::array<bool, numPads> seen {};
     {
         const juce::ScopedLock hold (padsLock);
-        for (const auto& pad : *pads)
+        // The folders of the preset's files that are where it says: a missing one is looked
+        // for beside them too.
+        juce::StringArray folders;
+        for (const auto& pad : presetPads)
+            if (const juce::File file (qn::presetPadPath (pad.file, presetFolder)); pad.file.isNotEmpty() && file.existsAsFile())
+                folders.addIfNotAlreadyThere (file.getParentDirectory().getFullPathName());
+
+        for (const auto& pad : presetPads)
         {
             const auto k = pad.pad;
             seen[(size_t) k] = true;
+            const auto path = qn::presetPadPath (pad.file, presetFolder);
 
             loader.cancel (k);
             const auto& content = padBank.content (k);
             // A pad that already holds this very file keeps it, and a voice playing on it goes on.
-            const auto held = pad.file == content.path && ! content.missing;
-            if (pad.file.isEmpty())
+            const auto held = path == content.path && ! content.missing;
+            if (path.isEmpty())
                 clearPad (k);
-            // Stored paths are absolute; anything else would be taken relative to the host's folder.
-            // A file that is not there shows as missing at once; one that fails to decode, later.
-            else if (! held && juce::File::isAbsolutePath (pad.file) && juce::File (pad.file).existsAsFile())
-                loader.loadOnto (k, juce::File (pad.file), pad.loudness);
+            // A file that is not there shows as missing at once (unless found by looking
+            // around); one that fails to decode, later.
+            else if (! held && juce::File (path).existsAsFile())
+                loader.loadOnto (k, juce::File (path), pad.loudness, pad.print);
             else if (! held)
-                markPadMissing (k, pad.file);
+                markMissingOrFollow (k, path, pad.print, folders);
         }
         for (int k = 0; k < numPads; ++k)
             if (! seen[(size_t) k])
@@ -73,13 +106,11 @@ bool PadsProcessor::loadPreset (const juce::String& name)
     }
 
     // The levels and switches change with the host told, outside the pads' lock.
-    for (const auto& pad : *pads)
+    for (const auto& pad : presetPads)
         setPadParameters (pad);
     for (int k = 0; k < numPads; ++k)
         if (! seen[(size_t) k])
-            setPadParameters ({ k, {}, 0.0f, false, false, false, std::nullopt });
-
-    currentPreset = name.trim();
+            setPadParameters ({ k, {}, 0.0f, false, false, false, std::nullopt, std::nullopt });
     return true;
 }
 

@@ -7,7 +7,8 @@ namespace qn
 {
 // The session state the host keeps: every parameter, each pad's file and its measured
 // loudness, the preset's name, whether the window's keys play the pads, the learnt MIDI
-// controls and the OSC server's settings.
+// controls, the OSC server's settings, each pad's file's print and where the show's folders
+// were found to have moved.
 
 namespace
 {
@@ -22,6 +23,21 @@ juce::Identifier fileProperty (int pad)
 {
     return pid ("file", pad);
 }
+
+juce::Identifier printProperty (int pad)
+{
+    return pid ("fingerprint", pad);
+}
+
+juce::Identifier moveFromProperty (int index)
+{
+    return pid ("movefrom", index);
+}
+
+juce::Identifier moveToProperty (int index)
+{
+    return pid ("moveto", index);
+}
 } // namespace
 
 void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -31,6 +47,10 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
     for (int k = 0; k < numPads; ++k)
     {
         state.setProperty (fileProperty (k), padPath (k), nullptr);
+        if (const auto print = padPrint (k))
+            state.setProperty (printProperty (k), qn::fingerprintText (*print), nullptr);
+        else
+            state.removeProperty (printProperty (k), nullptr);
         // Written or removed for every pad: the tree may still hold a restored session's.
         const auto loudness = padLoudness (k);
         for (const auto& [name, text] : qn::loudnessFields (loudness.value_or (qn::StoredLoudness {})))
@@ -47,6 +67,20 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (oscProperty, osc.on ? 1 : 0, nullptr);
     state.setProperty (oscPortProperty, osc.port, nullptr);
     state.setProperty (oscNetworkProperty, osc.fromNetwork ? 1 : 0, nullptr);
+    for (int i = 0; i < qn::FolderMoves::most; ++i)
+    {
+        const auto& list = moves.list();
+        if (i < (int) list.size())
+        {
+            state.setProperty (moveFromProperty (i), list[(size_t) i].from, nullptr);
+            state.setProperty (moveToProperty (i), list[(size_t) i].to, nullptr);
+        }
+        else
+        {
+            state.removeProperty (moveFromProperty (i), nullptr);
+            state.removeProperty (moveToProperty (i), nullptr);
+        }
+    }
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -82,6 +116,19 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
                                                  setOscSettings (restored);
                                          });
 
+    // Moves the session learnt join the ones known here (each is only a place to look, and
+    // a file found there must have its print), oldest first so that the latest stays first;
+    // only pairs of full paths.
+    for (int i = qn::FolderMoves::most - 1; i >= 0; --i)
+    {
+        const auto from = tree.getProperty (moveFromProperty (i)).toString();
+        const auto to = tree.getProperty (moveToProperty (i)).toString();
+        if (juce::File::isAbsolutePath (from) && juce::File::isAbsolutePath (to) && from != to)
+            moves.learn ({ from, to });
+    }
+
+    std::vector<int> notFound;
+    juce::StringArray folders;
     for (int k = 0; k < numPads; ++k)
     {
         const auto path = tree.getProperty (fileProperty (k)).toString();
@@ -89,11 +136,19 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
             clearPad (k);
         // The same path is left alone, even when it is missing: a session restore does not
         // retry a file this processor already failed to load.
-        else if (path != padBank.content (k).path
-                 && ! loadPadFromPath (k, path, qn::readLoudnessFields ([&tree, k] (const char* name)
-                                                                         { return tree.getProperty (pid (name, k)).toString(); })))
-            markPadMissing (k, path);
+        else if (path == padBank.content (k).path)
+            continue;
+        else if (loadPadFromPath (k, path, qn::readLoudnessFields ([&tree, k] (const char* name)
+                                                                   { return tree.getProperty (pid (name, k)).toString(); })))
+            folders.addIfNotAlreadyThere (juce::File (path).getParentDirectory().getFullPathName());
+        else
+            notFound.push_back (k);
     }
+    // A file not where the session says is looked for where the show's folder moved, and
+    // beside the session's files that were found.
+    for (const auto k : notFound)
+        markMissingOrFollow (k, tree.getProperty (fileProperty (k)).toString(),
+                             qn::readFingerprint (tree.getProperty (printProperty (k)).toString()), folders);
 
     apvts.replaceState (tree);
 }

@@ -1,0 +1,260 @@
+#include "engine/relink/CollectSet.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <algorithm>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qn
+{
+namespace
+{
+constexpr size_t chunkBytes = 1 << 20;
+
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= (size_t) written;
+    }
+    return true;
+}
+
+juce::String reason (int error)
+{
+    return juce::String (std::strerror (error));
+}
+
+// " (2)" before the extension, " (3)", ... until the name is free in `taken` and the folder.
+juce::String freeName (const juce::File& folder, const juce::String& name, const juce::StringArray& taken)
+{
+    const auto dot = name.lastIndexOfChar ('.');
+    const auto stem = dot > 0 ? name.substring (0, dot) : name;
+    const auto extension = dot > 0 ? name.substring (dot) : juce::String();
+    auto candidate = name;
+    for (int n = 2; taken.contains (candidate) || folder.getChildFile (candidate).exists(); ++n)
+        candidate = stem + " (" + juce::String (n) + ")" + extension;
+    return candidate;
+}
+
+// What the collect wrote so far, removed again unless it is kept.
+struct Written
+{
+    juce::File folder;
+    bool madeFolder = false;
+    std::vector<juce::File> files;
+    bool keep = false;
+
+    ~Written()
+    {
+        if (keep)
+            return;
+        for (const auto& file : files)
+            ::unlink (file.getFullPathName().toRawUTF8());
+        if (madeFolder)
+            ::rmdir (folder.getFullPathName().toRawUTF8());
+    }
+};
+
+// Gives the finished hidden file its name, never replacing a file that took the name
+// meanwhile. A hard link fails when the name exists; where the file system has no links (FAT,
+// exFAT), a rename after one more look.
+bool giveName (const juce::File& hidden, const juce::File& target)
+{
+    const auto from = hidden.getFullPathName(), to = target.getFullPathName();
+    if (::link (from.toRawUTF8(), to.toRawUTF8()) == 0)
+    {
+        ::unlink (from.toRawUTF8());
+        return true;
+    }
+    if (errno == EEXIST || target.exists())
+    {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename (from.toRawUTF8(), to.toRawUTF8()) == 0;
+}
+
+// A new hidden file in the folder for the copy on its way: created here, never an old one.
+int createHidden (const juce::File& folder, const juce::String& name, juce::File& hidden)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        hidden = folder.getChildFile ("." + name + "." + juce::String (attempt) + ".collecting");
+        const auto fd = ::open (hidden.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+} // namespace
+
+CollectSet::Outcome CollectSet::run (const juce::File& folder) const
+{
+    Outcome outcome;
+    const auto writeBytes = write ? write : WriteBytes (writeAll);
+    Written written;
+    written.folder = folder;
+
+    if (folder.existsAsFile())
+    {
+        outcome.problem = "\"" + folder.getFileName() + "\" is a file, not a folder.";
+        return outcome;
+    }
+    if (! folder.isDirectory())
+    {
+        if (! folder.createDirectory())
+        {
+            outcome.problem = "Could not make the folder \"" + folder.getFullPathName() + "\": " + reason (errno) + ".";
+            return outcome;
+        }
+        written.madeFolder = true;
+    }
+
+    // Each file once, however many pads hold it, under a name of its own in the folder.
+    std::map<juce::String, juce::String> copyName;
+    juce::StringArray taken;
+    int64_t totalBytes = 0;
+    for (const auto& pad : pads)
+    {
+        const auto& source = pad.preset.file;
+        if (pad.missing || source.isEmpty() || copyName.count (source) > 0)
+            continue;
+        const auto copy = freeName (folder, juce::File (source).getFileName(), taken);
+        taken.add (copy);
+        copyName[source] = copy;
+        totalBytes += std::max ((int64_t) 0, (int64_t) juce::File (source).getSize());
+    }
+
+    std::vector<char> chunk (chunkBytes);
+    int64_t copiedBytes = 0;
+    for (const auto& [source, copy] : copyName)
+    {
+        const juce::File original (source);
+        juce::FileInputStream in (original);
+        if (in.failedToOpen())
+        {
+            outcome.problem = "Could not read \"" + original.getFullPathName() + "\": " + in.getStatus().getErrorMessage() + ".";
+            return outcome;
+        }
+
+        juce::File hidden;
+        const auto fd = createHidden (folder, copy, hidden);
+        if (fd < 0)
+        {
+            outcome.problem = "Could not write in \"" + folder.getFullPathName() + "\": " + reason (errno) + ".";
+            return outcome;
+        }
+        written.files.push_back (hidden);
+
+        auto ok = true;
+        auto error = 0;
+        while (ok && ! in.isExhausted())
+        {
+            const auto got = in.read (chunk.data(), (int) chunk.size());
+            if (got < 0 || (got == 0 && ! in.isExhausted()))
+            {
+                ok = false;
+                error = EIO;
+                break;
+            }
+            if (! writeBytes (fd, chunk.data(), (size_t) got))
+            {
+                ok = false;
+                error = errno;
+                break;
+            }
+            copiedBytes += got;
+            if (progress && ! progress (totalBytes > 0 ? (double) copiedBytes / (double) totalBytes : 1.0))
+            {
+                ::close (fd);
+                outcome.stopped = true;
+                return outcome;
+            }
+        }
+        if (ok)
+        {
+            // The copy keeps the original's time, so that what was measured of it still holds.
+            const auto modified = original.getLastModificationTime().toMilliseconds();
+            const struct timespec times[2] = { { 0, UTIME_OMIT }, { (time_t) (modified / 1000), (long) (modified % 1000) * 1000000 } };
+            ::futimens (fd, times);
+            if (::fsync (fd) != 0)
+            {
+                ok = false;
+                error = errno;
+            }
+        }
+        if (::close (fd) != 0 && ok)
+        {
+            ok = false;
+            error = errno;
+        }
+        if (! ok)
+        {
+            outcome.problem = "Could not copy \"" + original.getFileName() + "\": " + reason (error) + ".";
+            return outcome;
+        }
+
+        const auto target = folder.getChildFile (copy);
+        if (! giveName (hidden, target))
+        {
+            outcome.problem = "Could not name the copy \"" + copy + "\": " + reason (errno) + ".";
+            return outcome;
+        }
+        written.files.back() = target;
+        ++outcome.filesCopied;
+    }
+
+    // The preset names each copy by its name alone: the folder can go anywhere.
+    std::vector<PresetPad> collected;
+    for (const auto& held : pads)
+    {
+        auto pad = held.preset;
+        if (const auto copy = copyName.find (pad.file); copy != copyName.end())
+            pad.file = copy->second;
+        else if (pad.file.isNotEmpty())
+            ++outcome.padsLeftOut;
+        collected.push_back (pad);
+    }
+
+    const auto legal = juce::File::createLegalFileName (name.trim());
+    const auto presetName = freeName (folder, (legal.isNotEmpty() ? legal : juce::String ("Set")) + presetFileExtension, taken);
+    juce::File hidden;
+    const auto fd = createHidden (folder, presetName, hidden);
+    if (fd < 0)
+    {
+        outcome.problem = "Could not write the preset: " + reason (errno) + ".";
+        return outcome;
+    }
+    written.files.push_back (hidden);
+    const auto text = presetText (name.trim(), collected).toStdString();
+    auto ok = writeBytes (fd, text.data(), text.size()) && ::fsync (fd) == 0;
+    const auto error = errno;
+    ok = ::close (fd) == 0 && ok;
+    const auto preset = folder.getChildFile (presetName);
+    if (! ok || ! giveName (hidden, preset))
+    {
+        outcome.problem = "Could not write the preset: " + reason (ok ? errno : error) + ".";
+        return outcome;
+    }
+    written.files.back() = preset;
+
+    written.keep = true;
+    outcome.done = true;
+    outcome.preset = preset;
+    return outcome;
+}
+} // namespace qn

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "Fixtures.h"
+#include "engine/relink/CollectSet.h"
+
+namespace
+{
+using namespace qn::test;
+
+juce::File makeFile (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text);
+    return file;
+}
+
+qn::CollectSet::Pad pad (int index, const juce::File& file, bool missing = false)
+{
+    qn::PresetPad preset;
+    preset.pad = index;
+    preset.file = file.getFullPathName();
+    preset.gainDb = -3.0f;
+    return { preset, missing };
+}
+
+// Every file in the folder, hidden ones too, by name and content.
+std::map<juce::String, juce::String> contentsOf (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> contents;
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        contents[f.getFileName()] = f.isDirectory() ? juce::String ("<folder>") : f.loadFileAsString();
+    return contents;
+}
+
+// The pads of the preset file, by index: its file as written.
+std::map<int, juce::String> presetFiles (const juce::File& preset)
+{
+    juce::MemoryBlock bytes;
+    preset.loadFileAsData (bytes);
+    std::map<int, juce::String> files;
+    const auto pads = qn::readPresetPads (bytes.getData(), bytes.getSize());
+    for (const auto& p : pads.value_or (std::vector<qn::PresetPad> {}))
+        files[p.pad] = p.file;
+    return files;
+}
+
+TEST (CollectSet, CopiesEachFileOnceBesideAPresetThatNamesThemRelatively)
+{
+    TempFolder temp;
+    const auto kick = makeFile (temp.file ("a/kick.wav"), "kick");
+    const auto otherKick = makeFile (temp.file ("b/kick.wav"), "another kick");
+    const auto snare = makeFile (temp.file ("a/snare.wav"), "snare");
+    const auto target = temp.file ("collected");
+    makeFile (target.getChildFile ("snare.wav"), "already there");
+    const auto old = juce::Time (2001, 2, 3, 4, 5, 6);
+    kick.setLastModificationTime (old);
+
+    qn::CollectSet set;
+    set.name = "Friday: show";
+    set.pads = { pad (0, kick), pad (1, otherKick), pad (2, snare), pad (3, kick), pad (5, temp.file ("gone/hat.wav"), true) };
+    std::vector<double> shares;
+    set.progress = [&shares] (double share)
+    {
+        shares.push_back (share);
+        return true;
+    };
+    const auto outcome = set.run (target);
+
+    ASSERT_TRUE (outcome.done) << outcome.problem;
+    EXPECT_EQ (outcome.filesCopied, 3);
+    EXPECT_EQ (outcome.padsLeftOut, 1);
+    EXPECT_EQ (outcome.preset, target.getChildFile ("Friday show.qnvorrel"));
+    EXPECT_EQ (contentsOf (target), (std::map<juce::String, juce::String> { { "kick.wav", "kick" },
+                                                                            { "kick (2).wav", "another kick" },
+                                                                            { "snare.wav", "already there" },
+                                                                            { "snare (2).wav", "snare" },
+                                                                            { "Friday show.qnvorrel", outcome.preset.loadFileAsString() } }));
+    // Which of the two kicks got the plain name follows the order of their paths.
+    EXPECT_EQ (presetFiles (outcome.preset), (std::map<int, juce::String> { { 0, "kick.wav" },
+                                                                            { 1, "kick (2).wav" },
+                                                                            { 2, "snare (2).wav" },
+                                                                            { 3, "kick.wav" },
+                                                                            { 5, temp.file ("gone/hat.wav").getFullPathName() } }));
+    EXPECT_EQ (target.getChildFile ("kick.wav").getLastModificationTime().toMilliseconds(), old.toMilliseconds());
+    EXPECT_EQ (kick.loadFileAsString(), "kick");
+    EXPECT_FALSE (shares.empty());
+    EXPECT_DOUBLE_EQ (shares.back(), 1.0);
+
+    // Collecting again into the same folder adds, and never replaces.
+    const auto again = set.run (target);
+    ASSERT_TRUE (again.done);
+    EXPECT_EQ (again.preset, target.getChildFile ("Friday show (2).qnvorrel"));
+    EXPECT_EQ (presetFiles (again.preset)[0], "kick (3).wav");
+    EXPECT_EQ (target.getChildFile ("snare.wav").loadFileAsString(), "already there");
+}
+
+// What the folder held before, and the originals, are all there is after a collect that failed.
+void expectNothingWritten (const juce::File& target, const std::map<juce::String, juce::String>& before,
+                           const std::vector<juce::File>& originals, const std::vector<juce::String>& texts)
+{
+    EXPECT_EQ (contentsOf (target), before);
+    for (size_t i = 0; i < originals.size(); ++i)
+        EXPECT_EQ (originals[i].loadFileAsString(), texts[i]);
+}
+
+TEST (CollectSet, AFailureOrAStopHalfwayLeavesTheFolderAsItWas)
+{
+    TempFolder temp;
+    std::vector<juce::File> originals;
+    std::vector<juce::String> texts;
+    for (int i = 0; i < 4; ++i)
+    {
+        texts.push_back (juce::String::repeatedString ("sound " + juce::String (i), 200'000));
+        originals.push_back (makeFile (temp.file ("show/" + juce::String (i) + ".wav"), texts.back()));
+    }
+    const auto target = temp.file ("stick");
+    makeFile (target.getChildFile ("notes.txt"), "mine");
+    const auto before = contentsOf (target);
+
+    qn::CollectSet set;
+    set.name = "Show";
+    for (int i = 0; i < 4; ++i)
+        set.pads.push_back (pad (i, originals[(size_t) i]));
+
+    struct Case
+    {
+        const char* what;
+        int64_t failAfter; // bytes written before the disk is full; negative: never
+        int stopAtCall;    // the progress call that stops it; 0: never
+        bool failOnPreset;
+    };
+    const Case cases[] = { { "the disk fills in the first file", 1000, 0, false },
+                           { "the disk fills in the third file", 3'500'000, 0, false },
+                           { "the disk fills on the preset", -1, 0, true },
+                           { "stopped in the second file", -1, 3, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        int64_t written = 0;
+        set.write = [&] (int fd, const char* data, size_t size)
+        {
+            const auto isPreset = juce::String (data, juce::jmin (size, (size_t) 40)).contains ("<?xml");
+            if ((c.failAfter >= 0 && written + (int64_t) size > c.failAfter) || (c.failOnPreset && isPreset))
+            {
+                errno = ENOSPC;
+                return false;
+            }
+            written += (int64_t) size;
+            return ::write (fd, data, size) == (ssize_t) size;
+        };
+        int calls = 0;
+        set.progress = [&] (double) { return c.stopAtCall == 0 || ++calls < c.stopAtCall; };
+
+        const auto outcome = set.run (target);
+        EXPECT_FALSE (outcome.done);
+        if (c.stopAtCall > 0)
+        {
+            EXPECT_TRUE (outcome.stopped);
+            EXPECT_TRUE (outcome.problem.isEmpty());
+        }
+        else
+        {
+            EXPECT_TRUE (outcome.problem.contains ("No space left on device")) << outcome.problem;
+        }
+        expectNothingWritten (target, before, originals, texts);
+
+        // A folder the collect made for itself goes too.
+        EXPECT_FALSE (set.run (temp.file ("new folder")).done);
+        EXPECT_FALSE (temp.file ("new folder").exists());
+    }
+}
+
+TEST (CollectSet, AFullDiskFailsCleanly)
+{
+    TempFolder temp;
+    const auto mountPoint = temp.file ("small disk");
+    mountPoint.createDirectory();
+    if (::mount ("tmpfs", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << std::strerror (errno) << "); the failing writer covers it";
+
+    std::vector<juce::File> originals;
+    std::vector<juce::String> texts;
+    qn::CollectSet set;
+    set.name = "Show";
+    for (int i = 0; i < 3; ++i)
+    {
+        texts.push_back (juce::String::repeatedString ("sound " + juce::String (i), 60'000)); // 420 KB
+        originals.push_back (makeFile (temp.file ("show/" + juce::String (i) + ".wav"), texts.back()));
+        set.pads.push_back (pad (i, originals.back()));
+    }
+    const auto outcome = set.run (mountPoint.getChildFile ("set"));
+    const auto after = contentsOf (mountPoint);
+    ::umount (mountPoint.getFullPathName().toRawUTF8());
+
+    EXPECT_FALSE (outcome.done);
+    EXPECT_TRUE (outcome.problem.contains ("No space left on device")) << outcome.problem;
+    EXPECT_TRUE (after.empty());
+    expectNothingWritten (temp.file ("nothing"), {}, originals, texts);
+}
+
+TEST (CollectSet, ProblemsAreSaidPlainly)
+{
+    TempFolder temp;
+    const auto file = makeFile (temp.file ("a file"), "x");
+    qn::CollectSet set;
+    set.name = "Show";
+    set.pads = { pad (0, makeFile (temp.file ("kick.wav"), "kick")) };
+    EXPECT_TRUE (set.run (file).problem.contains ("is a file, not a folder"));
+
+    set.pads = { pad (0, temp.file ("vanished.wav")) };
+    const auto outcome = set.run (temp.file ("target"));
+    EXPECT_FALSE (outcome.done);
+    EXPECT_TRUE (outcome.problem.contains ("vanished.wav")) << outcome.problem;
+    EXPECT_FALSE (temp.file ("target").exists());
+}
+} // namespace

@@ -161,7 +161,8 @@ qn_add_library(qn_player
     editor/LoudnessText.cpp
     editor/LoudnessTarget.cpp
     editor/PadKeys.cpp
-    editor/ShowInputs.cpp)
+    editor/ShowInputs.cpp
+    editor/ShowFiles.cpp)
 target_link_libraries(qn_player PUBLIC qn_engine qn_look QNVorrelResources)
 
 qn_add_library(qn_link

@@ -11,5 +11,6 @@ void PadsEditor::resized()
     strip.setBounds (OutputStrip::area());
     loudness.setBounds (LoudnessTarget::area());
     inputs.setBounds (ShowInputs::area());
+    files.setBounds (ShowFiles::area());
 }
 } // namespace qn

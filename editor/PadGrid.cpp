@@ -125,9 +125,14 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
         hand.dragFrom = pad;
         return;
     }
-    // A missing file is found again through the chooser rather than played.
+    // A missing file is found again (a search, or the chooser) rather than played.
     if (proc.padView (pad).missing)
-        browse (pad);
+    {
+        if (onMissingPressed)
+            onMissingPressed (pad);
+        else
+            browse (pad);
+    }
     else
         proc.triggerPad (pad);
 }
@@ -184,7 +189,7 @@ void PadGrid::exchangePadParameters (int from, int to)
 bool PadGrid::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (juce::File (path).hasFileExtension (dragExtensions))
+        if (juce::File (path).hasFileExtension (dragExtensions) || juce::File (path).hasFileExtension (presetFileExtension))
             return true;
     return false;
 }
@@ -205,6 +210,16 @@ void PadGrid::filesDropped (const juce::StringArray& files, int x, int y)
 {
     const auto first = padAt ({ x, y });
     hand.dropHover = -1;
+    // A preset dropped anywhere opens as a set; the audio files beside it are left alone.
+    for (const auto& path : files)
+    {
+        if (juce::File (path).hasFileExtension (presetFileExtension) && onPresetDropped)
+        {
+            onPresetDropped (juce::File (path));
+            repaintArea (getLocalBounds());
+            return;
+        }
+    }
     if (first >= 0)
     {
         juce::Array<juce::File> dropped;

@@ -12,7 +12,8 @@
 namespace qn
 {
 // The sixteen pads' tiles: a click fires, fades or opens the chooser, the cross empties a pad,
-// a pad dragged by its dots swaps or moves, files dropped or chosen load in the background. It
+// a pad dragged by its dots swaps or moves, files dropped or chosen load in the background, a
+// preset file dropped opens. It
 // spans the window beneath the panel and the strip, so that the tiles lie at the window's own
 // places (PadGeometry.h) and the ghost of a dragged pad follows the pointer under them.
 // Message thread.
@@ -31,6 +32,10 @@ public:
     std::function<void (int pad)> onSelect;
     // Asked first on a press of a pad: true takes the press for something else (MIDI learn).
     std::function<bool (int pad)> takePress;
+    // A press on a missing pad: the window offers its ways back (without it, the chooser opens).
+    std::function<void (int pad)> onMissingPressed;
+    // A preset file dropped on the tiles.
+    std::function<void (const juce::File& preset)> onPresetDropped;
     // Asks the window to redraw an area given in the window's coordinates.
     std::function<void (juce::Rectangle<int>)> repaintInWindow;
 

@@ -10,7 +10,6 @@ namespace qn
 {
 namespace
 {
-const juce::Colour warningOrange (0xffff9f43);
 
 juce::Colour alpha (juce::Colour colour, int alphaByte)
 {
@@ -45,6 +44,7 @@ TileLook PadGrid::tileLook (int pad, const qn::PadView& view) const
     TileLook face;
     face.name = view.name;
     face.missing = view.missing;
+    face.searching = view.searching;
     face.playing = view.playing;
     if (view.playing)
         face.barWidth = juce::roundToInt (132.0f * juce::jlimit (0.0f, 1.0f, view.progress));
@@ -115,9 +115,10 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
 
         if (missing)
         {
-            g.setColour (warningOrange);
+            g.setColour (qn::kOrange);
             g.setFont (plain (12.5f));
-            g.drawFittedText ("File not found:\n" + name, nameBox, juce::Justification::centred, 3);
+            g.drawFittedText ((face.searching ? "Searching for:\n" : "File not found:\n") + name, nameBox,
+                              juce::Justification::centred, 3);
         }
         else
         {

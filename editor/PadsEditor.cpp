@@ -18,6 +18,13 @@ void openWithDialog (juce::FileChooser& chooser, const juce::String&, PadsEditor
                          { chosen (done.getURLResults()); });
 }
 
+void openFolderWithDialog (juce::FileChooser& chooser, const juce::String&, PadsEditor::FilesChosen chosen)
+{
+    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    chooser.launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& done)
+                         { chosen (done.getURLResults()); });
+}
+
 void askWithAlertWindow (const juce::MessageBoxOptions& options, std::function<void (int)> answered)
 {
     juce::AlertWindow::showAsync (options, std::move (answered));
@@ -26,6 +33,7 @@ void askWithAlertWindow (const juce::MessageBoxOptions& options, std::function<v
 
 PadsEditor::PadsEditor (PadsProcessor& p)
     : openChooser (openWithDialog),
+      openFolderChooser (openFolderWithDialog),
       askUser (askWithAlertWindow),
       proc (p)
 {
@@ -46,6 +54,9 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     addAndMakeVisible (presets);
     addAndMakeVisible (loudness);
     addAndMakeVisible (inputs);
+    addAndMakeVisible (files);
+    grid.onMissingPressed = [this] (int pad) { files.offerRelink (pad); };
+    grid.onPresetDropped = [this] (const juce::File& preset) { presets.open (preset); };
     // While MIDI learn is on, a click on a pad or a global button picks it instead of acting.
     grid.takePress = [this] (int pad) { return inputs.pick (pad); };
     for (auto [button, target] : { std::pair { &panel.fadeAllButton(), midiTarget::fadeAll },

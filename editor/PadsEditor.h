@@ -12,6 +12,7 @@
 #include "editor/PadGrid.h"
 #include "editor/PadPanel.h"
 #include "editor/PresetBar.h"
+#include "editor/ShowFiles.h"
 #include "editor/ShowInputs.h"
 #include "editor/WindowTick.h"
 #include "plugin/player/PadsProcessor.h"
@@ -52,12 +53,15 @@ public:
     PadPanel& padPanel() { return panel; }
     LoudnessTarget& loudnessTarget() { return loudness; }
     ShowInputs& showInputs() { return inputs; }
+    ShowFiles& showFiles() { return files; }
     int selected() const { return selectedPad; }
 
     // How the window asks the platform for files and for a yes or no. Tests put their own
     // in place; the chooser's results reach the editor only while that chooser is current.
     using FilesChosen = PadGrid::FilesChosen;
     PadGrid::OpenChooser openChooser;
+    // The same for a folder.
+    PadGrid::OpenChooser openFolderChooser;
     std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)> askUser;
     // Told of every area of the window that is asked to redraw itself (the tests compare a
     // window updated this way with one drawn whole).
@@ -76,9 +80,10 @@ private:
     PadGrid grid { proc, openChooser };
     PadPanel panel { proc };
     OutputStrip strip { proc };
-    PresetBar presets { proc, askUser };
+    PresetBar presets { proc, askUser, openChooser };
     LoudnessTarget loudness { proc.parameters() };
     ShowInputs inputs { proc };
+    ShowFiles files { proc, openChooser, openFolderChooser, askUser };
     // Key codes pressed and not yet let go.
     juce::Array<int> keysHeld;
     // The surface under the tiles (background, logo, title) never changes: drawn once.

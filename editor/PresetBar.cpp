@@ -4,7 +4,10 @@
 
 namespace qn
 {
-PresetBar::PresetBar (PadsProcessor& p, const AskUser& askUser) : proc (p), ask (askUser)
+PresetBar::PresetBar (PadsProcessor& p, const AskUser& askUser, const PadGrid::OpenChooser& openFiles)
+    : proc (p),
+      ask (askUser),
+      openChooser (openFiles)
 {
     presetBox.setEditableText (true);
     presetBox.setTextWhenNothingSelected ("Preset name...");
@@ -33,6 +36,8 @@ void PresetBar::refresh()
     presetBox.clear (juce::dontSendNotification);
     for (int i = 0; i < names.size(); ++i)
         presetBox.addItem (names[i], i + 1);
+    presetBox.addSeparator();
+    presetBox.addItem ("Open...", openItemId);
 
     const auto current = names.indexOf (proc.presetName());
     if (current >= 0)
@@ -50,11 +55,51 @@ void PresetBar::tick()
 
 void PresetBar::chosen()
 {
+    if (presetBox.getSelectedId() == openItemId)
+    {
+        // The box goes back to the preset in force until a file is chosen.
+        refresh();
+        openClicked();
+        return;
+    }
     // Typed text that names no listed preset selects nothing and loads nothing.
     if (presetBox.getSelectedId() < 1)
         return;
     if (proc.loadPreset (presetBox.getText()) && onLoaded)
         onLoaded();
+}
+
+void PresetBar::openClicked()
+{
+    const juce::String title ("Open a preset file");
+    auto replacement = std::make_unique<juce::FileChooser> (title, juce::File(), juce::String ("*") + presetFileExtension, true);
+    // Destroying the previous chooser drops its callback: an earlier dialog cannot deliver.
+    std::swap (chooser, replacement);
+    replacement.reset();
+    const auto* current = chooser.get();
+    openChooser (*chooser, title, [bar = juce::Component::SafePointer<PresetBar> (this), current] (const juce::Array<juce::URL>& results)
+                 {
+                     if (bar != nullptr && bar->chooser.get() == current && ! results.isEmpty() && results[0].isLocalFile())
+                         bar->open (results[0].getLocalFile());
+                 });
+}
+
+void PresetBar::open (const juce::File& preset)
+{
+    if (proc.openPresetFile (preset))
+    {
+        refresh();
+        if (onLoaded)
+            onLoaded();
+        return;
+    }
+    ask (juce::MessageBoxOptions()
+             .withIconType (juce::MessageBoxIconType::WarningIcon)
+             .withTitle ("Not a preset")
+             .withMessage ("\"" + preset.getFullPathName() + "\" could not be read as a preset. Nothing was changed.")
+             .withButton ("OK")
+             .withAssociatedComponent (getParentComponent() != nullptr ? getParentComponent() : this),
+         [] (int) {});
 }
 
 void PresetBar::saveClicked()

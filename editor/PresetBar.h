@@ -4,20 +4,28 @@
 
 #include <functional>
 
+#include "editor/PadGrid.h"
 #include "plugin/player/PadsProcessor.h"
 
 namespace qn
 {
-// The preset bar along the window's top: the preset box (type a name, or pick one to load it),
-// Save, and Delete (which asks first). It shows the current preset, following a change made
+// The preset bar along the window's top: the preset box (type a name, pick one to load it, or
+// "Open..." a preset file from anywhere), Save (which adds an opened preset to the presets
+// too), and Delete (which asks first). It shows the current preset, following a change made
 // behind its back (a session restore), but never under the user's typing. Message thread.
 class PresetBar : public juce::Component
 {
 public:
     using AskUser = std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)>;
 
-    // `askUser` is read at each question, so that its owner may replace it meanwhile.
-    PresetBar (PadsProcessor& p, const AskUser& askUser);
+    // `askUser` and `openChooser` are read at each use, so that their owner may replace them
+    // meanwhile.
+    PresetBar (PadsProcessor& p, const AskUser& askUser, const PadGrid::OpenChooser& openChooser);
+
+    // Opens a preset file from anywhere; told to onLoaded when it loaded.
+    void open (const juce::File& preset);
+    // The box's item that opens a preset file.
+    static constexpr int openItemId = 1'000'000;
 
     // Told after a preset was loaded from the box.
     std::function<void()> onLoaded;
@@ -36,11 +44,14 @@ public:
 
 private:
     void chosen();
+    void openClicked();
     void saveClicked();
     void deleteClicked();
 
     PadsProcessor& proc;
     const AskUser& ask;
+    const PadGrid::OpenChooser& openChooser;
+    std::unique_ptr<juce::FileChooser> chooser;
     juce::ComboBox presetBox;
     juce::TextButton save, remove;
     juce::String shownPresetName;

@@ -12,6 +12,8 @@ struct TileLook
 {
     juce::String name;
     bool missing = false;
+    // A search is looking for the missing file.
+    bool searching = false;
     bool playing = false;
     // The progress bar in whole pixels: a long file moves it less than a pixel in most ticks.
     int barWidth = 0;
@@ -34,8 +36,8 @@ struct TileLook
     // change of a tile can go unseen.
     auto fields() const
     {
-        const auto& [n, m, p, b, i, l, s, g, c, d, ds, dt, k] = *this;
-        return std::tie (n, m, p, b, i, l, s, g, c, d, ds, dt, k);
+        const auto& [n, m, se, p, b, i, l, s, g, c, d, ds, dt, k] = *this;
+        return std::tie (n, m, se, p, b, i, l, s, g, c, d, ds, dt, k);
     }
 
     bool operator== (const TileLook& other) const { return fields() == other.fields(); }

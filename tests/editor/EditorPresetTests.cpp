@@ -16,10 +16,12 @@ TEST (EditorPresets, BoxListsPresetsInNaturalOrderAndShowsTheCurrentOne)
     rig.editor->presetBar().refresh();
 
     auto& box = rig.probe->presetBox();
-    ASSERT_EQ (box.getNumItems(), 3);
+    ASSERT_EQ (box.getNumItems(), 4);
     EXPECT_EQ (box.getItemText (0), "alpha");
     EXPECT_EQ (box.getItemText (1), "Show 2");
     EXPECT_EQ (box.getItemText (2), "Show 10");
+    // Last, after a line: a preset file from anywhere.
+    EXPECT_EQ (box.getItemText (3), "Open...");
     EXPECT_EQ (box.getSelectedId(), 2);
     EXPECT_EQ (rig.probe->shownPresetName(), "Show 2");
 
@@ -126,7 +128,7 @@ TEST (EditorPresets, DeleteAsksFirstAndOnlyDeleteDeletes)
         rig.answers[0] (c.answer);
         EXPECT_EQ (! rig.proc.presetFile ("Old").existsAsFile(), c.deleted);
         EXPECT_EQ (rig.proc.presetName(), c.nameAfter);
-        EXPECT_EQ (rig.probe->presetBox().getNumItems(), c.deleted ? 1 : 2);
+        EXPECT_EQ (rig.probe->presetBox().getNumItems(), c.deleted ? 2 : 3);
         EXPECT_TRUE (rig.proc.presetFile ("Other").existsAsFile());
     }
 }

@@ -67,6 +67,7 @@ void EditorRig::open()
         chooserTitles.push_back (title);
         chooserCallbacks.push_back (std::move (chosen));
     };
+    editor->openFolderChooser = editor->openChooser;
     editor->askUser = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> answered)
     {
         questions.push_back (options);

@@ -89,26 +89,28 @@ TEST (PadGrid, PressOnEachPartOfATile)
         juce::Point<int> at;
         juce::ModifierKeys mods;
         bool opensChooser;
+        // A missing pad's ways back are offered in a question.
+        bool asks;
         bool triggers;
         bool armsDrag;
         bool clears;
     };
     // Pad 2 is loaded, pad 3 missing, pad 4 empty.
     const Case cases[] = {
-        { "loaded body", 1, body (1), {}, false, true, false, false },
-        { "loaded body with shift", 1, body (1), juce::ModifierKeys::shiftModifier, false, true, false, false },
-        { "loaded, right click", 1, body (1), rightButton, false, false, true, false },
-        { "loaded, ctrl click", 1, body (1), ctrlLeft, false, ! ctrlClickIsPopup, ctrlClickIsPopup, false },
-        { "loaded, alt press", 1, body (1), altLeft, false, false, true, false },
-        { "loaded handle", 1, handleOf (1), {}, false, false, true, false },
-        { "loaded clear box", 1, clearBoxOf (1), {}, false, false, false, true },
-        { "missing body", 2, body (2), {}, true, false, false, false },
-        { "missing handle", 2, handleOf (2), {}, false, false, true, false },
-        { "missing clear box", 2, clearBoxOf (2), {}, false, false, false, true },
-        { "empty body", 3, body (3), {}, true, false, false, false },
-        { "empty handle corner", 3, handleOf (3), {}, true, false, false, false },
-        { "empty clear corner", 3, clearBoxOf (3), {}, true, false, false, false },
-        { "empty, right click", 3, body (3), rightButton, false, false, false, false },
+        { "loaded body", 1, body (1), {}, false, false, true, false, false },
+        { "loaded body with shift", 1, body (1), juce::ModifierKeys::shiftModifier, false, false, true, false, false },
+        { "loaded, right click", 1, body (1), rightButton, false, false, false, true, false },
+        { "loaded, ctrl click", 1, body (1), ctrlLeft, false, false, ! ctrlClickIsPopup, ctrlClickIsPopup, false },
+        { "loaded, alt press", 1, body (1), altLeft, false, false, false, true, false },
+        { "loaded handle", 1, handleOf (1), {}, false, false, false, true, false },
+        { "loaded clear box", 1, clearBoxOf (1), {}, false, false, false, false, true },
+        { "missing body", 2, body (2), {}, false, true, false, false, false },
+        { "missing handle", 2, handleOf (2), {}, false, false, false, true, false },
+        { "missing clear box", 2, clearBoxOf (2), {}, false, false, false, false, true },
+        { "empty body", 3, body (3), {}, true, false, false, false, false },
+        { "empty handle corner", 3, handleOf (3), {}, true, false, false, false, false },
+        { "empty clear corner", 3, clearBoxOf (3), {}, true, false, false, false, false },
+        { "empty, right click", 3, body (3), rightButton, false, false, false, false, false },
     };
     for (const auto& c : cases)
     {
@@ -119,6 +121,11 @@ TEST (PadGrid, PressOnEachPartOfATile)
 
         EXPECT_EQ (rig.probe->selectedPad(), c.pad) << c.what;
         EXPECT_EQ (rig.chooserTitles.size(), c.opensChooser ? 1u : 0u) << c.what;
+        EXPECT_EQ (rig.questions.size(), c.asks ? 1u : 0u) << c.what;
+        if (c.asks && ! rig.questions.empty())
+        {
+            EXPECT_EQ (rig.questions[0].getTitle(), "\"missing.wav\" is missing") << c.what;
+        }
         if (c.opensChooser && ! rig.chooserTitles.empty())
         {
             EXPECT_EQ (rig.chooserTitles[0], "Choose an audio file for pad " + juce::String (c.pad + 1)) << c.what;

@@ -4,6 +4,12 @@
 #include "../StateBlob.h"
 #include "PluginFormats.h"
 
+namespace juce
+{
+// The framework's own step of its message loop, which this build cannot run modally.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 using namespace qn::test;
@@ -171,6 +177,46 @@ TEST_P (BuiltPlugin, RestoresAStateAndPlaysItsPadThroughBothOutputs)
     ASSERT_NE (fresh, nullptr);
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
     expectPadOneWithMainLate (playPadOne (*fresh, 8192), 960);
+    folder.deleteRecursively();
+}
+
+TEST_P (BuiltPlugin, FindsAMovedFileBesideTheSessionsOthersByItsPrint)
+{
+    const auto folder = juce::File::createTempFile ("qn-host");
+    const auto before = folder.getChildFile ("before/ramp.wav");
+    const auto other = folder.getChildFile ("show/other.wav");
+    before.getParentDirectory().createDirectory();
+    other.getParentDirectory().createDirectory();
+    writeRamp (before);
+    writeRamp (other);
+
+    // The plug-in's own saved state keeps each file's print beside its path.
+    auto plugin = load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    const auto blob = qn::test::stateBlob ("<QNPads file1=\"" + before.getFullPathName() + "\" file2=\"" + other.getFullPathName()
+                                           + "\"/>");
+    const auto state = GetParam().hostState (*plugin, blob);
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    // The ramp joins the show's folder; a fresh instance finds it there, in the background.
+    ASSERT_TRUE (before.moveFileTo (folder.getChildFile ("show/ramp.wav")));
+    auto fresh = load (GetParam());
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto giveUp = juce::Time::getMillisecondCounter() + 10'000;
+    Render render;
+    while (render.speakerLeft.empty() || render.speakerLeft[100] == 0.0f)
+    {
+        ASSERT_LT (juce::Time::getMillisecondCounter(), giveUp) << "the moved file never arrived";
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        juce::Thread::sleep (5);
+        render = playPadOne (*fresh, 1024);
+    }
+    EXPECT_FLOAT_EQ (render.speakerLeft[100], 101.0f / 8192.0f);
     folder.deleteRecursively();
 }
 

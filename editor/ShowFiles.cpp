@@ -1,0 +1,247 @@
+#include "editor/ShowFiles.h"
+
+#include "editor/Controls.h"
+
+namespace qn
+{
+namespace
+{
+juce::String count (int n, const char* one, const char* many)
+{
+    return juce::String (n) + " " + (n == 1 ? one : many);
+}
+
+juce::String kilobytes (int64_t bytes)
+{
+    return bytes < 0 ? juce::String ("?") : juce::String ((bytes + 1023) / 1024) + " KB";
+}
+
+// At most this many files are listed in one question; the rest are counted.
+constexpr int listedAtMost = 8;
+} // namespace
+
+ShowFiles::ShowFiles (PadsProcessor& p, const PadGrid::OpenChooser& files, const PadGrid::OpenChooser& folder,
+                      const AskUser& askUser)
+    : proc (p),
+      openFiles (files),
+      openFolder (folder),
+      ask (askUser)
+{
+    status.setFont (juce::Font (12.5f));
+    status.setJustificationType (juce::Justification::centred);
+    status.setMinimumHorizontalScale (0.8f);
+    addAndMakeVisible (status);
+
+    relink.setButtonText ("RELINK");
+    relink.setTooltip ("Search a folder and its subfolders for the missing files; the very same files are loaded at once");
+    relink.onClick = [this] { relinkClicked(); };
+    addChildComponent (relink);
+
+    collect.setButtonText ("COLLECT");
+    collect.setTooltip ("Copy every pad's file into a folder, with a preset that opens the set from wherever the folder goes");
+    collect.onClick = [this] { collectClicked(); };
+    addAndMakeVisible (collect);
+
+    for (auto* button : { &relink, &collect })
+        button->setWantsKeyboardFocus (false);
+    tick();
+}
+
+void ShowFiles::resized()
+{
+    status.setBounds (0, 0, getWidth(), 34);
+    relink.setBounds (10, 36, getWidth() - 20, 26);
+    collect.setBounds (10, 100, getWidth() - 20, 26);
+}
+
+void ShowFiles::tick()
+{
+    if (const auto report = proc.takeRelinkReport())
+        answerRelink (*report);
+    if (const auto outcome = proc.takeCollectReport())
+        answerCollect (*outcome);
+
+    const auto work = proc.fileWork();
+    const auto missing = proc.missingPads();
+    juce::String text;
+    auto colour = kCream.withAlpha (0.8f);
+    if (work == PadsProcessor::FileWork::searching)
+        text = "Searching... " + count ((int) juce::jmin<int64_t> (proc.entriesSearched(), 999'999'999), "file", "files");
+    else if (work == PadsProcessor::FileWork::collecting)
+        text = "Collecting... " + juce::String (juce::roundToInt (100.0 * proc.collectProgress())) + "%";
+    else if (missing > 0)
+    {
+        text = count (missing, "file missing", "files missing");
+        colour = kOrange;
+    }
+    else
+        text = lastOutcome;
+
+    if (status.getText() != text)
+        status.setText (text, juce::dontSendNotification);
+    status.setColour (juce::Label::textColourId, colour);
+
+    relink.setVisible (work == PadsProcessor::FileWork::searching || (work == PadsProcessor::FileWork::none && missing > 0));
+    relink.setButtonText (work == PadsProcessor::FileWork::searching ? "Stop" : "RELINK");
+    collect.setButtonText (work == PadsProcessor::FileWork::collecting ? "Stop" : "COLLECT");
+    collect.setEnabled (work != PadsProcessor::FileWork::searching);
+}
+
+void ShowFiles::chooseFolder (const juce::String& title, std::function<void (const juce::File&)> chosen)
+{
+    auto replacement = std::make_unique<juce::FileChooser> (title, juce::File(), "*", true);
+    // Destroying the previous chooser drops its callback: an earlier dialog cannot deliver.
+    std::swap (chooser, replacement);
+    replacement.reset();
+    const auto* current = chooser.get();
+    openFolder (*chooser, title, [self = juce::Component::SafePointer<ShowFiles> (this), current, chosen] (
+                                     const juce::Array<juce::URL>& results)
+                {
+                    if (self == nullptr || self->chooser.get() != current || results.isEmpty() || ! results[0].isLocalFile())
+                        return;
+                    chosen (results[0].getLocalFile());
+                });
+}
+
+void ShowFiles::relinkClicked()
+{
+    if (proc.fileWork() == PadsProcessor::FileWork::searching)
+    {
+        proc.stopFileWork();
+        return;
+    }
+    chooseFolder ("Search a folder for the missing files", [this] (const juce::File& folder)
+                  {
+                      lastOutcome.clear();
+                      proc.relink (folder);
+                      tick();
+                  });
+}
+
+void ShowFiles::offerRelink (int pad)
+{
+    const auto& content = proc.pads().content (pad);
+    const auto name = juce::File::createFileWithoutCheckingPath (content.path).getFileName();
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle ("\"" + name + "\" is missing")
+                             .withMessage ("Pad " + juce::String (pad + 1) + " had \"" + content.path
+                                           + "\". Search a folder for it (the others missing are found with it when they moved together), or pick the file yourself.")
+                             .withButton ("Search a folder...")
+                             .withButton ("Choose the file...")
+                             .withButton ("Cancel")
+                             .withAssociatedComponent (getParentComponent() != nullptr ? getParentComponent() : this);
+    ask (options, [self = juce::Component::SafePointer<ShowFiles> (this), pad] (int result)
+         {
+             if (self == nullptr)
+                 return;
+             if (result == 1)
+             {
+                 self->chooseFolder ("Search a folder for pad " + juce::String (pad + 1) + "'s file", [self, pad] (const juce::File& folder)
+                                     {
+                                         self->lastOutcome.clear();
+                                         self->proc.relink (folder, pad);
+                                         self->tick();
+                                     });
+             }
+             else if (result == 2)
+             {
+                 const auto title = "Choose the file for pad " + juce::String (pad + 1);
+                 auto replacement = std::make_unique<juce::FileChooser> (title, juce::File(), "*", true);
+                 std::swap (self->chooser, replacement);
+                 replacement.reset();
+                 const auto* current = self->chooser.get();
+                 self->openFiles (*self->chooser, title, [self, current, pad] (const juce::Array<juce::URL>& results)
+                                  {
+                                      if (self != nullptr && self->chooser.get() == current && ! results.isEmpty() && results[0].isLocalFile())
+                                          self->proc.relinkPadTo (pad, results[0].getLocalFile());
+                                  });
+             }
+         });
+}
+
+void ShowFiles::answerRelink (const PadsProcessor::RelinkReport& report)
+{
+    const auto& search = report.search;
+    lastOutcome = search.stopped ? "Search stopped" : report.relinked > 0 ? "Found " + count (report.relinked, "file", "files") : "Nothing found";
+    if (search.foldersSkipped > 0 && ! search.stopped)
+        lastOutcome << " (" << count (search.foldersSkipped, "folder", "folders") << " unreadable)";
+    if (report.similar.empty())
+        return;
+
+    juce::String list;
+    for (size_t i = 0; i < report.similar.size() && (int) i < listedAtMost; ++i)
+    {
+        const auto& found = report.similar[i];
+        const auto& before = proc.pads().content (found.pad).print;
+        list << "Pad " << (found.pad + 1) << ": " << found.file.getFullPathName() << "  ("
+             << kilobytes (found.print.has_value() ? found.print->bytes : -1) << ", was "
+             << (before.has_value() ? kilobytes (before->bytes) : juce::String ("unknown")) << ")\n";
+    }
+    if ((int) report.similar.size() > listedAtMost)
+        list << "and " << count ((int) report.similar.size() - listedAtMost, "more", "more") << "\n";
+
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                             .withTitle ("Same name, maybe not the same file")
+                             .withMessage ("These files have the missing files' names, but their content is not known to be the same:\n\n"
+                                           + list + "\nLoad them anyway?")
+                             .withButton ("Load them")
+                             .withButton ("Leave them missing")
+                             .withAssociatedComponent (getParentComponent() != nullptr ? getParentComponent() : this);
+    ask (options, [self = juce::Component::SafePointer<ShowFiles> (this), similar = report.similar] (int result)
+         {
+             if (self != nullptr && result == 1)
+                 self->proc.loadSimilar (similar);
+         });
+}
+
+void ShowFiles::collectClicked()
+{
+    if (proc.fileWork() == PadsProcessor::FileWork::collecting)
+    {
+        proc.stopFileWork();
+        return;
+    }
+    chooseFolder ("Collect the set into a folder", [this] (const juce::File& folder)
+                  {
+                      lastOutcome.clear();
+                      if (! proc.collect (folder))
+                          lastOutcome = "No files to collect";
+                      tick();
+                  });
+}
+
+void ShowFiles::answerCollect (const qn::CollectSet::Outcome& outcome)
+{
+    if (outcome.stopped)
+    {
+        lastOutcome = "Collect stopped";
+        return;
+    }
+    if (! outcome.done)
+    {
+        lastOutcome = "Collect failed";
+        tell ("Collect failed", outcome.problem + "\n\nNothing was kept in the folder, and the original files are untouched.");
+        return;
+    }
+    lastOutcome = "Collected " + count (outcome.filesCopied, "file", "files");
+    auto message = count (outcome.filesCopied, "file was", "files were") + " copied into \"" + outcome.preset.getParentDirectory().getFullPathName()
+                   + "\", with the preset \"" + outcome.preset.getFileName()
+                   + "\" beside them. Take the folder anywhere, and open that preset with the preset box's \"Open...\" or drop it on the window.";
+    if (outcome.padsLeftOut > 0)
+        message << "\n\n" << count (outcome.padsLeftOut, "missing file was", "missing files were") << " left out; the preset keeps where they were.";
+    tell ("Set collected", message);
+}
+
+void ShowFiles::tell (const juce::String& title, const juce::String& message)
+{
+    ask (juce::MessageBoxOptions()
+             .withIconType (juce::MessageBoxIconType::InfoIcon)
+             .withTitle (title)
+             .withMessage (message)
+             .withButton ("OK")
+             .withAssociatedComponent (getParentComponent() != nullptr ? getParentComponent() : this),
+         [] (int) {});
+}
+} // namespace qn

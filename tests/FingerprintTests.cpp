@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <iterator>
 #include <vector>
 
@@ -54,6 +55,9 @@ TEST (Fingerprint, ReadsTheEdgesOfFilesOfEverySize)
     }
     EXPECT_FALSE (qn::fingerprintOfFile (temp.file ("not there.wav")).has_value());
     EXPECT_FALSE (qn::fingerprintOfFile (temp.folder).has_value());
+    // A named pipe is never opened: that would wait for a writer for ever.
+    ASSERT_EQ (::mkfifo (temp.file ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_FALSE (qn::fingerprintOfFile (temp.file ("pipe.wav")).has_value());
 }
 
 TEST (Fingerprint, TellsFilesApartByTheirSizeAndEdgesOnly)

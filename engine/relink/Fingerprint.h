@@ -32,7 +32,7 @@ struct Fingerprint
 };
 
 // The print of a file's bytes as they are now (its frames still unknown); none when it
-// cannot be read.
+// cannot be read or is no plain file (a folder, a named pipe, a device).
 std::optional<Fingerprint> fingerprintOfFile (const juce::File& file);
 
 // The hash of a file's edges from its bytes: all of a short file, else the first and the last

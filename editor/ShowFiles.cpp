@@ -166,6 +166,8 @@ void ShowFiles::answerRelink (const PadsProcessor::RelinkReport& report)
     lastOutcome = search.stopped ? "Search stopped" : report.relinked > 0 ? "Found " + count (report.relinked, "file", "files") : "Nothing found";
     if (search.foldersSkipped > 0 && ! search.stopped)
         lastOutcome << " (" << count (search.foldersSkipped, "folder", "folders") << " unreadable)";
+    if (search.filesUnusable > 0)
+        lastOutcome << " (" << count (search.filesUnusable, "path", "paths") << " not UTF-8)";
     if (report.similar.empty())
         return;
 

@@ -178,7 +178,6 @@ public:
     int64_t entriesSearched() const { return searched.load(); }
     double collectProgress() const { return collected.load(); }
     void stopFileWork() { fileTask.stop(); }
-    const qn::FolderMoves& folderMoves() const { return moves; }
 
     // What the window draws; message thread.
     qn::PadView padView (int pad) const;

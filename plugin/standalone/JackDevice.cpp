@@ -4,34 +4,145 @@
 
 namespace qn
 {
-JackDevice::JackDevice (const JackLibrary& j, const juce::String& clientName, juce::StringArray names,
-                        juce::MidiMessageCollector& m)
+namespace
+{
+// How often a waiting device asks for a server, and an open one looks at its connections.
+constexpr int lookEveryMs = 250;
+} // namespace
+
+JackDevice::JackDevice (const JackLibrary& j, const juce::String& nameAsClient, juce::StringArray names, juce::MidiMessageCollector& m)
     : juce::AudioIODevice (JackDeviceType::deviceName, "JACK"),
       jack (j),
+      clientName (nameAsClient),
       outputNames (std::move (names)),
       midi (m)
 {
-    jack_status_t status {};
-    client = jack.clientOpen (clientName.toRawUTF8(), JackNoStartServer, &status);
-    if (client == nullptr)
-    {
+    if (! join())
         lastError = "No JACK server is running";
-        return;
-    }
-    for (const auto& portName : outputNames)
-        outputPorts.push_back (jack.portRegister (client, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
-    midiPort = jack.portRegister (client, "MIDI in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-    midiOutPort = jack.portRegister (client, "MIDI out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    channels.resize (outputPorts.size());
-    jack.setProcessCallback (client, processCallback, this);
-    jack.onShutdown (client, shutdownCallback, this);
 }
 
 JackDevice::~JackDevice()
 {
+    stopTimer();
     close();
+    leaveClient();
+}
+
+bool JackDevice::join()
+{
+    jack_status_t status {};
+    client = jack.clientOpen (clientName.toRawUTF8(), JackNoStartServer, &status);
+    if (client == nullptr)
+        return false;
+    outputPorts.clear();
+    for (const auto& portName : outputNames)
+        outputPorts.push_back (jack.portRegister (client, portName.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0));
+    midiPort = jack.portRegister (client, "MIDI in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    midiOutPort = jack.portRegister (client, "MIDI out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    channels.assign (outputPorts.size(), nullptr);
+    jack.setProcessCallback (client, processCallback, this);
+    jack.onShutdown (client, shutdownCallback, this);
+    serverGone = false;
+    return true;
+}
+
+// A client whose server is gone must still be closed: that ends its threads.
+void JackDevice::leaveClient()
+{
     if (client != nullptr)
         jack.clientClose (client);
+    client = nullptr;
+    outputPorts.clear();
+    midiPort = midiOutPort = nullptr;
+}
+
+void JackDevice::timerCallback()
+{
+    if (! active)
+        return;
+    if (! serverGone)
+    {
+        rememberConnections();
+        return;
+    }
+    leaveClient();
+    if (! join())
+        return;
+    // A server that came back may run at another rate or block size: the player prepares for
+    // it before the first cycle.
+    {
+        const std::lock_guard<std::mutex> hold (callbackLock);
+        if (callback != nullptr)
+            callback->audioDeviceAboutToStart (this);
+    }
+    if (std::find (outputPorts.begin(), outputPorts.end(), nullptr) != outputPorts.end() || midiPort == nullptr
+        || midiOutPort == nullptr || jack.activate (client) != 0)
+    {
+        // Counted as gone again: the next look tries anew.
+        serverGone = true;
+        return;
+    }
+    connectAsBefore();
+}
+
+std::vector<jack_port_t*> JackDevice::allPorts() const
+{
+    auto ports = outputPorts;
+    ports.push_back (midiPort);
+    ports.push_back (midiOutPort);
+    return ports;
+}
+
+void JackDevice::rememberConnections()
+{
+    std::vector<std::pair<size_t, juce::String>> now;
+    const auto ports = allPorts();
+    for (size_t k = 0; k < ports.size(); ++k)
+    {
+        if (ports[k] == nullptr)
+            continue;
+        if (const auto** others = jack.portGetConnections (ports[k]))
+        {
+            for (auto** other = others; *other != nullptr; ++other)
+                now.emplace_back (k, juce::String::fromUTF8 (*other));
+            jack.free (others);
+        }
+    }
+    // A server being killed may answer "no connections" before it says it is gone: no
+    // connections at all count only once seen twice in a row.
+    if (now.empty() && ! connections.empty() && ! emptySeenBefore)
+    {
+        emptySeenBefore = true;
+        return;
+    }
+    emptySeenBefore = false;
+    if (serverGone)
+        return;
+    connections = std::move (now);
+    connectionsKnown = true;
+}
+
+void JackDevice::connectAsBefore()
+{
+    if (! connectionsKnown)
+    {
+        connectToPlayback();
+        return;
+    }
+    // Each end by its name: ports of other clients that are back connect again, those that
+    // are not are skipped, and come back to nothing.
+    const auto ports = allPorts();
+    for (const auto& [k, other] : connections)
+    {
+        if (k >= ports.size() || ports[k] == nullptr)
+            continue;
+        const auto* ours = jack.portName (ports[k]);
+        const auto isInput = ports[k] == midiPort;
+        if (isInput)
+            jack.connect (client, other.toRawUTF8(), ours);
+        else
+            jack.connect (client, ours, other.toRawUTF8());
+    }
 }
 
 juce::Array<double> JackDevice::getAvailableSampleRates()
@@ -74,7 +185,8 @@ juce::String JackDevice::open (const juce::BigInteger&, const juce::BigInteger&,
         if (jack.activate (client) != 0)
             return lastError = "JACK did not start the app's client";
         active = true;
-        connectToPlayback();
+        connectAsBefore();
+        startTimer (lookEveryMs);
     }
     lastError.clear();
     return {};
@@ -93,7 +205,8 @@ void JackDevice::connectToPlayback()
 void JackDevice::close()
 {
     stop();
-    if (active)
+    stopTimer();
+    if (active && client != nullptr && ! serverGone)
         jack.deactivate (client);
     active = false;
 }

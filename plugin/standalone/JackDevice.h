@@ -16,8 +16,15 @@ namespace qn
 // lights, through hostCycle::midiOut). When opened, output k is connected to the k-th physical
 // playback port where there is one, as the app's channels go to an ALSA card's. The server's
 // count of each cycle's first frame is in hostCycle::frame while the callback runs.
+//
+// The device outlives its server: while open it remembers its ports' connections, and when the
+// server stops (killed, crashed, restarted by PipeWire) it closes the dead client, asks again
+// four times a second, and once a server answers it joins it as a new client of the same name,
+// prepares the player for that server's rate and block size, and connects its ports again by
+// name as they were.
 // Message thread: everything but the process callback, which runs on JACK's thread.
-class JackDevice : public juce::AudioIODevice
+class JackDevice : public juce::AudioIODevice,
+                   private juce::Timer
 {
 public:
     JackDevice (const JackLibrary& jack, const juce::String& clientName, juce::StringArray outputNames,
@@ -44,13 +51,24 @@ public:
     int getOutputLatencyInSamples() override { return getDefaultBufferSize(); }
     int getInputLatencyInSamples() override { return 0; }
 
+    // Open, and its server gone: the device waits for one to join.
+    bool waitingForServer() const { return active && serverGone; }
+
 private:
+    // Opens a client on the running server with the app's ports; false when none answers.
+    bool join();
+    void leaveClient();
+    void timerCallback() override;
+    void rememberConnections();
+    void connectAsBefore();
+    std::vector<jack_port_t*> allPorts() const;
     static int processCallback (jack_nframes_t frames, void* device);
     static void shutdownCallback (void* device);
     void process (int frames);
     void connectToPlayback();
 
     const JackLibrary& jack;
+    const juce::String clientName;
     const juce::StringArray outputNames;
     juce::MidiMessageCollector& midi;
     jack_client_t* client = nullptr;
@@ -62,6 +80,11 @@ private:
     std::vector<float*> channels;
     bool active = false;
     juce::String lastError;
+    // Each of the app's ports (outputs, MIDI in, MIDI out, in that order) by index, with the
+    // full names of the ports it was connected to when last looked.
+    std::vector<std::pair<size_t, juce::String>> connections;
+    bool connectionsKnown = false;
+    bool emptySeenBefore = false;
 
     std::mutex callbackLock;
     juce::AudioIODeviceCallback* callback = nullptr;

@@ -25,6 +25,7 @@ struct JackLibrary
     decltype (&::jack_get_buffer_size) getBufferSize = nullptr;
     decltype (&::jack_get_ports) getPorts = nullptr;
     decltype (&::jack_connect) connect = nullptr;
+    decltype (&::jack_port_get_connections) portGetConnections = nullptr;
     decltype (&::jack_free) free = nullptr;
     decltype (&::jack_midi_get_event_count) midiEventCount = nullptr;
     decltype (&::jack_midi_event_get) midiEventGet = nullptr;

@@ -21,7 +21,8 @@ namespace qn
 {
 
 class StandaloneApp : public juce::JUCEApplication,
-                      private juce::ChangeListener
+                      private juce::ChangeListener,
+                      private juce::Timer
 {
 public:
     StandaloneApp()
@@ -70,10 +71,12 @@ public:
         window->setVisible (true);
         devices.addChangeListener (this);
         showOutputNotice();
+        startTimer (250);
     }
 
     void shutdown() override
     {
+        stopTimer();
         if (window != nullptr)
             window->getPluginHolder()->deviceManager.removeChangeListener (this);
         window = nullptr;
@@ -101,6 +104,24 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { showOutputNotice(); }
 
+    // The JACK device waits for its server by itself; the header says so meanwhile.
+    void timerCallback() override
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        auto* holder = window != nullptr ? window->getPluginHolder() : nullptr;
+        auto* device = holder != nullptr ? dynamic_cast<JackDevice*> (holder->deviceManager.getCurrentAudioDevice()) : nullptr;
+        const auto waiting = device != nullptr && device->waitingForServer();
+        if (waiting == saidWaiting)
+            return;
+        saidWaiting = waiting;
+        auto* frame = dynamic_cast<ScaledEditor*> (holder->processor->getActiveEditor());
+        if (waiting && frame != nullptr)
+            frame->showNotice (juce::String::fromUTF8 ("JACK server stopped \xe2\x80\x94 waiting for it"), {}, nullptr);
+        else
+            showOutputNotice();
+       #endif
+    }
+
     // Without it the pads light up and nothing is heard, with no hint why. Said in the
     // window's own header, for as long as no output is open.
     void showOutputNotice()
@@ -118,6 +139,7 @@ private:
 
     juce::ApplicationProperties settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    bool saidWaiting = false;
 };
 } // namespace qn
 

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Fixtures.h"
+
+namespace
+{
+using namespace qn::test;
+
+float tone (int, int64_t frame)
+{
+    return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) frame / 48000.0);
+}
+
+// A host changes its rate and block size while a pad sounds (a project's rate switched, an
+// offline bounce at another block size): the pad goes on from where it was, at the file's
+// own pitch at the new rate. A fresh instance at the new rate, started with the same pad, is
+// the reference: after the same stretch of the file, the two must give the same samples.
+TEST (HostChanges, APadSoundingThroughARateAndBlockChangeGoesOnAtTheRightPitch)
+{
+    struct Case
+    {
+        double rate;
+        int block;
+    };
+    const Case cases[] = { { 44100.0, 64 }, { 96000.0, 1 }, { 48000.0, 8192 }, { 22050.0, 100 } };
+    // Half a second of the file at 48 kHz, in blocks of 480: at every rate above a whole number of frames.
+    constexpr int playedFrames = 24000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, blocks of " + juce::String (c.block));
+        Harness changed (480, 48000.0);
+        ASSERT_TRUE (changed.load (0, 48000.0, 96000, tone));
+        changed.processor.triggerPad (0);
+        changed.run (playedFrames);
+
+        changed.block = c.block;
+        changed.processor.setRateAndBufferSizeDetails (c.rate, c.block);
+        changed.processor.prepareToPlay (c.rate, c.block);
+        changed.speakerLeft.clear();
+        changed.run ((int) (0.1 * c.rate));
+
+        Harness fresh (c.block, c.rate);
+        ASSERT_TRUE (fresh.load (0, 48000.0, 96000, tone));
+        fresh.processor.triggerPad (0);
+        const auto sameSpot = (size_t) std::llround (playedFrames * c.rate / 48000.0);
+        fresh.run ((int) sameSpot + (int) changed.speakerLeft.size());
+
+        ASSERT_TRUE (changed.processor.voices().isPlaying (0));
+        size_t compared = 0;
+        float worst = 0.0f;
+        for (size_t n = 0; n < changed.speakerLeft.size() && sameSpot + n < fresh.speakerLeft.size(); ++n, ++compared)
+            worst = std::max (worst, std::abs (changed.speakerLeft[n] - fresh.speakerLeft[sameSpot + n]));
+        EXPECT_GE (compared, (size_t) (0.1 * c.rate));
+        EXPECT_LT (worst, 1e-4f);
+        // And it is the tone: 1 kHz at the new rate, a hundred periods in the tenth of a second.
+        int rises = 0;
+        for (size_t n = 1; n < (size_t) (0.1 * c.rate); ++n)
+            rises += changed.speakerLeft[n - 1] < 0.0f && changed.speakerLeft[n] >= 0.0f ? 1 : 0;
+        EXPECT_NEAR (rises, 100, 1);
+    }
+}
+} // namespace
+
+namespace
+{
+// Hosts prepare again, and release and reactivate, whenever they like: while a pad sounds and
+// files are still decoding for other pads. Nothing is lost: the pad plays on, every file lands,
+// and the output stays finite.
+TEST (HostChanges, PreparingAgainAndReleasingWhileFilesLoadLosesNothing)
+{
+    Harness h (512, 48000.0);
+    ASSERT_TRUE (h.load (0, 48000.0, 480000, tone));
+    h.processor.triggerPad (0);
+    juce::Array<juce::File> files;
+    for (int k = 0; k < 8; ++k)
+        files.add (writeAudio (h.temp.file ("load" + juce::String (k) + ".wav"), Codec::wav, 48000.0, 2, 48000 * 3, tone));
+    h.processor.loadPadsInBackground (1, files);
+
+    const std::pair<double, int> settings[] = { { 44100.0, 64 }, { 96000.0, 1 }, { 48000.0, 8192 }, { 88200.0, 333 } };
+    for (int round = 0; round < 24; ++round)
+    {
+        const auto [rate, block] = settings[round % 4];
+        if (round % 3 == 0)
+            h.processor.releaseResources();
+        h.block = block;
+        h.processor.setRateAndBufferSizeDetails (rate, block);
+        h.processor.prepareToPlay (rate, block);
+        h.run (juce::jmax (block, 2048));
+        pumpMessages();
+    }
+    finishLoads (h.processor);
+
+    EXPECT_TRUE (h.processor.voices().isPlaying (0));
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_NE (h.processor.pads().sample (k), nullptr) << "pad " << k + 1;
+    for (const auto* channel : { &h.mainLeft, &h.speakerLeft })
+        for (const auto value : *channel)
+            ASSERT_TRUE (std::isfinite (value));
+}
+} // namespace

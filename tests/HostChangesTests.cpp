@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Fixtures.h"
+#include "engine/shared/SharedFiles.h"
 
 namespace
 {
@@ -98,5 +99,47 @@ TEST (HostChanges, PreparingAgainAndReleasingWhileFilesLoadLosesNothing)
     for (const auto* channel : { &h.mainLeft, &h.speakerLeft })
         for (const auto value : *channel)
             ASSERT_TRUE (std::isfinite (value));
+}
+} // namespace
+
+namespace
+{
+// A bounce renders a minute of a looping pad as fast as blocks can be pushed: the shared files
+// must not say a pad sounds live (the automixer would duck a live microphone for the whole
+// bounce) nor see a measurement start. Back in real time, the slot is taken again at once.
+TEST (HostChanges, AnOfflineRenderHoldsNoSlotAndStartsNoMeasurement)
+{
+    Harness h (512, 48000.0);
+    h.setParameter (qn::ids::group, 2.0f); // C
+    ASSERT_TRUE (h.load (0, 48000.0, 48000, tone));
+    h.setParameter (qn::ids::loop (0), 1.0f);
+    auto* trigger = qn::extTrigger();
+    auto* table = qn::measureTable();
+    ASSERT_NE (trigger, nullptr);
+    ASSERT_NE (table, nullptr);
+    trigger->active[2] = 0;
+    const auto runBefore = table->run.load();
+
+    h.processor.setNonRealtime (true);
+    h.processor.prepareToPlay (48000.0, 512);
+    h.processor.triggerPad (0);
+    h.processor.startMeasurement();
+    for (int frames = 0; frames < 60 * 48000; frames += 512)
+    {
+        h.run (512);
+        ASSERT_FALSE (h.processor.triggerActive()) << frames;
+        ASSERT_EQ (trigger->active[2], 0) << frames;
+    }
+    EXPECT_TRUE (h.processor.voices().isPlaying (0));
+    EXPECT_EQ (h.processor.measureState(), qn::MeasureState::idle);
+    EXPECT_FALSE (h.processor.measure().requestPending());
+    EXPECT_EQ (h.processor.clicksSent(), 0);
+    EXPECT_EQ (table->run.load(), runBefore);
+
+    h.processor.setNonRealtime (false);
+    h.processor.prepareToPlay (48000.0, 512);
+    h.run (512);
+    EXPECT_TRUE (h.processor.triggerActive());
+    EXPECT_NE (trigger->active[2], 0);
 }
 } // namespace

@@ -32,6 +32,8 @@ public:
     void prepare (double rate);
 
     void request() noexcept;
+    // Forgets a request not yet taken (an offline render takes none).
+    void dropRequest() noexcept { measureRequest.store (false); }
     bool requestPending() const noexcept;
     MeasureState state() const noexcept;
     int clicksSent() const noexcept;

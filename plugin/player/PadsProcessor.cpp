@@ -69,17 +69,23 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     {
         const auto& controls = parameterValues.voices();
         const auto speaker = speakerChannels (buffer);
+        // A render offline is no show, however long it runs faster than real time: it holds
+        // no automixer slot and starts no measurement (its blocks keep no clock).
+        const auto offline = isNonRealtime();
 
         voiceSet.followPads (padBank);
         if (qn::playFromMidi (midi, bindings, voiceSet))
             measurement.request();
         voiceSet.takeRequests (padBank, controls);
         const auto triggering = voiceSet.mix (numFrames, controls);
-        trigger.update (triggering && parameterValues.duck(), parameterValues.group());
+        trigger.update (triggering && parameterValues.duck() && ! offline, parameterValues.group());
         outputs.write (voiceSet.mixLeft(), voiceSet.mixRight(), busChannels (buffer, 0), speaker, numFrames,
                        parameterValues.outputs());
-        measurement.process (speaker, numFrames, parameterValues.delayMs(), parameterValues.speakerDb(),
-                             nextBlockFrame);
+        if (offline)
+            measurement.dropRequest();
+        else
+            measurement.process (speaker, numFrames, parameterValues.delayMs(), parameterValues.speakerDb(),
+                                 nextBlockFrame);
     }
     nextBlockFrame = -1;
 

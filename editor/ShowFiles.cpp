@@ -87,20 +87,21 @@ void ShowFiles::tick()
     collect.setEnabled (work != PadsProcessor::FileWork::searching);
 }
 
-void ShowFiles::chooseFolder (const juce::String& title, std::function<void (const juce::File&)> chosen)
+void ShowFiles::choose (const PadGrid::OpenChooser& opener, const juce::String& title,
+                        std::function<void (const juce::File&)> chosen)
 {
     auto replacement = std::make_unique<juce::FileChooser> (title, juce::File(), "*", true);
     // Destroying the previous chooser drops its callback: an earlier dialog cannot deliver.
     std::swap (chooser, replacement);
     replacement.reset();
     const auto* current = chooser.get();
-    openFolder (*chooser, title, [self = juce::Component::SafePointer<ShowFiles> (this), current, chosen] (
-                                     const juce::Array<juce::URL>& results)
-                {
-                    if (self == nullptr || self->chooser.get() != current || results.isEmpty() || ! results[0].isLocalFile())
-                        return;
-                    chosen (results[0].getLocalFile());
-                });
+    opener (*chooser, title, [self = juce::Component::SafePointer<ShowFiles> (this), current, chosen] (
+                                 const juce::Array<juce::URL>& results)
+            {
+                if (self == nullptr || self->chooser.get() != current || results.isEmpty() || ! results[0].isLocalFile())
+                    return;
+                chosen (results[0].getLocalFile());
+            });
 }
 
 void ShowFiles::relinkClicked()
@@ -110,7 +111,7 @@ void ShowFiles::relinkClicked()
         proc.stopFileWork();
         return;
     }
-    chooseFolder ("Search a folder for the missing files", [this] (const juce::File& folder)
+    choose (openFolder, "Search a folder for the missing files", [this] (const juce::File& folder)
                   {
                       lastOutcome.clear();
                       proc.relink (folder);
@@ -137,7 +138,7 @@ void ShowFiles::offerRelink (int pad)
                  return;
              if (result == 1)
              {
-                 self->chooseFolder ("Search a folder for pad " + juce::String (pad + 1) + "'s file", [self, pad] (const juce::File& folder)
+                 self->choose (self->openFolder, "Search a folder for pad " + juce::String (pad + 1) + "'s file", [self, pad] (const juce::File& folder)
                                      {
                                          self->lastOutcome.clear();
                                          self->proc.relink (folder, pad);
@@ -146,16 +147,8 @@ void ShowFiles::offerRelink (int pad)
              }
              else if (result == 2)
              {
-                 const auto title = "Choose the file for pad " + juce::String (pad + 1);
-                 auto replacement = std::make_unique<juce::FileChooser> (title, juce::File(), "*", true);
-                 std::swap (self->chooser, replacement);
-                 replacement.reset();
-                 const auto* current = self->chooser.get();
-                 self->openFiles (*self->chooser, title, [self, current, pad] (const juce::Array<juce::URL>& results)
-                                  {
-                                      if (self != nullptr && self->chooser.get() == current && ! results.isEmpty() && results[0].isLocalFile())
-                                          self->proc.relinkPadTo (pad, results[0].getLocalFile());
-                                  });
+                 self->choose (self->openFiles, "Choose the file for pad " + juce::String (pad + 1),
+                               [self, pad] (const juce::File& file) { self->proc.relinkPadTo (pad, file); });
              }
          });
 }
@@ -205,7 +198,7 @@ void ShowFiles::collectClicked()
         proc.stopFileWork();
         return;
     }
-    chooseFolder ("Collect the set into a folder", [this] (const juce::File& folder)
+    choose (openFolder, "Collect the set into a folder", [this] (const juce::File& folder)
                   {
                       lastOutcome.clear();
                       if (! proc.collect (folder))

@@ -1,5 +1,7 @@
 #include "engine/relink/CollectSet.h"
 
+#include "engine/state/AtomicFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,25 +15,6 @@ namespace qn
 namespace
 {
 constexpr size_t chunkBytes = 1 << 20;
-
-bool writeAll (int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write (fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-        {
-            if (written == 0)
-                errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= (size_t) written;
-    }
-    return true;
-}
 
 juce::String reason (int error)
 {

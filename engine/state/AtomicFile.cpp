@@ -7,8 +7,6 @@
 
 namespace qn
 {
-namespace
-{
 bool writeAll (int fd, const char* data, size_t size)
 {
     while (size > 0)
@@ -17,13 +15,16 @@ bool writeAll (int fd, const char* data, size_t size)
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
+        {
+            if (written == 0)
+                errno = EIO;
             return false;
+        }
         data += written;
         size -= (size_t) written;
     }
     return true;
 }
-} // namespace
 
 bool replaceFileAtomically (const juce::File& target, const juce::String& text)
 {

@@ -251,13 +251,22 @@ TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
         delay->setValueNotifyingHost (0.0f);
         fine->setValueNotifyingHost (0.5f);
         runMessages (300);
-        // MEASURE sits under the Delay knob: (214, 707, 76, 19) in the pad editor, under the
-        // frame's 26 px header at 100 %.
-        ASSERT_TRUE (clickOnScreen (editor->getScreenPosition() + juce::Point<int> (214 + 38, 26 + 707 + 9)));
-        // A run lasts about 6.1 s; the window evaluates it within 50 ms of its end.
-        runMessages (7500);
+        // A run whose clicks the microphone could not hear cleanly leaves the delay alone and
+        // asks to measure again; this thread is not real-time, so a busy machine can spoil one
+        // run, and the user would press MEASURE once more. Two spoilt runs in a row fail.
+        auto measured = 0.0f;
+        for (int attempt = 0; attempt < 2 && measured == 0.0f; ++attempt)
+        {
+            // MEASURE sits under the Delay knob: (214, 707, 76, 19) in the pad editor, under the
+            // frame's 26 px header at 100 %.
+            ASSERT_TRUE (clickOnScreen (editor->getScreenPosition() + juce::Point<int> (214 + 38, 26 + 707 + 9)));
+            // A run lasts about 6.1 s; the window evaluates it within 50 ms of its end.
+            runMessages (7500);
+            measured = delay->getValue() * 800.0f + (fine->getValue() * 20.0f - 10.0f);
+            if (measured == 0.0f)
+                std::cout << c.what << ": the run asked to measure again\n";
+        }
 
-        const auto measured = delay->getValue() * 800.0f + (fine->getValue() * 20.0f - 10.0f);
         std::cout << c.what << ": measured " << measured << " ms for " << latencyMs << " ms in real time\n";
         EXPECT_NEAR (measured, latencyMs, 0.05) << c.what;
     }

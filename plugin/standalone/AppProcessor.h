@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "plugin/player/PadsProcessor.h"
@@ -21,6 +23,8 @@ public:
     PadsProcessor& plugin() { return *inner; }
     // The names of the four channels, from the plug-in's outputs and their sides.
     juce::StringArray channelNames() const;
+    // How many blocks the device has asked for; any thread.
+    uint64_t blocksPlayed() const { return blocks.load (std::memory_order_relaxed); }
 
     const juce::String getName() const override { return inner->getName(); }
     void prepareToPlay (double rate, int maxBlock) override;
@@ -48,5 +52,6 @@ private:
     // Sized on the message thread; traded into the framework's player at the first block.
     juce::MidiBuffer roomy;
     bool tradedBuffer = false;
+    std::atomic<uint64_t> blocks { 0 };
 };
 } // namespace qn

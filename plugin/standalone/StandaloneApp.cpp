@@ -1,6 +1,7 @@
 // The app: the framework's standalone window around the plug-in, with JACK among its audio
-// devices (preferred while a JACK server runs and the user has chosen nothing else), and a
-// notice in the window's header while no audio output is open.
+// devices (preferred while a JACK server runs and the user has chosen nothing else), a notice
+// in the window's header while no audio output is open, and an output that vanished opened
+// again when it returns.
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -13,6 +14,7 @@
 
 #include "editor/ScaledEditor.h"
 #include "plugin/standalone/AppProcessor.h"
+#include "plugin/standalone/OutputWatch.h"
 #if JUCE_LINUX || JUCE_BSD
  #include "plugin/standalone/JackDevice.h"
 #endif
@@ -70,7 +72,7 @@ public:
 
         window->setVisible (true);
         devices.addChangeListener (this);
-        showOutputNotice();
+        showNotice();
         startTimer (250);
     }
 
@@ -102,44 +104,95 @@ public:
     }
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { showOutputNotice(); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { showNotice(); }
 
-    // The JACK device waits for its server by itself; the header says so meanwhile.
+    // Four times a second. The JACK device waits for its server by itself; any other device
+    // that stops asking for blocks (a USB interface pulled) is closed and said to be gone, and
+    // opened again with the same settings, once a second, until it opens or the user picks
+    // another. The pads and everything else stay as they were meanwhile.
     void timerCallback() override
     {
-       #if JUCE_LINUX || JUCE_BSD
         auto* holder = window != nullptr ? window->getPluginHolder() : nullptr;
-        auto* device = holder != nullptr ? dynamic_cast<JackDevice*> (holder->deviceManager.getCurrentAudioDevice()) : nullptr;
-        const auto waiting = device != nullptr && device->waitingForServer();
-        if (waiting == saidWaiting)
+        if (holder == nullptr)
             return;
-        saidWaiting = waiting;
-        auto* frame = dynamic_cast<ScaledEditor*> (holder->processor->getActiveEditor());
-        if (waiting && frame != nullptr)
-            frame->showNotice (juce::String::fromUTF8 ("JACK server stopped \xe2\x80\x94 waiting for it"), {}, nullptr);
-        else
-            showOutputNotice();
+        auto& devices = holder->deviceManager;
+        auto* device = devices.getCurrentAudioDevice();
+        const auto& app = dynamic_cast<const AppProcessor&> (*holder->processor);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (outputWatch.stalled (app.blocksPlayed(), now, device != nullptr && ! isJack (device)))
+        {
+            lostSetup = devices.getAudioDeviceSetup();
+            lostType = devices.getCurrentAudioDeviceType();
+            lostName = device->getName();
+            nextTryMs = now + retryMs;
+            devices.closeAudioDevice();
+        }
+        else if (lostName.isNotEmpty() && device == nullptr && now >= nextTryMs)
+        {
+            nextTryMs = now + retryMs;
+            // Another device chosen in the settings meanwhile is the user's choice and ends the
+            // wait. A failed opening leaves the setup's device names empty.
+            const auto setup = devices.getAudioDeviceSetup();
+            const auto same = [] (const juce::String& now, const juce::String& lost) { return now.isEmpty() || now == lost; };
+            if (devices.getCurrentAudioDeviceType() == lostType && same (setup.outputDeviceName, lostSetup.outputDeviceName)
+                && same (setup.inputDeviceName, lostSetup.inputDeviceName))
+                devices.setAudioDeviceSetup (juce::AudioDeviceManager::AudioDeviceSetup (lostSetup), false);
+            else
+                lostName.clear();
+        }
+        if (devices.getCurrentAudioDevice() != nullptr)
+            lostName.clear();
+        showNotice();
+    }
+
+    static bool isJack ([[maybe_unused]] juce::AudioIODevice* device)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        return dynamic_cast<JackDevice*> (device) != nullptr;
+       #else
+        return false;
        #endif
     }
 
-    // Without it the pads light up and nothing is heard, with no hint why. Said in the
-    // window's own header, for as long as no output is open.
-    void showOutputNotice()
+    // Said in the window's own header for as long as it holds: without it the pads light up
+    // and nothing is heard, with no hint why.
+    void showNotice()
     {
         auto* holder = window != nullptr ? window->getPluginHolder() : nullptr;
         auto* frame = holder != nullptr ? dynamic_cast<ScaledEditor*> (holder->processor->getActiveEditor()) : nullptr;
         if (frame == nullptr)
             return;
-        if (holder->deviceManager.getCurrentAudioDevice() != nullptr)
-            frame->showNotice ({}, {}, nullptr);
+        auto* device = holder->deviceManager.getCurrentAudioDevice();
+        juce::String notice;
+       #if JUCE_LINUX || JUCE_BSD
+        if (auto* jack = dynamic_cast<JackDevice*> (device); jack != nullptr && jack->waitingForServer())
+            notice = juce::String::fromUTF8 ("JACK server stopped \xe2\x80\x94 waiting for it");
+       #endif
+        if (device == nullptr && lostName.isNotEmpty())
+            notice = juce::String::fromUTF8 ("Audio device \xe2\x80\x9c") + lostName
+                     + juce::String::fromUTF8 ("\xe2\x80\x9d gone \xe2\x80\x94 waiting for it");
+        else if (device == nullptr)
+            notice = "No audio output: the pads are not heard.";
+        if (notice == saidNotice && frame == noticeFrame)
+            return;
+        saidNotice = notice;
+        noticeFrame = frame;
+        if (device == nullptr)
+            frame->showNotice (notice, "Audio Settings...", [holder] { holder->showAudioSettingsDialog(); });
         else
-            frame->showNotice ("No audio output: the pads are not heard.", "Audio Settings...",
-                               [holder] { holder->showAudioSettingsDialog(); });
+            frame->showNotice (notice, {}, nullptr);
     }
+
+    static constexpr double retryMs = 1000.0;
 
     juce::ApplicationProperties settings;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
-    bool saidWaiting = false;
+    OutputWatch outputWatch;
+    juce::AudioDeviceManager::AudioDeviceSetup lostSetup;
+    juce::String lostType, lostName;
+    double nextTryMs = 0.0;
+    juce::String saidNotice;
+    ScaledEditor* noticeFrame = nullptr;
 };
 } // namespace qn
 

@@ -1,6 +1,7 @@
 // Writes the app's settings in $HOME as the app leaves them on quitting: pad 1 holding a one-
-// second tone (written beside the settings), so that the app starts with something to play.
-// Usage: qn_app_settings <folder for the tone>
+// second tone (written beside the settings), so that the app starts with something to play,
+// and when an ALSA device is named, that device chosen as its output.
+// Usage: qn_app_settings <folder for the tone> [ALSA output device]
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
@@ -11,9 +12,9 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::fprintf (stderr, "usage: %s <folder>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <folder> [ALSA output device]\n", argv[0]);
         return 2;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -42,5 +43,15 @@ int main (int argc, char** argv)
     options.folderName = "~/.config";
     juce::PropertiesFile settings (options);
     settings.setValue ("filterState", state.toBase64Encoding());
+    if (argc == 3)
+    {
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        setup.setAttribute ("audioOutputDeviceName", juce::String::fromUTF8 (argv[2]));
+        setup.setAttribute ("audioInputDeviceName", "");
+        setup.setAttribute ("audioDeviceRate", 48000);
+        setup.setAttribute ("audioDeviceBufferSize", 256);
+        settings.setValue ("audioSetup", &setup);
+    }
     return settings.saveIfNeeded() ? 0 : 1;
 }

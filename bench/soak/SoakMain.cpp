@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -50,14 +51,22 @@ struct Counts
     std::atomic<int> automations { 0 };
 };
 
+int64_t threadCpuMicros() noexcept
+{
+    timespec now {};
+    ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (int64_t) now.tv_sec * 1000000 + now.tv_nsec / 1000;
+}
+
 double megabytes (int64_t bytes) { return (double) bytes / (1024.0 * 1024.0); }
 
 // The host's audio thread: a block every 64 frames of wall-clock time, player then Link.
 class PacedHost
 {
 public:
-    PacedHost (qn::PadsProcessor& playerIn, qn::LinkProcessor& linkIn, qn::soak::BlockTimes& timesIn, Counts& countsIn)
-        : player (playerIn), link (linkIn), times (timesIn), counts (countsIn)
+    PacedHost (qn::PadsProcessor& playerIn, qn::LinkProcessor& linkIn, qn::soak::BlockTimes& timesIn,
+               qn::soak::BlockTimes& cpuTimesIn, Counts& countsIn)
+        : player (playerIn), link (linkIn), times (timesIn), cpuTimes (cpuTimesIn), counts (countsIn)
     {
         midi.ensureSize (8192);
         for (auto* p : player.getParameters())
@@ -95,8 +104,12 @@ private:
                 audit.emplace();
            #endif
             const auto started = Clock::now();
+            const auto cpuStarted = threadCpuMicros();
             oneBlock (random);
             times.add (std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - started).count());
+            // The thread's own CPU time leaves out what the system took from it meanwhile
+            // (other threads, interrupts, the hypervisor): the work the block itself did.
+            cpuTimes.add (threadCpuMicros() - cpuStarted);
            #if QN_SOAK_AUDITS_ALLOCATIONS
             audit.reset();
             allocated = (int64_t) (qn::test::auditedAllocations() + qn::test::auditedFrees());
@@ -141,6 +154,7 @@ private:
     qn::PadsProcessor& player;
     qn::LinkProcessor& link;
     qn::soak::BlockTimes& times;
+    qn::soak::BlockTimes& cpuTimes;
     Counts& counts;
     std::vector<juce::AudioProcessorParameter*> automatable;
     juce::AudioBuffer<float> out { 4, block };
@@ -222,9 +236,9 @@ int main (int argc, char** argv)
         player.savePreset ("Soak " + juce::String (preset + 1));
     }
 
-    qn::soak::BlockTimes times;
+    qn::soak::BlockTimes times, cpuTimes;
     Counts counts;
-    PacedHost host (player, link, times, counts);
+    PacedHost host (player, link, times, cpuTimes, counts);
     host.start();
 
     const auto begin = Clock::now();
@@ -318,11 +332,11 @@ int main (int argc, char** argv)
         {
             nextReport += std::chrono::seconds (60);
             const auto f = qn::soak::ProcessFigures::now();
-            std::printf ("%4.0f s: %lld blocks, longest %lld us, %lld over budget, resident %.1f MB (lowest this minute %.1f), "
+            std::printf ("%4.0f s: %lld blocks, longest %lld us (CPU %lld us), %lld over budget, resident %.1f MB (lowest this minute %.1f), "
                          "%d files, %d threads\n",
                          std::chrono::duration<double> (Clock::now() - begin).count(), (long long) times.count(),
-                         (long long) times.longestMicros(), (long long) times.over ((int64_t) (block / rate * 1e6)),
-                         megabytes (f.residentBytes), lowestThisMinute == INT64_MAX ? 0.0 : megabytes (lowestThisMinute),
+                         (long long) times.longestMicros(), (long long) cpuTimes.longestMicros(),
+                         (long long) times.over ((int64_t) (block / rate * 1e6)), megabytes (f.residentBytes), lowestThisMinute == INT64_MAX ? 0.0 : megabytes (lowestThisMinute),
                          f.openFiles, f.threads);
             if (lowestThisMinute != INT64_MAX)
                 minuteLows.push_back (lowestThisMinute);
@@ -346,6 +360,10 @@ int main (int argc, char** argv)
                  (long long) times.count(), (long long) times.longestMicros(), (double) times.longestMicros() / (double) budget,
                  (long long) times.percentile (0.999), (long long) times.percentile (0.9999));
     std::printf ("blocks over budget: %lld\n", (long long) times.over (budget));
+    std::printf ("the audio thread's own CPU time in a block: longest %lld us (%.2f of the budget); 99.99th percentile %lld us; "
+                 "over budget %lld\n",
+                 (long long) cpuTimes.longestMicros(), (double) cpuTimes.longestMicros() / (double) budget,
+                 (long long) cpuTimes.percentile (0.9999), (long long) cpuTimes.over (budget));
    #if QN_SOAK_AUDITS_ALLOCATIONS
     std::printf ("allocations and frees on the audio thread after its first second: %lld\n", (long long) host.allocations());
    #endif

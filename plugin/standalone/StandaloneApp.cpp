@@ -133,7 +133,7 @@ private:
             // Another device chosen in the settings meanwhile is the user's choice and ends the
             // wait. A failed opening leaves the setup's device names empty.
             const auto setup = devices.getAudioDeviceSetup();
-            const auto same = [] (const juce::String& now, const juce::String& lost) { return now.isEmpty() || now == lost; };
+            const auto same = [] (const juce::String& current, const juce::String& lost) { return current.isEmpty() || current == lost; };
             if (devices.getCurrentAudioDeviceType() == lostType && same (setup.outputDeviceName, lostSetup.outputDeviceName)
                 && same (setup.inputDeviceName, lostSetup.inputDeviceName))
                 devices.setAudioDeviceSetup (juce::AudioDeviceManager::AudioDeviceSetup (lostSetup), false);

@@ -97,6 +97,10 @@ set(QN_ENGINE_SOURCES
     engine/control/OscCommands.cpp
     engine/control/OscServer.cpp
     engine/playback/VoiceMixer.cpp
+    engine/remote/QrCode.cpp
+    engine/remote/RemoteRoute.cpp
+    engine/remote/RemoteServer.cpp
+    engine/remote/RemoteToken.cpp
     engine/relink/BackgroundTask.cpp
     engine/relink/CollectSet.cpp
     engine/relink/Fingerprint.cpp
@@ -125,8 +129,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(QN_PLATFORM_CODECS PkgConfig::QN_FFMPEG)
 endif()
 qn_add_library(qn_engine ${QN_ENGINE_SOURCES})
+# Asio's and Beast's templates default their enable_if parameters to 0, in our instantiations.
+set_property(SOURCE engine/remote/RemoteServer.cpp APPEND PROPERTY COMPILE_OPTIONS -Wno-zero-as-null-pointer-constant)
 target_link_libraries(qn_engine PUBLIC qn_juce PkgConfig::QN_CODECS PkgConfig::QN_MPG123
-    ${QN_PLATFORM_CODECS})
+    ${QN_PLATFORM_CODECS} ${CMAKE_DL_LIBS})
 if(NOT MSVC)
     # The mixer's vector and per-frame paths must round alike: no fused multiply-adds, even
     # where the target has them.

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/remote/RemoteToken.h"
+
+namespace qn
+{
+// What the remote server asks of the player: the same requests a click makes. Called on the
+// server's thread; each must return at once, never waiting on the audio thread.
+class RemoteShow
+{
+public:
+    virtual ~RemoteShow() = default;
+    virtual void remoteFire (int pad) = 0;
+    virtual void remoteStopAll() = 0;
+    virtual void remoteFadeAll() = 0;
+};
+
+// The remote page's HTTP server: one thread of its own, on which Boost.Beast parses requests
+// and Asio keeps every connection, so that a slow or dead client holds up nothing but its own
+// socket. The addresses are RemoteRoute's; every answer carries no-store and nosniff, the page
+// a Content-Security-Policy that lets it reach nothing but this server. Limits: a request must
+// arrive whole within requestSeconds, with headers under 4 KiB and a body under 1 KiB; at most
+// mostClients pages follow the state at once (a ninth gets 503) and mostConnections sockets
+// are open (more are closed as they come); a page that takes nothing for writeSeconds is
+// dropped. Message thread: everything public but clients().
+class RemoteServer
+{
+public:
+    static constexpr int defaultPort = 8765;
+    // A taken port is followed by the next ones, up to this many.
+    static constexpr int portsTried = 20;
+    static constexpr int mostClients = 8;
+    static constexpr int mostConnections = 24;
+    static constexpr int requestSeconds = 5;
+    static constexpr int writeSeconds = 5;
+    // A page hears from the server at least this often, so that it can tell a player gone.
+    static constexpr int aliveSeconds = 2;
+
+    // What is served, built into the binary.
+    struct Page
+    {
+        std::string_view html;
+        std::string_view logoPng;
+    };
+
+    struct Status
+    {
+        bool listening = false;
+        int port = 0;
+        bool fromNetwork = false;
+        std::string text;
+    };
+
+    RemoteServer (RemoteShow& show, Page page);
+    ~RemoteServer();
+
+    // Listens on 127.0.0.1 (every interface when `fromNetwork`) from `wantedPort` on, or the
+    // next free port, with `token`; stops first if it listened.
+    Status start (int wantedPort, bool fromNetwork, const RemoteToken& token);
+    // Closes every connection and ends the thread; nothing stays bound.
+    void stop();
+    const Status& status() const { return state; }
+    // Pages opened with the old token are closed, and refused from now on.
+    void setToken (const RemoteToken& token);
+    // The state the pages show (JSON); sent to every page when it differs from the last.
+    void publish (std::string json);
+
+    // Pages following the state now; any thread.
+    int clients() const { return streams.load(); }
+
+private:
+    struct Running;
+
+    RemoteShow& show;
+    Page page;
+    Status state;
+    std::string published;
+    std::atomic<int> streams { 0 };
+    std::unique_ptr<Running> running;
+};
+} // namespace qn

@@ -1,0 +1,123 @@
+#include "HttpProbe.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+namespace qn::test
+{
+HttpProbe::HttpProbe (int port, int receiveBuffer)
+{
+    fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && receiveBuffer > 0)
+        ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons ((uint16_t) port);
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect (fd, reinterpret_cast<const sockaddr*> (&to), sizeof to) != 0)
+    {
+        ::close (fd);
+        fd = -1;
+    }
+}
+
+HttpProbe::~HttpProbe()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+bool HttpProbe::send (std::string_view bytes)
+{
+    while (! bytes.empty())
+    {
+        const auto sent = ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        bytes.remove_prefix ((size_t) sent);
+    }
+    return true;
+}
+
+std::string HttpProbe::read (int ms, std::string_view until)
+{
+    std::string received;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+    while (until.empty() || received.find (until) == std::string::npos)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (giveUp - std::chrono::steady_clock::now()).count();
+        pollfd wait { fd, POLLIN, 0 };
+        if (left <= 0 || ::poll (&wait, 1, (int) left) <= 0)
+            break;
+        char chunk[4096];
+        const auto got = ::recv (fd, chunk, sizeof chunk, 0);
+        if (got <= 0)
+            break;
+        received.append (chunk, (size_t) got);
+    }
+    return received;
+}
+
+bool HttpProbe::closedWithin (int ms)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (giveUp - std::chrono::steady_clock::now()).count();
+        pollfd wait { fd, POLLIN, 0 };
+        if (left <= 0 || ::poll (&wait, 1, (int) left) <= 0)
+            return false;
+        char chunk[4096];
+        const auto got = ::recv (fd, chunk, sizeof chunk, 0);
+        if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
+            return true;
+    }
+}
+
+int statusOf (const std::string& response)
+{
+    if (response.rfind ("HTTP/1.1 ", 0) != 0 || response.size() < 12)
+        return 0;
+    return std::atoi (response.substr (9, 3).c_str());
+}
+
+std::string bodyOf (const std::string& response)
+{
+    const auto end = response.find ("\r\n\r\n");
+    return end == std::string::npos ? std::string() : response.substr (end + 4);
+}
+
+std::string askOnce (int port, const std::string& request, int ms)
+{
+    HttpProbe probe (port);
+    if (! probe.connected())
+        return {};
+    // A server may answer and close before taking all of a large request: read regardless.
+    probe.send (request);
+    auto response = probe.read (ms, "\r\n\r\n");
+    const auto headersEnd = response.find ("\r\n\r\n");
+    if (headersEnd == std::string::npos)
+        return response;
+    std::string lower (response.substr (0, headersEnd));
+    std::transform (lower.begin(), lower.end(), lower.begin(), [] (char c) { return (char) std::tolower ((unsigned char) c); });
+    const auto field = lower.find ("\r\ncontent-length:");
+    const auto length = field == std::string::npos ? size_t { 0 } : (size_t) std::atoll (lower.c_str() + field + 17);
+    while (response.size() < headersEnd + 4 + length)
+    {
+        const auto more = probe.read (ms);
+        if (more.empty())
+            break;
+        response += more;
+    }
+    return response;
+}
+} // namespace qn::test

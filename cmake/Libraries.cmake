@@ -143,8 +143,9 @@ endif()
 qn_add_library(qn_look editor/Look.cpp editor/ScaledEditor.cpp editor/TimeLabel.cpp editor/WindowTick.cpp)
 target_link_libraries(qn_look PUBLIC qn_juce)
 
-# The logo, compiled in as BinaryData::logo_png.
-juce_add_binary_data(QNVorrelResources SOURCES "${CMAKE_SOURCE_DIR}/resources/logo.png")
+# The logo and the remote page, compiled in as BinaryData::logo_png and BinaryData::index_html.
+juce_add_binary_data(QNVorrelResources SOURCES "${CMAKE_SOURCE_DIR}/resources/logo.png"
+    "${CMAKE_SOURCE_DIR}/engine/remote/page/index.html")
 set_target_properties(QNVorrelResources PROPERTIES ${QN_LIBRARY_PROPERTIES})
 
 qn_add_library(qn_player
@@ -154,6 +155,7 @@ qn_add_library(qn_player
     plugin/player/PadsProcessorRelink.cpp
     plugin/player/PadsProcessorState.cpp
     plugin/player/PlayerOsc.cpp
+    plugin/player/PlayerRemote.cpp
     plugin/player/CreateEditor.cpp
     plugin/standalone/AppProcessor.cpp
     editor/PadsEditor.cpp
@@ -168,6 +170,8 @@ qn_add_library(qn_player
     editor/LoudnessTarget.cpp
     editor/PadKeys.cpp
     editor/ShowInputs.cpp
+    editor/ShowRemote.cpp
+    editor/RemoteLink.cpp
     editor/ShowFiles.cpp)
 target_link_libraries(qn_player PUBLIC qn_engine qn_look QNVorrelResources)
 

@@ -11,6 +11,7 @@ void PadsEditor::resized()
     strip.setBounds (OutputStrip::area());
     loudness.setBounds (LoudnessTarget::area());
     inputs.setBounds (ShowInputs::area());
+    remoteSwitch.setBounds (ShowRemote::area());
     files.setBounds (ShowFiles::area());
 }
 } // namespace qn

@@ -13,6 +13,7 @@ void PadsEditor::tick()
     presets.tick();
     panel.tick();
     inputs.tick();
+    remoteSwitch.tick();
     files.tick();
     grid.tick();
 }

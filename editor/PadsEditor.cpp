@@ -54,6 +54,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     addAndMakeVisible (presets);
     addAndMakeVisible (loudness);
     addAndMakeVisible (inputs);
+    addAndMakeVisible (remoteSwitch);
     addAndMakeVisible (files);
     grid.onMissingPressed = [this] (int pad) { files.offerRelink (pad); };
     grid.onPresetDropped = [this] (const juce::File& preset) { presets.open (preset); };

@@ -14,6 +14,7 @@
 #include "editor/PresetBar.h"
 #include "editor/ShowFiles.h"
 #include "editor/ShowInputs.h"
+#include "editor/ShowRemote.h"
 #include "editor/WindowTick.h"
 #include "plugin/player/PadsProcessor.h"
 
@@ -54,6 +55,7 @@ public:
     LoudnessTarget& loudnessTarget() { return loudness; }
     ShowInputs& showInputs() { return inputs; }
     ShowFiles& showFiles() { return files; }
+    ShowRemote& showRemote() { return remoteSwitch; }
     int selected() const { return selectedPad; }
 
     // How the window asks the platform for files and for a yes or no. Tests put their own
@@ -83,6 +85,7 @@ private:
     PresetBar presets { proc, askUser, openChooser };
     LoudnessTarget loudness { proc.parameters() };
     ShowInputs inputs { proc };
+    ShowRemote remoteSwitch { proc };
     ShowFiles files { proc, openChooser, openFolderChooser, askUser };
     // Key codes pressed and not yet let go.
     juce::Array<int> keysHeld;

@@ -31,6 +31,7 @@ PadsProcessor::~PadsProcessor()
     open->store (false);
     // No thread left reading, no port left bound, before the parts it drives go.
     oscServer.stop();
+    remotePage.setSettings ({});
 }
 
 bool PadsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -20,6 +20,7 @@
 #include "engine/trigger/TriggerSlot.h"
 #include "plugin/common/ProcessorBase.h"
 #include "plugin/player/PlayerOsc.h"
+#include "plugin/player/PlayerRemote.h"
 
 namespace qn
 {
@@ -143,6 +144,11 @@ public:
     const qn::OscServer::Status& oscStatus() const { return oscServer.status(); }
     int oscSubscribers() const { return oscServer.subscribers(); }
 
+    // The remote page for phones (see PlayerRemote.h); its settings are saved with the session
+    // and, restored from the host's state thread, applied on the message thread soon after.
+    qn::PlayerRemote& remote() { return remotePage; }
+    const qn::PlayerRemote& remote() const { return remotePage; }
+
     // Finding missing files again, and collecting the set; message thread. One piece of file
     // work runs at a time, in the background.
     //
@@ -246,6 +252,7 @@ private:
     OscSettings osc;
     qn::PlayerOsc oscShow { *this };
     qn::OscServer oscServer { oscShow };
+    qn::PlayerRemote remotePage { *this };
     qn::FolderMoves moves;
     std::atomic<int64_t> searched { 0 };
     std::atomic<double> collected { 0.0 };

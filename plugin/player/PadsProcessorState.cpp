@@ -18,6 +18,18 @@ const juce::Identifier midiProperty ("midi");
 const juce::Identifier oscProperty ("osc");
 const juce::Identifier oscPortProperty ("oscport");
 const juce::Identifier oscNetworkProperty ("oscnet");
+const juce::Identifier remoteProperty ("remote");
+const juce::Identifier remotePortProperty ("remoteport");
+const juce::Identifier remoteNetworkProperty ("remotenet");
+
+// Anything but a plain port number leaves the default.
+int portOr (const juce::var& stored, int fallback)
+{
+    const auto port = stored.toString().trim();
+    if (port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789"))
+        return juce::jlimit (1, 65535, port.getIntValue());
+    return fallback;
+}
 
 juce::Identifier fileProperty (int pad)
 {
@@ -67,6 +79,10 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty (oscProperty, osc.on ? 1 : 0, nullptr);
     state.setProperty (oscPortProperty, osc.port, nullptr);
     state.setProperty (oscNetworkProperty, osc.fromNetwork ? 1 : 0, nullptr);
+    const auto remoteSettings = remotePage.settings();
+    state.setProperty (remoteProperty, remoteSettings.on ? 1 : 0, nullptr);
+    state.setProperty (remotePortProperty, remoteSettings.port, nullptr);
+    state.setProperty (remoteNetworkProperty, remoteSettings.fromNetwork ? 1 : 0, nullptr);
     for (int i = 0; i < qn::FolderMoves::most; ++i)
     {
         const auto& list = moves.list();
@@ -100,20 +116,27 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto keys = tree.getProperty (keysProperty).toString().trim();
     keysOn = keys == "1" ? true : keys == "0" ? false : keysByDefault;
     bindings.setFromText (tree.getProperty (midiProperty).toString());
-    // Anything but a plain port number leaves the default; nothing but "1" opens anything.
+    // Nothing but "1" opens anything.
     OscSettings restored;
     restored.on = tree.getProperty (oscProperty).toString().trim() == "1";
     restored.fromNetwork = tree.getProperty (oscNetworkProperty).toString().trim() == "1";
-    if (const auto port = tree.getProperty (oscPortProperty).toString().trim();
-        port.isNotEmpty() && port.length() <= 5 && port.containsOnly ("0123456789"))
-        restored.port = juce::jlimit (1, 65535, port.getIntValue());
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    restored.port = portOr (tree.getProperty (oscPortProperty), restored.port);
+    qn::PlayerRemote::Settings remoteRestored;
+    remoteRestored.on = tree.getProperty (remoteProperty).toString().trim() == "1";
+    remoteRestored.fromNetwork = tree.getProperty (remoteNetworkProperty).toString().trim() == "1";
+    remoteRestored.port = portOr (tree.getProperty (remotePortProperty), remoteRestored.port);
+    const auto applyListeners = [this, restored, remoteRestored]
+    {
         setOscSettings (restored);
+        remotePage.setSettings (remoteRestored);
+    };
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyListeners();
     else
-        juce::MessageManager::callAsync ([this, restored, alive = open]
+        juce::MessageManager::callAsync ([applyListeners, alive = open]
                                          {
                                              if (alive->load())
-                                                 setOscSettings (restored);
+                                                 applyListeners();
                                          });
 
     // Moves the session learnt join the ones known here (each is only a place to look, and

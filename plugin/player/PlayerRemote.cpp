@@ -1,0 +1,117 @@
+#include "plugin/player/PlayerRemote.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+
+#include "plugin/player/PadsProcessor.h"
+
+namespace qn
+{
+namespace
+{
+RemoteServer::Page builtInPage()
+{
+    return { { BinaryData::index_html, (size_t) BinaryData::index_htmlSize },
+             { BinaryData::logo_png, (size_t) BinaryData::logo_pngSize } };
+}
+
+// Fine enough for a bar and a clock, coarse enough that a playing pad changes the state a few
+// dozen times a second, not at every look.
+double rounded (double value, double step)
+{
+    return std::round (value / step) * step;
+}
+} // namespace
+
+PlayerRemote::PlayerRemote (PadsProcessor& p) : proc (p), token (RemoteToken::fresh()), server (*this, builtInPage()) {}
+
+PlayerRemote::~PlayerRemote()
+{
+    stopTimer();
+    server.stop();
+}
+
+void PlayerRemote::setSettings (const Settings& next)
+{
+    const auto changed = ! (next == chosen);
+    chosen = next;
+    if (! chosen.on || ! token.has_value())
+    {
+        stopTimer();
+        server.stop();
+        return;
+    }
+    if (changed || ! server.status().listening)
+    {
+        server.publish (stateJson().toStdString());
+        server.start (chosen.port, chosen.fromNetwork, *token);
+        startTimer (30);
+    }
+}
+
+juce::String PlayerRemote::address() const
+{
+    const auto& status = server.status();
+    if (! status.listening || ! token.has_value())
+        return {};
+    const auto host = status.fromNetwork ? juce::IPAddress::getLocalAddress().toString() : juce::String ("127.0.0.1");
+    return "http://" + host + ":" + juce::String (status.port) + "/" + juce::String (token->text()) + "/";
+}
+
+void PlayerRemote::newToken()
+{
+    if (auto fresh = RemoteToken::fresh())
+    {
+        token = std::move (fresh);
+        server.setToken (*token);
+    }
+}
+
+juce::String PlayerRemote::stateJson() const
+{
+    juce::Array<juce::var> pads;
+    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    {
+        const auto view = proc.padView (pad);
+        auto* entry = new juce::DynamicObject();
+        const auto state = view.loading >= 0.0f ? "loading"
+                         : view.missing         ? "missing"
+                         : view.playing         ? "playing"
+                         : view.hasContent()    ? "loaded"
+                                                : "empty";
+        entry->setProperty ("state", state);
+        entry->setProperty ("name", view.name);
+        const auto progress = view.loading >= 0.0f ? (double) view.loading : view.playing ? (double) view.progress : 0.0;
+        entry->setProperty ("progress", rounded (progress, 0.005));
+        entry->setProperty ("remaining", view.playing ? rounded (view.seconds * (1.0 - (double) view.progress), 0.1) : 0.0);
+        entry->setProperty ("length", view.missing ? 0.0 : rounded (view.seconds, 0.1));
+        pads.add (juce::var (entry));
+    }
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("name", proc.getName());
+    root->setProperty ("trigger", proc.triggerActive());
+    root->setProperty ("pads", pads);
+    return juce::JSON::toString (juce::var (root), true);
+}
+
+void PlayerRemote::remoteFire (int pad)
+{
+    proc.triggerPad (pad);
+}
+
+void PlayerRemote::remoteStopAll()
+{
+    proc.stopAll();
+}
+
+void PlayerRemote::remoteFadeAll()
+{
+    proc.fadeAll();
+}
+
+void PlayerRemote::timerCallback()
+{
+    server.publish (stateJson().toStdString());
+}
+} // namespace qn

@@ -68,6 +68,17 @@ void RemoteLink::follow()
         shownAddress = link;
         address.setText (link.isEmpty() ? "Not listening" : link, false);
         code = link.isEmpty() ? std::nullopt : QrCode::of (link.toStdString());
+        picture = {};
+        if (code.has_value())
+        {
+            const auto side = code->size() + 8;
+            picture = juce::Image (juce::Image::RGB, side, side, false);
+            picture.clear (picture.getBounds(), juce::Colours::white);
+            for (int y = 0; y < code->size(); ++y)
+                for (int x = 0; x < code->size(); ++x)
+                    if (code->dark (x, y))
+                        picture.setPixelAt (x + 4, y + 4, juce::Colours::black);
+        }
         repaint (codeArea());
     }
     network.setToggleState (remote.settings().fromNetwork, juce::dontSendNotification);
@@ -97,19 +108,13 @@ void RemoteLink::paint (juce::Graphics& g)
                           codeArea().reduced (20), juce::Justification::centred, 4);
         return;
     }
-    // Dark modules on white, with the four-module quiet zone a camera needs.
+    // One pixel per module, dark on white with the four-module quiet zone a camera needs,
+    // scaled up without smoothing: drawn module by module, the window's scale shades the
+    // edges between modules and blurs the code for a camera.
     g.setColour (juce::Colours::white);
     g.fillRect (codeArea());
-    // Whole pixels per module: an edge shaded between two modules blurs the code for a camera.
-    const auto step = codeArea().getWidth() / (code->size() + 8);
-    const auto origin = codeArea().getCentre() - juce::Point<int> (step * code->size(), step * code->size()) / 2;
-    juce::RectangleList<int> modules;
-    for (int y = 0; y < code->size(); ++y)
-        for (int x = 0; x < code->size(); ++x)
-            if (code->dark (x, y))
-                modules.addWithoutMerging ({ origin.x + step * x, origin.y + step * y, step, step });
-    g.setColour (juce::Colours::black);
-    g.fillRectList (modules);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (picture, codeArea().toFloat(), juce::RectanglePlacement::centred);
 }
 
 void RemoteLink::resized()

@@ -39,6 +39,7 @@ private:
     juce::TextButton network, newLink;
     juce::String shownAddress;
     std::optional<QrCode> code;
+    juce::Image picture;
 
     JUCE_DECLARE_NON_COPYABLE (RemoteLink)
 };

@@ -93,8 +93,8 @@ private:
     void readRequest()
     {
         parser.emplace();
-        parser->header_limit (4096);
-        parser->body_limit (1024);
+        parser->header_limit (RemoteServer::mostHeaderBytes);
+        parser->body_limit (RemoteServer::mostBodyBytes);
         stream.expires_after (std::chrono::seconds (RemoteServer::requestSeconds));
         http::async_read (stream, buffer, *parser, [self = shared_from_this()] (beast::error_code ec, size_t) {
             self->onRequest (ec);

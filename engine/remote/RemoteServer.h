@@ -24,7 +24,7 @@ public:
 // and Asio keeps every connection, so that a slow or dead client holds up nothing but its own
 // socket. The addresses are RemoteRoute's; every answer carries no-store and nosniff, the page
 // a Content-Security-Policy that lets it reach nothing but this server. Limits: a request must
-// arrive whole within requestSeconds, with headers under 4 KiB and a body under 1 KiB; at most
+// arrive whole within requestSeconds, with headers and body within their limits; at most
 // mostClients pages follow the state at once (a ninth gets 503) and mostConnections sockets
 // are open (more are closed as they come); a page that takes nothing for writeSeconds is
 // dropped. Message thread: everything public but clients().
@@ -37,6 +37,8 @@ public:
     static constexpr int mostClients = 8;
     static constexpr int mostConnections = 24;
     static constexpr int requestSeconds = 5;
+    static constexpr int mostHeaderBytes = 4096;
+    static constexpr int mostBodyBytes = 1024;
     static constexpr int writeSeconds = 5;
     // A page hears from the server at least this often, so that it can tell a player gone.
     static constexpr int aliveSeconds = 2;

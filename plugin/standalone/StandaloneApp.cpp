@@ -70,6 +70,7 @@ public:
             devices.setCurrentAudioDeviceType ("JACK", true);
        #endif
 
+        holder.processor->getStateInformation (keptState);
         window->setVisible (true);
         devices.addChangeListener (this);
         showNotice();
@@ -143,6 +144,23 @@ private:
         if (devices.getCurrentAudioDevice() != nullptr)
             lostName.clear();
         showNotice();
+        keepState (*holder);
+    }
+
+    // The show is written to the settings every two seconds when it changed, not only on
+    // quitting: a crash, a kill or a power cut must not take the loaded set with it.
+    void keepState (juce::StandalonePluginHolder& holder)
+    {
+        if (++ticksSinceKept < 8)
+            return;
+        ticksSinceKept = 0;
+        juce::MemoryBlock now;
+        holder.processor->getStateInformation (now);
+        if (now == keptState)
+            return;
+        keptState = std::move (now);
+        holder.savePluginState();
+        settings.getUserSettings()->saveIfNeeded();
     }
 
     static bool isJack ([[maybe_unused]] juce::AudioIODevice* device)
@@ -193,6 +211,8 @@ private:
     double nextTryMs = 0.0;
     juce::String saidNotice;
     ScaledEditor* noticeFrame = nullptr;
+    juce::MemoryBlock keptState;
+    int ticksSinceKept = 0;
 };
 } // namespace qn
 

@@ -353,7 +353,6 @@ TEST (RemoteServer, ANewTokenClosesTheOldLinks)
 
 TEST (RemoteServer, ListensOnLoopbackUnlessOpenedAndLeavesNothingBehind)
 {
-    const auto threadsBefore = threadsNow();
     Show show;
     qn::RemoteServer server (show, { html, png });
     const auto token = *qn::RemoteToken::fresh();
@@ -362,6 +361,9 @@ TEST (RemoteServer, ListensOnLoopbackUnlessOpenedAndLeavesNothingBehind)
     ASSERT_TRUE (server.start (port, false, token).listening);
     EXPECT_EQ (boundAddress (port), "0100007F") << "127.0.0.1 only";
     EXPECT_EQ (server.status().text, "Listening");
+    server.stop();
+    // Counted once a server has run: a sanitizer starts a thread of its own with the first.
+    const auto threadsBefore = threadsNow();
     ASSERT_TRUE (server.start (port, true, token).listening);
     EXPECT_EQ (boundAddress (port), "00000000") << "every interface once opened";
 

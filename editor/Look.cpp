@@ -30,6 +30,21 @@ void strokeArc (juce::Graphics& g, float cx, float cy, float radius, float from,
 
 Look::Look()
 {
+   #if JUCE_LINUX || JUCE_BSD
+    // Which sans-serif the framework takes depends on the fonts installed (a browser brings
+    // Liberation Sans, which it prefers): the windows are drawn for DejaVu Sans, Debian's own,
+    // and keep it wherever it is installed.
+    static const bool pinned = []
+    {
+        if (! juce::Font::findAllTypefaceNames().contains ("DejaVu Sans"))
+            return false;
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("DejaVu Sans");
+        juce::Typeface::clearTypefaceCache();
+        return true;
+    }();
+    juce::ignoreUnused (pinned);
+   #endif
+
     setColour (juce::Slider::textBoxTextColourId, kCream);
     setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     setColour (juce::Label::textColourId, kCream);

@@ -2,7 +2,8 @@
 // - BM_remoteToRequest: a tap (POST fire/1 on a kept connection, as a browser sends it) until
 //   the player holds the pad's start request (the audio thread starts it at its next block),
 //   beside BM_tcpRoundTripBaseline, the same bytes to a plain echoing socket and back: the floor.
-// - BM_remoteEightPages: the player rendering 512-frame blocks at real-time pace with all 16
+// - BM_remoteEightPages: the player rendering 512-frame blocks at real-time pace (at a real-time
+//   priority where allowed) with all 16
 //   pads looping, first with REMOTE off, then with eight pages following the state, for
 //   QN_REMOTE_SECONDS each (60 unless told): the blocks' median and longest times, the message
 //   thread's CPU share, and the memory at the start and the end of the eight pages' run.
@@ -12,6 +13,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,6 +184,10 @@ Phase runPhase (Player& player, int pages, double seconds)
     std::vector<double> blocks;
     blocks.reserve ((size_t) (seconds * 48000.0 / 512.0) + 16);
     std::thread audio ([&] {
+        // As hosts run their audio thread: at a real-time priority where the system allows it.
+        sched_param priority {};
+        priority.sched_priority = 70;
+        ::pthread_setschedparam (::pthread_self(), SCHED_FIFO, &priority);
         const auto start = Clock::now();
         for (int64_t b = 0; running; ++b)
         {

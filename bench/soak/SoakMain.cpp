@@ -60,6 +60,49 @@ int64_t threadCpuMicros() noexcept
 
 double megabytes (int64_t bytes) { return (double) bytes / (1024.0 * 1024.0); }
 
+// The machine's own stalls, the reference for the blocks' times: a second thread paced and
+// prioritised as the audio thread, whose "block" is a fixed 2,000 steps of arithmetic with no
+// memory, no lock and no call. Whatever makes it late is the system's (other threads, the
+// kernel, the hypervisor taking the virtual CPU), not the player's.
+class EmptyBlocks
+{
+public:
+    explicit EmptyBlocks (qn::soak::BlockTimes& timesIn) : times (timesIn) {}
+
+    void start()
+    {
+        thread = std::thread ([this] {
+            sched_param priority {};
+            priority.sched_priority = 70;
+            ::pthread_setschedparam (::pthread_self(), SCHED_FIFO, &priority);
+            const auto begin = Clock::now();
+            volatile double sink = 0.0;
+            for (int64_t b = 0; running; ++b)
+            {
+                std::this_thread::sleep_until (begin + std::chrono::nanoseconds ((int64_t) ((double) (b * block) / rate * 1e9)));
+                const auto started = Clock::now();
+                double x = 1.0;
+                for (int k = 0; k < 2000; ++k)
+                    x = x * 1.0000001 + 1e-9;
+                sink = x;
+                times.add (std::chrono::duration_cast<std::chrono::microseconds> (Clock::now() - started).count());
+            }
+            (void) sink;
+        });
+    }
+
+    void stop()
+    {
+        running = false;
+        thread.join();
+    }
+
+private:
+    qn::soak::BlockTimes& times;
+    std::atomic<bool> running { true };
+    std::thread thread;
+};
+
 // The host's audio thread: a block every 64 frames of wall-clock time, player then Link.
 class PacedHost
 {
@@ -240,6 +283,9 @@ int main (int argc, char** argv)
     Counts counts;
     PacedHost host (player, link, times, cpuTimes, counts);
     host.start();
+    qn::soak::BlockTimes emptyTimes;
+    EmptyBlocks empty (emptyTimes);
+    empty.start();
 
     const auto begin = Clock::now();
     const auto end = begin + std::chrono::milliseconds ((int64_t) (seconds * 1000.0));
@@ -351,6 +397,7 @@ int main (int argc, char** argv)
         handleMessagesFor (100);
     const auto atEnd = qn::soak::ProcessFigures::now();
     host.stop();
+    empty.stop();
 
     const auto budget = (int64_t) (block / rate * 1e6);
     std::printf ("\n== soak: %.0f s of %d-frame blocks at %.0f Hz (budget %lld us a block) ==\n", seconds, block, rate, (long long) budget);
@@ -360,6 +407,11 @@ int main (int argc, char** argv)
                  (long long) times.count(), (long long) times.longestMicros(), (double) times.longestMicros() / (double) budget,
                  (long long) times.percentile (0.999), (long long) times.percentile (0.9999));
     std::printf ("blocks over budget: %lld\n", (long long) times.over (budget));
+    std::printf ("reference, an empty block on a second real-time thread paced alike: longest %lld us; 99.99th percentile "
+                 "%lld us; over budget %lld (the machine's own stalls); longest player block / longest empty block %.2f\n",
+                 (long long) emptyTimes.longestMicros(), (long long) emptyTimes.percentile (0.9999),
+                 (long long) emptyTimes.over (budget),
+                 (double) times.longestMicros() / (double) std::max<int64_t> (1, emptyTimes.longestMicros()));
     std::printf ("the audio thread's own CPU time in a block: longest %lld us (%.2f of the budget); 99.99th percentile %lld us; "
                  "over budget %lld\n",
                  (long long) cpuTimes.longestMicros(), (double) cpuTimes.longestMicros() / (double) budget,

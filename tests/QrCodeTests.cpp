@@ -3,13 +3,14 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "ZbarReader.h"
 #include "engine/remote/QrCode.h"
 
 // The code is read back by zbar, a reader that shares nothing with libqrencode, from a picture
 // drawn as the window draws it: dark modules on white, with the quiet zone.
 namespace
 {
-juce::String readWithZbar (const qn::QrCode& code)
+juce::String scanned (const qn::QrCode& code)
 {
     constexpr int pixels = 6;
     const auto side = (code.size() + 8) * pixels;
@@ -19,17 +20,7 @@ juce::String readWithZbar (const qn::QrCode& code)
         for (int x = 0; x < code.size(); ++x)
             if (code.dark (x, y))
                 picture.clear ({ (x + 4) * pixels, (y + 4) * pixels, pixels, pixels }, juce::Colours::black);
-    const auto file = juce::File::createTempFile (".png");
-    {
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (picture, out);
-    }
-    juce::ChildProcess zbar;
-    juce::String read;
-    if (zbar.start (juce::StringArray { "zbarimg", "--raw", "-q", file.getFullPathName() }, juce::ChildProcess::wantStdOut))
-        read = zbar.readAllProcessOutput().trimCharactersAtEnd ("\n");
-    file.deleteFile();
-    return read;
+    return qn::test::readWithZbar (picture);
 }
 
 TEST (QrCode, ReadsBackAsTheAddressItWasMadeFrom)
@@ -42,7 +33,7 @@ TEST (QrCode, ReadsBackAsTheAddressItWasMadeFrom)
         const auto code = qn::QrCode::of (text);
         ASSERT_TRUE (code.has_value()) << "libqrencode is installed with the tests";
         EXPECT_EQ ((code->size() - 17) % 4, 0) << "a QR code's side is 17 + 4 per version";
-        EXPECT_EQ (readWithZbar (*code), juce::String (text));
+        EXPECT_EQ (scanned (*code), juce::String (text));
     }
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../HttpProbe.h"
+#include "../ZbarReader.h"
 #include "EditorRig.h"
 #include "editor/RemoteLink.h"
 
@@ -22,18 +23,7 @@ qn::RemoteLink* openLink (EditorRig& rig)
 // What a phone's camera would read off the window: the code as drawn, read by zbar.
 juce::String scanned (qn::RemoteLink& link)
 {
-    const auto image = link.createComponentSnapshot (link.codeArea(), true, 1.0f);
-    const auto file = juce::File::createTempFile (".png");
-    {
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (image, out);
-    }
-    juce::ChildProcess zbar;
-    juce::String read;
-    if (zbar.start (juce::StringArray { "zbarimg", "--raw", "-q", file.getFullPathName() }, juce::ChildProcess::wantStdOut))
-        read = zbar.readAllProcessOutput().trimCharactersAtEnd ("\n");
-    file.deleteFile();
-    return read;
+    return qn::test::readWithZbar (link.createComponentSnapshot (link.codeArea(), true, 1.0f));
 }
 
 int statusOfPage (const juce::String& address)

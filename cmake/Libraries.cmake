@@ -88,6 +88,7 @@ set(QN_ENGINE_SOURCES
     engine/measure/MeasureEvaluation.cpp
     engine/pads/PadBank.cpp
     engine/pads/SampleReleasePool.cpp
+    engine/playback/CommandQueue.cpp
     engine/playback/DelayedOutputs.cpp
     engine/playback/InterpolatedMix.cpp
     engine/playback/PadNotes.cpp

@@ -113,8 +113,8 @@ void OutputStrip::tick()
     const auto state = proc.measureState();
     if (state == MeasureState::running)
         note = "Click " + juce::String (std::max (proc.clicksSent(), 1)) + " / " + juce::String (protocol::clicksPerRun);
-    else if (state == MeasureState::finished)
-        note = proc.finishMeasurement();
+    else
+        note = proc.measureNote();
     measure.setEnabled (state != MeasureState::running);
     measureStatus.setText (note, juce::dontSendNotification);
 

@@ -46,8 +46,23 @@ void PadGrid::repaintTile (int pad)
         repaintArea (qn::tiles::tile (pad).expanded (2));
 }
 
+void PadGrid::watchOutput()
+{
+    // A host asks for a block every few milliseconds, a slow one at least every 372 ms.
+    constexpr double awayMs = 500.0;
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    const auto blocks = proc.blocksPlayed();
+    if (blocks != lastBlocks || lastBlocksMs == 0.0)
+    {
+        lastBlocks = blocks;
+        lastBlocksMs = now;
+    }
+    outputAway = now - lastBlocksMs >= awayMs;
+}
+
 void PadGrid::tick()
 {
+    watchOutput();
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
     {
         auto face = tileLook (pad, proc.padView (pad));

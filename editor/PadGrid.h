@@ -85,6 +85,8 @@ private:
     void loadChosenFiles (int pad, const juce::Array<juce::URL>& results);
     void exchangePadParameters (int from, int to);
     TileLook tileLook (int pad, const PadView& view) const;
+    // Whether the processor's blocks have stood still long enough to say so on a waiting pad.
+    void watchOutput();
     void paintTile (juce::Graphics& g, int pad, const TileLook& look);
     void paintDragGhost (juce::Graphics& g);
     void repaintArea (juce::Rectangle<int> area);
@@ -101,6 +103,10 @@ private:
     // The selection the window's last load set, or -1: a pad that receives a file of it is
     // selected only while the user has not chosen another meanwhile.
     int loadSelection = -1;
+    // The processor's block count at the last tick that saw it move, and when.
+    uint64_t lastBlocks = 0;
+    double lastBlocksMs = 0.0;
+    bool outputAway = false;
 
     JUCE_DECLARE_NON_COPYABLE (PadGrid)
 };

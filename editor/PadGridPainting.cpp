@@ -53,6 +53,9 @@ TileLook PadGrid::tileLook (int pad, const qn::PadView& view) const
         // Read through the raw values: the tick asks for every pad twenty times a second.
         const auto controls = proc.values().pad (pad);
         face.info = qn::timeLabel (view.seconds, view.playing, view.progress);
+        // What was asked of the pad waits for audio blocks that do not come.
+        if (view.waiting && outputAway)
+            face.info = "Output away";
         if (controls.keep)
             face.info << "   KEEP";
         if (controls.loop)

@@ -227,6 +227,50 @@ TEST (MeasureEvaluation, FinishingARunSetsTheDelayThroughHostGestures)
     }
 }
 
+// A MEASURE asked for with no window open (by OSC, a learnt control, a phone) sets the delay
+// as the button does, soon after the run's end; a result that could not be applied within a
+// second (the message thread held up) is never applied, neither then nor when a window opens.
+TEST (MeasureEvaluation, ThePlayerFinishesItsOwnRunsWindowOrNot)
+{
+    for (const auto heldUp : { false, true })
+    {
+        SCOPED_TRACE (heldUp ? "message thread held up past the run's end" : "message thread free");
+        MeasureRig rig;
+        auto& p = rig.processor();
+        rig.setParameter (qn::ids::delay, 55.0f);
+        rig.setParameter (qn::ids::fine, 0.0f);
+        rig.request();
+        const auto giveUp = juce::Time::getMillisecondCounter() + 60'000;
+        while (p.clicksSent() < 5 && juce::Time::getMillisecondCounter() < giveUp)
+            rig.runFrames (480);
+        ASSERT_EQ (p.clicksSent(), 5);
+        // The listener heard every click 20.25 ms after it left, while the run went on.
+        fill (*p.measure().table(), oneEach ({ 20.25, 20.25, 20.25, 20.25, 20.25 }, paired), p.measure().runId(),
+              p.measure().clickTimes());
+        while (p.measureState() == qn::MeasureState::running && juce::Time::getMillisecondCounter() < giveUp)
+            rig.runFrames (480);
+        ASSERT_EQ (p.measureState(), qn::MeasureState::finished);
+
+        if (heldUp)
+            while (p.measure().msSinceFinished() <= qn::PadsProcessor::measureApplyMs)
+                juce::Thread::sleep (20);
+        while (p.measureState() == qn::MeasureState::finished && juce::Time::getMillisecondCounter() < giveUp)
+        {
+            qn::test::pumpMessages();
+            juce::Thread::sleep (5);
+        }
+        EXPECT_EQ (p.measureState(), qn::MeasureState::idle) << "the player finished it itself";
+        const auto delay = value (p, qn::ids::delay) + value (p, qn::ids::fine);
+        EXPECT_NEAR (delay, heldUp ? 55.0f : 20.25f, 0.01f);
+        EXPECT_EQ (p.measureNote(), heldUp ? "Too late to apply: measure again" : "20.25 ms  (5/5)");
+
+        // Asked again later (a window opened), the old run changes nothing.
+        rig.setParameter (qn::ids::delay, 99.0f);
+        EXPECT_EQ (p.finishMeasurement(), p.measureNote());
+        EXPECT_EQ (value (p, qn::ids::delay), 99.0f);
+    }
+}
+
 TEST (MeasureEvaluation, WithoutATableTheRunEndsWithNoMicHeardIt)
 {
     // Without the shared table no run can start: the measurement alone is asked to finish.

@@ -115,6 +115,21 @@ TEST (OscCommand, ReadsTheAddressSpaceAndNothingElse)
         { "subscribe as a float", OscBytes().text ("/vorrel/subscribe").text (",f").float32 (9001.0f), Kind::none },
         { "subscribe to port 0", OscBytes().text ("/vorrel/subscribe").text (",i").int32 (0), Kind::none },
         { "subscribe past 65535", OscBytes().text ("/vorrel/subscribe").text (",i").int32 (70000), Kind::none },
+        // A controller's button sends 1 on press and 0 on release: only the press acts.
+        { "fire 1", OscBytes().text ("/vorrel/pad/2/fire").text (",i").int32 (1), Kind::fire, 1 },
+        { "fire 0", OscBytes().text ("/vorrel/pad/2/fire").text (",i").int32 (0), Kind::none },
+        { "fire 0.0", OscBytes().text ("/vorrel/pad/2/fire").text (",f").float32 (0.0f), Kind::none },
+        { "fire 1.0", OscBytes().text ("/vorrel/pad/2/fire").text (",f").float32 (1.0f), Kind::fire, 1 },
+        { "fire true", OscBytes().text ("/vorrel/pad/2/fire").text (",T"), Kind::fire, 1 },
+        { "fire false", OscBytes().text ("/vorrel/pad/2/fire").text (",F"), Kind::none },
+        { "stop 0", OscBytes().text ("/vorrel/pad/2/stop").text (",i").int32 (0), Kind::none },
+        { "stop false", OscBytes().text ("/vorrel/pad/2/stop").text (",F"), Kind::none },
+        { "stop all 0", OscBytes().text ("/vorrel/stopall").text (",i").int32 (0), Kind::none },
+        { "stop all 1", OscBytes().text ("/vorrel/stopall").text (",i").int32 (1), Kind::stopAll },
+        { "fade all 0.0", OscBytes().text ("/vorrel/fadeall").text (",f").float32 (0.0f), Kind::none },
+        { "measure false", OscBytes().text ("/vorrel/measure").text (",F"), Kind::none },
+        { "measure 1", OscBytes().text ("/vorrel/measure").text (",i").int32 (1), Kind::measure },
+        { "level 0 is a level", OscBytes().text ("/vorrel/pad/3/level").text (",i").int32 (0), Kind::level, 2, 0.0f },
     };
     for (const auto& c : cases)
     {

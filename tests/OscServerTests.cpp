@@ -129,7 +129,7 @@ TEST (OscServer, AThirdPartyClientFiresStopsAndSetsLevels)
     EXPECT_FALSE (rig.proc.voices().isPlaying (0));
 
     ASSERT_TRUE (oscsend (rig.port, { "/vorrel/pad/3/stop" }));
-    ASSERT_TRUE (waitFor ([&] { return rig.proc.voices().pendingTriggers (2) > 0; }));
+    ASSERT_TRUE (waitFor ([&] { return rig.proc.voices().pendingStops (2) > 0; }));
     rig.harness.setParameter (qn::ids::fade, 10.0f);
     rig.harness.run (4800);
     EXPECT_FALSE (rig.proc.voices().isPlaying (2));

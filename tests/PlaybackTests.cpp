@@ -97,7 +97,7 @@ TEST (Playback, NoteOffNeverStopsAPad)
     EXPECT_FALSE (h.processor.voices().voice (0).fading);
 }
 
-TEST (Playback, RequestsToggleOncePerBlock)
+TEST (Playback, APressStartsOrFadesAndNeverRestartsAFadingPad)
 {
     Harness h;
     ASSERT_TRUE (h.load (0, 48000.0, 48000, dc));
@@ -105,16 +105,25 @@ TEST (Playback, RequestsToggleOncePerBlock)
     h.run (64);
     ASSERT_TRUE (h.processor.voices().isPlaying (0));
 
-    // Two requests in one block count once: the pad fades.
+    // Two requests in one block: the first fades the pad, the second finds it fading.
     h.processor.triggerPad (0);
     h.processor.triggerPad (0);
     h.run (64);
     EXPECT_TRUE (h.processor.voices().voice (0).fading);
 
-    // A request on a fading pad restarts it from the beginning at full level.
+    // A request on a fading pad leaves it to its fade: a double press never restarts it.
+    const auto level = h.processor.voices().voice (0).level;
     h.processor.triggerPad (0);
     h.run (64);
-    EXPECT_FALSE (h.processor.voices().voice (0).fading);
+    EXPECT_TRUE (h.processor.voices().voice (0).fading);
+    EXPECT_LT (h.processor.voices().voice (0).level, level);
+    EXPECT_DOUBLE_EQ (h.processor.voices().voice (0).pos, 192.0);
+
+    // Once the fade is over, a request starts it again from the beginning at full level.
+    h.run (48000 / 2);
+    ASSERT_FALSE (h.processor.voices().isPlaying (0));
+    h.processor.triggerPad (0);
+    h.run (64);
     EXPECT_EQ (h.processor.voices().voice (0).level, 1.0f);
     EXPECT_DOUBLE_EQ (h.processor.voices().voice (0).pos, 64.0);
     EXPECT_EQ (h.speakerLeft.back(), 1.0f);
@@ -132,7 +141,9 @@ TEST (Playback, StartingAPadFadesOthersUnlessTheyKeep)
     h.run (64);
     ASSERT_TRUE (h.processor.voices().voice (0).fading) << "pad 2 starting fades pad 1";
 
-    h.processor.triggerPad (0);  // restart pad 1, which fades nothing kept
+    h.run (16000);  // past pad 1's fade
+    ASSERT_FALSE (h.processor.voices().isPlaying (0));
+    h.processor.triggerPad (0);  // start pad 1 again, which fades nothing kept
     h.run (64);
     ASSERT_FALSE (h.processor.voices().voice (0).fading);
     ASSERT_FALSE (h.processor.voices().voice (1).fading);

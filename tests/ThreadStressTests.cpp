@@ -138,3 +138,46 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
     EXPECT_EQ (p.pads().samplesKept(), 0u);
 }
 } // namespace
+
+namespace
+{
+// A host may restore a session on a thread of its own while the window, the OSC feedback and
+// the remote page read what the pads show, on the message thread, many times a second.
+TEST (ThreadStress, PadViewsWhileAHostRestoresSessionsOnItsOwnThread)
+{
+    TempFolder temp;
+    std::vector<juce::MemoryBlock> states;
+    {
+        qn::PadsProcessor source;
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int pad = 0; pad < 16; ++pad)
+                source.markPadMissing (pad, temp.file ("set " + juce::String (i) + "/a rather long file name, so that it is no short string "
+                                                        + juce::String (pad) + ".wav").getFullPathName());
+            states.emplace_back();
+            source.getStateInformation (states.back());
+        }
+    }
+
+    qn::PadsProcessor p;
+    std::atomic<bool> restoring { true };
+    std::thread host ([&]
+    {
+        for (size_t k = 0; restoring; ++k)
+            p.setStateInformation (states[k % states.size()].getData(), (int) states[k % states.size()].getSize());
+    });
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1500.0;
+    size_t characters = 0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        for (int pad = 0; pad < 16; ++pad)
+            characters += (size_t) p.padView (pad).name.length();
+        characters += (size_t) p.remote().stateJson().length();
+        pumpMessages();
+    }
+    restoring = false;
+    host.join();
+    EXPECT_GT (characters, 0u);
+}
+} // namespace

@@ -39,6 +39,23 @@ std::optional<float> firstNumber (const OscIncoming& message)
         return std::nullopt;
     return value;
 }
+
+// A button's release: a first argument of 0, 0.0 or false. Controllers send 1 on press and 0 on
+// release to the same address; only the press acts, as a note-off or a controller below 64
+// does nothing. No argument, or any other, is a press.
+bool isRelease (const OscIncoming& message)
+{
+    if (message.arguments.empty())
+        return false;
+    const auto& a = message.arguments.front();
+    if (const auto* i = std::get_if<int32_t> (&a))
+        return *i == 0;
+    if (const auto* f = std::get_if<float> (&a))
+        return *f == 0.0f;
+    if (const auto* tag = std::get_if<char> (&a))
+        return *tag == 'F';
+    return false;
+}
 } // namespace
 
 OscCommand readOscCommand (const OscIncoming& message)
@@ -88,6 +105,11 @@ OscCommand readOscCommand (const OscIncoming& message)
         else
             return {};
     }
+    const auto pressed = command.kind == OscCommand::Kind::fire || command.kind == OscCommand::Kind::stop
+                         || command.kind == OscCommand::Kind::stopAll || command.kind == OscCommand::Kind::fadeAll
+                         || command.kind == OscCommand::Kind::measure;
+    if (pressed && isRelease (message))
+        return {};
     return command;
 }
 } // namespace qn

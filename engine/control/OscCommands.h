@@ -9,7 +9,8 @@ namespace qn
 // What an OSC message asks of the player:
 //   /vorrel/pad/N/fire, /vorrel/pad/N/stop, /vorrel/pad/N/level (a float or int, dB),
 //   /vorrel/stopall, /vorrel/fadeall, /vorrel/measure, /vorrel/subscribe (an int port),
-// with N from 1 to 16. Anything else (another address, a pad out of range, a missing or
+// with N from 1 to 16. fire, stop, stopall, fadeall and measure act on a press: a first
+// argument of 0, 0.0 or false (a button's release) asks nothing. Anything else (another address, a pad out of range, a missing or
 // wrong argument, a level that is not a finite number, a port out of range) asks nothing.
 struct OscCommand
 {

@@ -68,6 +68,11 @@ MeasureResult ClickMeasurement::finish()
     return result;
 }
 
+uint32_t ClickMeasurement::msSinceFinished() const noexcept
+{
+    return millisecondCounter() - finishedAt.load();
+}
+
 void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs, float speakerDb,
                                 int64_t hostFrame) noexcept QN_NONBLOCKING
 {
@@ -115,6 +120,7 @@ void ClickMeasurement::addClicks (StereoOut speaker, int numFrames, float speake
             if (clickIndex >= clicksPerRun)
             {
                 clockSteady = clock.discontinuities() == discontinuitiesAtStart;
+                finishedAt = millisecondCounter();
                 measureState = (int) MeasureState::finished;
                 measure->sent.store (0);
                 return;

@@ -41,6 +41,8 @@ public:
     // Evaluates the finished run's detections and returns to idle, so that a new run can be
     // asked for at once.
     MeasureResult finish();
+    // Milliseconds since the running measurement finished; read while state() is finished.
+    uint32_t msSinceFinished() const noexcept;
 
     MeasureTable* table() const noexcept { return measure; }
     // The current run's id and when each click's centre left Speaker; read once finished.
@@ -75,6 +77,7 @@ private:
     std::array<std::atomic<int64_t>, protocol::clicksPerRun> sentTimes {};
     // Whether the clock kept one line from the run's start to its end.
     std::atomic<bool> clockSteady { true };
+    std::atomic<uint32_t> finishedAt { 0 };
 
     // audio thread
     BlockClock clock;

@@ -18,7 +18,7 @@ bool playFromMidi (const juce::MidiBuffer& midi, MidiBindings& bindings, Voices&
             target = pad >= 0 && pad < numPads ? pad : -1;
         }
         if (target >= 0 && target < numPads)
-            voices.trigger (target);
+            voices.fire (target);
         else if (target == midiTarget::stopAll)
             voices.requestStopAll();
         else if (target == midiTarget::fadeAll)

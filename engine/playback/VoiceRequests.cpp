@@ -5,20 +5,37 @@
 
 namespace qn
 {
-void Voices::trigger (int pad) noexcept QN_NONBLOCKING
+std::atomic<int32_t>& Voices::pendingCount (PadCommand command) noexcept QN_NONBLOCKING
 {
-    if ((unsigned) pad < (unsigned) numPads)
-        ++triggerCount[(size_t) pad];
+    switch (command.kind)
+    {
+        case PadCommand::Kind::fire: return firesPending[(size_t) command.pad];
+        case PadCommand::Kind::stop: return stopsPending[(size_t) command.pad];
+        case PadCommand::Kind::stopAll: return stopAllsPending;
+        case PadCommand::Kind::fadeAll: break;
+    }
+    return fadeAllsPending;
 }
 
-void Voices::requestStopAll() noexcept QN_NONBLOCKING
+bool Voices::request (PadCommand command) noexcept QN_NONBLOCKING
 {
-    stopAllRequest.store (true);
-}
+    const auto forPad = command.kind == PadCommand::Kind::fire || command.kind == PadCommand::Kind::stop;
+    if (forPad && (unsigned) command.pad >= (unsigned) numPads)
+        return false;
 
-void Voices::requestFadeAll() noexcept QN_NONBLOCKING
-{
-    fadeAllRequest.store (true);
+    auto& pending = pendingCount (command);
+    ++pending;
+    if (commands.push (command))
+        return true;
+    --pending;
+
+    // Blocks have not come for a while and the queue is full: what must never be lost is the
+    // way to silence, which is carried out after everything queued.
+    if (command.kind == PadCommand::Kind::stopAll)
+        stopAllOverflow.store (true);
+    else if (command.kind == PadCommand::Kind::fadeAll)
+        fadeAllOverflow.store (true);
+    return false;
 }
 
 bool Voices::isPlaying (int pad) const noexcept
@@ -33,17 +50,22 @@ float Voices::progress (int pad) const noexcept
 
 int Voices::pendingTriggers (int pad) const noexcept
 {
-    return triggerCount[(size_t) pad].load();
+    return firesPending[(size_t) pad].load();
+}
+
+int Voices::pendingStops (int pad) const noexcept
+{
+    return stopsPending[(size_t) pad].load();
 }
 
 bool Voices::stopAllPending() const noexcept
 {
-    return stopAllRequest.load();
+    return stopAllsPending.load() > 0 || stopAllOverflow.load();
 }
 
 bool Voices::fadeAllPending() const noexcept
 {
-    return fadeAllRequest.load();
+    return fadeAllsPending.load() > 0 || fadeAllOverflow.load();
 }
 
 void Voices::prepare (double rate, int maxBlock)
@@ -79,39 +101,98 @@ void Voices::followPads (PadBank& pads) noexcept QN_NONBLOCKING
 
 void Voices::takeRequests (PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING
 {
-    const auto stop = takeRequest (stopAllRequest);
-    const auto fade = takeRequest (fadeAllRequest);
     const auto fadeAllRate = (float) (1.0 / (std::max ((double) controls.fadeAllSeconds(), 0.1) * sampleRate));
 
+    // Starts that waited for the pads came before anything queued since.
     for (int i = 0; i < numPads; ++i)
     {
-        auto& v = voices[(size_t) i];
-
-        if (stop && v.playing)
-        {
-            v.fading = true;
-            v.fadeStep = 0.0f;
-        }
-
-        if (fade && v.playing && ! v.fading)
-        {
-            v.fading = true;
-            v.fadeAll = true;
-            v.fadeStep = v.level * fadeAllRate;
-        }
-
-        if (takeRequest (triggerCount[(size_t) i]) <= 0)
+        if (! startWaiting[(size_t) i])
             continue;
-
-        if (v.playing && ! v.fading)
-        {
-            v.fading = true;
-            v.fadeStep = 0.0f;
-            continue;
-        }
-
+        startWaiting[(size_t) i] = false;
+        --firesPending[(size_t) i];
         start (i, pads, controls);
     }
+
+    PadCommand command;
+    while (commands.pop (command))
+    {
+        apply (command, pads, controls, fadeAllRate);
+        --pendingCount (command);
+    }
+
+    if (takeRequest (stopAllOverflow))
+        apply ({ PadCommand::Kind::stopAll, -1 }, pads, controls, fadeAllRate);
+    if (takeRequest (fadeAllOverflow))
+        apply ({ PadCommand::Kind::fadeAll, -1 }, pads, controls, fadeAllRate);
+}
+
+void Voices::apply (PadCommand command, PadBank& pads, const VoiceControls& controls, float fadeAllRate) noexcept QN_NONBLOCKING
+{
+    switch (command.kind)
+    {
+        case PadCommand::Kind::stopAll:
+            for (size_t i = 0; i < (size_t) numPads; ++i)
+            {
+                // A start still waiting for the pads is a sound the operator wants silenced too.
+                if (startWaiting[i])
+                {
+                    startWaiting[i] = false;
+                    --firesPending[i];
+                }
+                // A voice already fading goes on at the Fade Out rate.
+                if (voices[i].playing)
+                    fadeOut (voices[i]);
+            }
+            return;
+
+        case PadCommand::Kind::fadeAll:
+            for (size_t i = 0; i < (size_t) numPads; ++i)
+            {
+                if (startWaiting[i])
+                {
+                    startWaiting[i] = false;
+                    --firesPending[i];
+                }
+                auto& v = voices[i];
+                if (v.playing && ! v.fading)
+                {
+                    v.fading = true;
+                    v.fadeAll = true;
+                    // From wherever the level is, silence after exactly the Fade All Time.
+                    v.fadeStep = v.level * fadeAllRate;
+                }
+            }
+            return;
+
+        case PadCommand::Kind::fire:
+        case PadCommand::Kind::stop:
+            break;
+    }
+
+    const auto pad = (size_t) command.pad;
+    auto& v = voices[pad];
+    if (startWaiting[pad])
+    {
+        // A second press before the first could start: the pad stays silent.
+        startWaiting[pad] = false;
+        --firesPending[pad];
+        return;
+    }
+    if (v.playing)
+    {
+        // A fading pad is left to its fade, whatever pressed it.
+        if (! v.fading)
+            fadeOut (v);
+        return;
+    }
+    if (command.kind == PadCommand::Kind::fire)
+        start (command.pad, pads, controls);
+}
+
+void Voices::fadeOut (Voice& v) noexcept QN_NONBLOCKING
+{
+    v.fading = true;
+    v.fadeStep = 0.0f;
 }
 
 void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING
@@ -120,7 +201,8 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
     if (! pads.trySample (pad, sample))
     {
         // The pads are being changed: the start waits for the next block.
-        ++triggerCount[(size_t) pad];
+        startWaiting[(size_t) pad] = true;
+        ++firesPending[(size_t) pad];
         return;
     }
 
@@ -142,10 +224,7 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
     {
         auto& other = voices[(size_t) j];
         if (j != pad && other.playing && ! other.fading && ! controls.keep ((size_t) j))
-        {
-            other.fading = true;
-            other.fadeStep = 0.0f;
-        }
+            fadeOut (other);
     }
 }
 } // namespace qn

@@ -8,6 +8,7 @@
 
 #include "engine/Realtime.h"
 #include "engine/pads/PadBank.h"
+#include "engine/playback/CommandQueue.h"
 
 namespace qn
 {
@@ -59,9 +60,8 @@ private:
 };
 
 // The sixteen voices: starting and stopping pads, fades, FADE ALL, STOP ALL and the mix.
-// Any thread: trigger, requestStopAll, requestFadeAll and the reports (isPlaying, progress,
-// the pending requests). Message thread, with the audio stopped: prepare. Audio thread:
-// everything else.
+// Any thread: request and the reports (isPlaying, progress, the pending requests). Message
+// thread, with the audio stopped: prepare. Audio thread: everything else.
 class Voices
 {
 public:
@@ -77,15 +77,23 @@ public:
         bool fadeAll = false;
     };
 
-    // Asks the audio thread to start or fade the pad at its next block.
-    void trigger (int pad) noexcept QN_NONBLOCKING;
-    void requestStopAll() noexcept QN_NONBLOCKING;
-    void requestFadeAll() noexcept QN_NONBLOCKING;
+    // Asks the audio thread to carry out the command at its next block, after those asked
+    // before it (see PadCommand.h for what each does). A pad's command out of range asks
+    // nothing. False when too many commands wait (blocks have stopped coming): the command is
+    // lost, except STOP ALL and FADE ALL, which are then carried out after all the others.
+    bool request (PadCommand command) noexcept QN_NONBLOCKING;
+    void fire (int pad) noexcept QN_NONBLOCKING { request ({ PadCommand::Kind::fire, pad }); }
+    void stop (int pad) noexcept QN_NONBLOCKING { request ({ PadCommand::Kind::stop, pad }); }
+    void requestStopAll() noexcept QN_NONBLOCKING { request ({ PadCommand::Kind::stopAll, -1 }); }
+    void requestFadeAll() noexcept QN_NONBLOCKING { request ({ PadCommand::Kind::fadeAll, -1 }); }
 
     bool isPlaying (int pad) const noexcept;
     // How far the pad has played, 0 to 1; 0 while it is silent.
     float progress (int pad) const noexcept;
+    // Commands not carried out yet: fires of the pad (a start that waits for the pads' lock
+    // included), stops of the pad, STOP ALL and FADE ALL.
     int pendingTriggers (int pad) const noexcept;
+    int pendingStops (int pad) const noexcept;
     bool stopAllPending() const noexcept;
     bool fadeAllPending() const noexcept;
 
@@ -95,7 +103,7 @@ public:
     // audio thread, in this order once per block:
     // Moves voices with swapped pads; stops a voice whose pad no longer publishes its sample.
     void followPads (PadBank& pads) noexcept QN_NONBLOCKING;
-    // Takes STOP ALL, FADE ALL and the triggers: starts, fades and stops voices.
+    // Carries out the commands in the order they were made: starts, fades and stops voices.
     void takeRequests (PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;
     // Mixes the playing voices into the mix; true when one that may trigger the automixer sounds.
     bool mix (int numFrames, const VoiceControls& controls) noexcept QN_NONBLOCKING;
@@ -108,12 +116,22 @@ public:
     const Voice& voice (int pad) const noexcept { return voices[(size_t) pad]; }
 
 private:
+    void apply (PadCommand command, PadBank& pads, const VoiceControls& controls, float fadeAllRate) noexcept QN_NONBLOCKING;
+    void fadeOut (Voice& v) noexcept QN_NONBLOCKING;
     void start (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;
+    std::atomic<int32_t>& pendingCount (PadCommand command) noexcept QN_NONBLOCKING;
 
     std::array<Voice, numPads> voices;
-    std::array<std::atomic<int32_t>, numPads> triggerCount {};
-    std::atomic<bool> stopAllRequest { false };
-    std::atomic<bool> fadeAllRequest { false };
+    CommandQueue commands;
+    std::array<std::atomic<int32_t>, numPads> firesPending {};
+    std::array<std::atomic<int32_t>, numPads> stopsPending {};
+    std::atomic<int32_t> stopAllsPending { 0 };
+    std::atomic<int32_t> fadeAllsPending { 0 };
+    // STOP ALL and FADE ALL that found the queue full, carried out after it.
+    std::atomic<bool> stopAllOverflow { false };
+    std::atomic<bool> fadeAllOverflow { false };
+    // audio thread: starts that found the pads being changed, carried out first next block.
+    std::array<bool, numPads> startWaiting {};
     std::array<std::atomic<bool>, numPads> playingReport {};
     std::array<std::atomic<float>, numPads> progressReport {};
     juce::AudioBuffer<float> mixBuffer;

@@ -65,6 +65,7 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     const juce::ScopedNoDenormals noDenormals;
     const auto numFrames = buffer.getNumSamples();
     buffer.clear();
+    blocks.store (blocks.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 
     if (outputs.isPrepared())
     {

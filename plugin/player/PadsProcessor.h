@@ -19,6 +19,7 @@
 #include "engine/state/PresetLibrary.h"
 #include "engine/trigger/TriggerSlot.h"
 #include "plugin/common/ProcessorBase.h"
+#include "plugin/player/MeasureFinish.h"
 #include "plugin/player/PlayerOsc.h"
 #include "plugin/player/PlayerRemote.h"
 
@@ -37,6 +38,9 @@ struct PadView
     float loading = -1.0f;
     // A search is looking for this missing pad's file.
     bool searching = false;
+    // A command for the pad (a fire, a stop, STOP ALL or FADE ALL while it sounds) waits for
+    // the next audio block.
+    bool waiting = false;
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 };
@@ -105,11 +109,17 @@ public:
     juce::File presetFolder() const { return presets.folder(); }
     void setPresetFolder (const juce::File& folder) { presets.setFolder (folder); }
 
-    // Any thread: ask the audio thread to act at its next block.
+    // Any thread: ask the audio thread to act at its next block, in the order asked (what
+    // each does is decided in PadCommand.h). triggerPad is a fire: what a click does.
     void triggerPad (int pad);
+    void stopPad (int pad);
     void stopAll();
     void fadeAll();
     void startMeasurement();
+
+    // How many blocks have been processed; any thread. While it stands still, nothing asked
+    // of the pads is carried out (a host that stopped, an audio server gone).
+    uint64_t blocksPlayed() const { return blocks.load (std::memory_order_relaxed); }
 
     // Audio thread, just before processBlock: the host's 32-bit count of the coming block's
     // first frame, where the host keeps one for every client alike (the app's JACK device).
@@ -117,8 +127,15 @@ public:
     void countNextBlock (int64_t hostFrame) noexcept { nextBlockFrame = hostFrame; }
 
     // Message thread: turns a finished measurement into "delay" and "fine" (for a stable result
-    // up to 800 ms, through host gestures) and returns its status text.
+    // up to 800 ms, through host gestures) and returns its status text; while no run is
+    // finished, returns the last run's text and changes nothing. The processor calls it itself
+    // within a tenth of a second of a run's end (see MeasureFinish.h).
     juce::String finishMeasurement();
+    // The last finished run's status text, for the window; message thread.
+    juce::String measureNote() const { return lastMeasureNote; }
+    // A run finished longer ago than this (the message thread was held up) is never applied:
+    // the operator may have changed the room since, or be in the middle of the show.
+    static constexpr uint32_t measureApplyMs = 1000;
 
     // Whether the window's keys play the pads ("KEYS"), saved with the session: on by default
     // in the app, off in a plug-in, where the host's own shortcuts come first. Message thread.
@@ -185,7 +202,7 @@ public:
     double collectProgress() const { return collected.load(); }
     void stopFileWork() { fileTask.stop(); }
 
-    // What the window draws; message thread.
+    // What the window, the OSC feedback and the remote page show; message thread only.
     qn::PadView padView (int pad) const;
     // The pad's loudness, for the panel of the one pad selected (the grid's tiles do not ask
     // for it: it takes the lock the audio thread tries); none while being measured or empty.
@@ -207,6 +224,8 @@ public:
 
 private:
     static BusesProperties buses();
+    // The timer's look: a finished run is applied, or dropped when it is too old.
+    void finishOwnRun();
     bool loadPadFromPath (int pad, const juce::String& path, const std::optional<qn::StoredLoudness>& stored);
     // The measurement to keep with the pad's file: none while the pad has none, or waits for a
     // preset's file.
@@ -242,6 +261,7 @@ private:
     qn::DelayedOutputs outputs;
     qn::ClickMeasurement measurement;
     int64_t nextBlockFrame = -1;
+    std::atomic<uint64_t> blocks { 0 };
     qn::TriggerSlot trigger;
     qn::PresetLibrary presets;
     juce::String currentPreset;
@@ -265,6 +285,10 @@ private:
     // Measurements of files loaded here (a session's): they stop when the processor goes.
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>> (true);
     qn::DecodePool::Jobs measuring;
+    juce::String lastMeasureNote;
+    // What padView last read of each pad under the lock; message thread.
+    mutable std::array<qn::PadView, numPads> lastViews;
+    qn::MeasureFinish measureFinish { [this] { finishOwnRun(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsProcessor)
 };

@@ -86,7 +86,12 @@ void PadsProcessor::loadPadsInBackground (int firstPad, const juce::Array<juce::
 
 void PadsProcessor::triggerPad (int pad)
 {
-    voiceSet.trigger (pad);
+    voiceSet.fire (pad);
+}
+
+void PadsProcessor::stopPad (int pad)
+{
+    voiceSet.stop (pad);
 }
 
 void PadsProcessor::stopAll()
@@ -104,8 +109,23 @@ void PadsProcessor::startMeasurement()
     measurement.request();
 }
 
+void PadsProcessor::finishOwnRun()
+{
+    if (measurement.state() != qn::MeasureState::finished)
+        return;
+    if (measurement.msSinceFinished() > measureApplyMs)
+    {
+        measurement.finish();
+        lastMeasureNote = "Too late to apply: measure again";
+        return;
+    }
+    finishMeasurement();
+}
+
 juce::String PadsProcessor::finishMeasurement()
 {
+    if (measurement.state() != qn::MeasureState::finished)
+        return lastMeasureNote;
     const auto result = measurement.finish();
 
     if (result.kind == qn::MeasureResult::Kind::stable)
@@ -120,7 +140,8 @@ juce::String PadsProcessor::finishMeasurement()
             parameter.endChangeGesture();
         }
     }
-    return result.text();
+    lastMeasureNote = result.text();
+    return lastMeasureNote;
 }
 
 void PadsProcessor::setOscSettings (const OscSettings& settings)
@@ -136,10 +157,24 @@ void PadsProcessor::setOscSettings (const OscSettings& settings)
 
 qn::PadView PadsProcessor::padView (int pad) const
 {
-    const auto& content = padBank.content (pad);
-    const auto playing = voiceSet.isPlaying (pad);
-    return { content.name, content.missing, content.seconds, playing, playing ? voiceSet.progress (pad) : 0.0f,
-             loader.progress (pad), searchedPads[(size_t) pad] && content.missing };
+    // A host may be restoring a session on its own thread, under the lock, for as long as its
+    // files take to decode: the pad's file is read under the lock, or the last view read so
+    // is given again, and the window never waits.
+    auto& view = lastViews[(size_t) pad];
+    if (const juce::ScopedTryLock hold (padsLock); hold.isLocked())
+    {
+        const auto& content = padBank.content (pad);
+        view.name = content.name;
+        view.missing = content.missing;
+        view.seconds = content.seconds;
+        view.searching = searchedPads[(size_t) pad] && content.missing;
+    }
+    view.playing = voiceSet.isPlaying (pad);
+    view.progress = view.playing ? voiceSet.progress (pad) : 0.0f;
+    view.loading = loader.progress (pad);
+    view.waiting = voiceSet.pendingTriggers (pad) > 0 || voiceSet.pendingStops (pad) > 0
+                   || (view.playing && (voiceSet.stopAllPending() || voiceSet.fadeAllPending()));
+    return view;
 }
 
 std::optional<qn::LoudnessFigures> PadsProcessor::padLoudnessFigures (int pad) const

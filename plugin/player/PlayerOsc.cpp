@@ -24,9 +24,7 @@ void PlayerOsc::oscFire (int pad)
 
 void PlayerOsc::oscStop (int pad)
 {
-    // A click on a sounding pad fades it; on a silent one it would start it.
-    if (proc.voices().isPlaying (pad))
-        proc.triggerPad (pad);
+    proc.stopPad (pad);
 }
 
 void PlayerOsc::oscLevel (int pad, float db)

@@ -49,7 +49,6 @@ void AppProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         midi.swapWith (roomy);
         tradedBuffer = true;
     }
-    blocks.store (blocks.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     inner->countNextBlock (hostCycle::frame);
     inner->processBlock (buffer, midi);
     if (const auto sink = hostCycle::midiOut; sink.write != nullptr)

@@ -24,7 +24,7 @@ public:
     // The names of the four channels, from the plug-in's outputs and their sides.
     juce::StringArray channelNames() const;
     // How many blocks the device has asked for; any thread.
-    uint64_t blocksPlayed() const { return blocks.load (std::memory_order_relaxed); }
+    uint64_t blocksPlayed() const { return inner->blocksPlayed(); }
 
     const juce::String getName() const override { return inner->getName(); }
     void prepareToPlay (double rate, int maxBlock) override;
@@ -52,6 +52,5 @@ private:
     // Sized on the message thread; traded into the framework's player at the first block.
     juce::MidiBuffer roomy;
     bool tradedBuffer = false;
-    std::atomic<uint64_t> blocks { 0 };
 };
 } // namespace qn

@@ -438,3 +438,35 @@ TEST (PadGrid, OnlyTheLatestChooserDeliversAndCancellingDoesNothing)
     EXPECT_TRUE (rig.proc.pads().content (2).name.isEmpty());
 }
 } // namespace
+
+namespace
+{
+// A click while no audio blocks come (a host that stopped, an audio server gone) waits; the
+// tile says why, and says it no longer once blocks come again.
+TEST (PadGrid, APadWaitingForBlocksThatDoNotComeSaysTheOutputIsAway)
+{
+    EditorRig rig;
+    rig.loadPad (0, "a");
+    rig.loadPad (1, "b");
+    rig.harness.run (64);
+    rig.tick();
+    EXPECT_NE (rig.editor->padGrid().shownTile (0).info, "Output away");
+
+    rig.press (body (0));
+    rig.release (body (0), body (0));
+    ASSERT_EQ (rig.proc.voices().pendingTriggers (0), 1);
+    const auto giveUp = juce::Time::getMillisecondCounter() + 30'000;
+    while (rig.editor->padGrid().shownTile (0).info != "Output away" && juce::Time::getMillisecondCounter() < giveUp)
+    {
+        juce::Thread::sleep (20);
+        rig.tick();
+    }
+    EXPECT_EQ (rig.editor->padGrid().shownTile (0).info, "Output away");
+    EXPECT_NE (rig.editor->padGrid().shownTile (1).info, "Output away") << "only the pad that waits";
+
+    rig.harness.run (64);
+    rig.tick();
+    EXPECT_TRUE (rig.proc.voices().isPlaying (0));
+    EXPECT_NE (rig.editor->padGrid().shownTile (0).info, "Output away");
+}
+} // namespace

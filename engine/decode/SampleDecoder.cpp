@@ -3,6 +3,7 @@
 #include "engine/decode/ChannelFold.h"
 #include "engine/loading/DecodePool.h"
 #include "engine/loading/SharedProgress.h"
+#include "engine/state/PlainFile.h"
 
 #include <array>
 #include <atomic>
@@ -209,6 +210,8 @@ bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
                       juce::AudioBuffer<float>& out, double& sampleRate, const DecodeProgress& progress,
                       int splitAtFrames)
 {
+    if (! isPlainFile (file))
+        return false;
     // The manager only opens a file whose extension one of its formats lists.
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr || ! plausible (*reader))

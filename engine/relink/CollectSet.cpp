@@ -1,6 +1,7 @@
 #include "engine/relink/CollectSet.h"
 
 #include "engine/state/AtomicFile.h"
+#include "engine/state/PlainFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -127,6 +128,11 @@ CollectSet::Outcome CollectSet::run (const juce::File& folder) const
     for (const auto& [source, copy] : copyName)
     {
         const juce::File original (source);
+        if (! isPlainFile (original))
+        {
+            outcome.problem = "Not a plain file: \"" + original.getFullPathName() + "\".";
+            return outcome;
+        }
         juce::FileInputStream in (original);
         if (in.failedToOpen())
         {

@@ -1,7 +1,8 @@
 #include "engine/relink/Fingerprint.h"
 
+#include "engine/state/PlainFile.h"
+
 #include <cstring>
-#include <sys/stat.h>
 #include <vector>
 
 namespace qn
@@ -54,9 +55,7 @@ uint64_t edgeHash (const void* first, size_t firstSize, const void* last, size_t
 
 std::optional<Fingerprint> fingerprintOfFile (const juce::File& file)
 {
-    // Only a plain file: opening a named pipe or a device could wait for ever.
-    struct stat info {};
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (! isPlainFile (file))
         return std::nullopt;
     juce::FileInputStream in (file);
     if (in.failedToOpen())

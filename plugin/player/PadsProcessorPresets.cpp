@@ -1,5 +1,6 @@
 #include "plugin/player/PadsProcessor.h"
 
+#include "engine/state/PlainFile.h"
 #include "engine/state/XmlText.h"
 
 namespace qn
@@ -58,7 +59,7 @@ bool PadsProcessor::loadPreset (const juce::String& name)
 bool PadsProcessor::openPresetFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! qn::isPlainFile (file) || ! file.loadFileAsData (bytes))
         return false;
     const auto pads = qn::readPresetPads (bytes.getData(), bytes.getSize());
     if (! pads.has_value() || ! applyPreset (*pads, file.getParentDirectory()))

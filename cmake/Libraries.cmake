@@ -120,6 +120,7 @@ set(QN_ENGINE_SOURCES
     engine/state/LoudnessFields.cpp
     engine/state/PlainFile.cpp
     engine/state/PresetFile.cpp
+    engine/state/PropertiesSave.cpp
     engine/state/PresetLibrary.cpp
     engine/state/SessionBlob.cpp
     engine/state/SettingsFolder.cpp

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qn
@@ -36,13 +37,21 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text)
         return false;
 
     const auto utf8 = text.toUTF8();
-    const bool written = writeAll (fd, utf8.getAddress(), utf8.sizeInBytes() - 1) && ::fsync (fd) == 0;
+    const auto size = utf8.sizeInBytes() - 1;
+    // The size read back, too: a file system that takes a write and keeps less must not put a
+    // short file in the target's place.
+    struct stat written {};
+    const bool whole = writeAll (fd, utf8.getAddress(), size) && ::fsync (fd) == 0 && ::fstat (fd, &written) == 0
+                       && (written.st_size == (off_t) size || (errno = EIO, false));
+    const auto writeError = errno;
     const bool closed = ::close (fd) == 0;
 
-    if (written && closed && std::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
+    if (whole && closed && std::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0)
         return true;
 
+    const auto error = whole ? errno : writeError;
     ::unlink (temporaryPath.toRawUTF8());
+    errno = error;
     return false;
 }
 } // namespace qn

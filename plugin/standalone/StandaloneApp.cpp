@@ -13,6 +13,7 @@
 #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "editor/ScaledEditor.h"
+#include "engine/state/PropertiesSave.h"
 #include "plugin/standalone/AppProcessor.h"
 #include "plugin/standalone/OutputWatch.h"
 #if JUCE_LINUX || JUCE_BSD
@@ -37,6 +38,8 @@ public:
        #if JUCE_LINUX || JUCE_BSD
         options.folderName = "~/.config";
        #endif
+        // Never the framework's own save, which can leave a truncated file: saveSettings.
+        options.millisecondsBeforeSaving = -1;
         settings.setStorageParameters (options);
     }
 
@@ -83,7 +86,9 @@ public:
         if (window != nullptr)
             window->getPluginHolder()->deviceManager.removeChangeListener (this);
         window = nullptr;
-        settings.saveIfNeeded();
+        saveSettings();
+        // What could not be saved must not be saved by the framework on its way out.
+        settings.getUserSettings()->setNeedsToBeSaved (false);
     }
 
     void systemRequestedQuit() override
@@ -160,7 +165,21 @@ private:
             return;
         keptState = std::move (now);
         holder.savePluginState();
-        settings.getUserSettings()->saveIfNeeded();
+        saveSettings();
+    }
+
+    // The show and the audio setup, written whole or not at all; a failure is said in the
+    // header until a later save succeeds, and the file keeps the last good show meanwhile.
+    void saveSettings()
+    {
+        auto& file = *settings.getUserSettings();
+        if (! file.needsToBeSaved())
+            return;
+        const auto problem = savePropertiesAtomically (file);
+        if (problem == saveProblem)
+            return;
+        saveProblem = problem;
+        showNotice();
     }
 
     static bool isJack ([[maybe_unused]] juce::AudioIODevice* device)
@@ -191,6 +210,9 @@ private:
                      + juce::String::fromUTF8 ("\xe2\x80\x9d gone \xe2\x80\x94 waiting for it");
         else if (device == nullptr)
             notice = "No audio output: the pads are not heard.";
+        if (saveProblem.isNotEmpty())
+            notice = juce::String::fromUTF8 ("Could not save the show \xe2\x80\x94 ") + saveProblem
+                     + (notice.isNotEmpty() ? ". " + notice : juce::String());
         if (notice == saidNotice && frame == noticeFrame)
             return;
         saidNotice = notice;
@@ -212,6 +234,7 @@ private:
     juce::String saidNotice;
     ScaledEditor* noticeFrame = nullptr;
     juce::MemoryBlock keptState;
+    juce::String saveProblem;
     int ticksSinceKept = 0;
 };
 } // namespace qn

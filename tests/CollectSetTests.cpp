@@ -218,3 +218,77 @@ TEST (CollectSet, ProblemsAreSaidPlainly)
     EXPECT_FALSE (temp.file ("target").exists());
 }
 } // namespace
+
+namespace
+{
+// A set travels on FAT and exFAT sticks, which refuse some characters and do not tell names
+// apart by case.
+TEST (CollectSet, CopiesTakeNamesEveryDiskAccepts)
+{
+    TempFolder temp;
+    struct Case
+    {
+        const char* original;
+        const char* copy;
+    };
+    const Case cases[] = {
+        { "one/Act 1: Intro.wav", "Act 1_ Intro.wav" },
+        { "one/What?.wav", "What_ (2).wav" },
+        { "one/\"Quoted\" <loud> *star* a|b.wav", "_Quoted_ _loud_ _star_ a_b.wav" },
+        { "one/tab\there.wav", "tab_here.wav" },
+        { "one/Applause.wav", "Applause.wav" },
+        { "two/applause.wav", "applause (2).wav" },
+        { "three/APPLAUSE.WAV", "APPLAUSE (3).WAV" },
+        { "one/ends with a dot.", "ends with a dot" },
+        { "one/Caf\xc3\xa9 \xe2\x80\x94 jingle.flac", "Caf\xc3\xa9 \xe2\x80\x94 jingle.flac" },
+    };
+    qn::CollectSet set;
+    set.name = "Show";
+    int index = 0;
+    for (const auto& c : cases)
+        set.pads.push_back (pad (index++, makeFile (temp.file (juce::String::fromUTF8 (c.original)), juce::String::fromUTF8 (c.original))));
+    // Taken in the folder already, in another case: "What?.wav" cannot be "What_.wav".
+    makeFile (temp.file ("stick/what_.WAV"), "someone else's");
+
+    const auto outcome = set.run (temp.file ("stick"));
+    ASSERT_TRUE (outcome.done) << outcome.problem;
+    const auto written = presetFiles (outcome.preset);
+    index = 0;
+    for (const auto& c : cases)
+    {
+        const auto expected = juce::String::fromUTF8 (c.copy);
+        EXPECT_EQ (written.at (index), expected) << c.original;
+        EXPECT_EQ (temp.file ("stick").getChildFile (expected).loadFileAsString(), juce::String::fromUTF8 (c.original)) << c.original;
+        ++index;
+    }
+    EXPECT_EQ (temp.file ("stick/what_.WAV").loadFileAsString(), "someone else's");
+}
+
+// What was measured of a file holds for its copy: the preset keeps the copy's time as the disk
+// stored it, so that the set is not measured again where it arrives.
+TEST (CollectSet, ACopysStoredLoudnessNamesTheCopysOwnTime)
+{
+    TempFolder temp;
+    const auto original = makeFile (temp.file ("show/Jingle.wav"), "jingle");
+    original.setLastModificationTime (juce::Time (1'700'000'000'123));
+    auto held = pad (0, original);
+    held.preset.loudness = qn::StoredLoudness { qn::FileStamp::of (original), qn::LoudnessFigures { -20.0, -1.0 } };
+    auto stale = pad (1, makeFile (temp.file ("show/Other.wav"), "other"));
+    stale.preset.loudness = qn::StoredLoudness { { 5, 42 }, qn::LoudnessFigures { -20.0, -1.0 } };
+
+    qn::CollectSet set;
+    set.name = "Show";
+    set.pads = { held, stale };
+    const auto outcome = set.run (temp.file ("stick"));
+    ASSERT_TRUE (outcome.done) << outcome.problem;
+
+    juce::MemoryBlock bytes;
+    outcome.preset.loadFileAsData (bytes);
+    const auto pads = qn::readPresetPads (bytes.getData(), bytes.getSize());
+    ASSERT_TRUE (pads.has_value() && pads->size() == 2);
+    ASSERT_TRUE ((*pads)[0].loudness.has_value());
+    EXPECT_TRUE ((*pads)[0].loudness->stamp == qn::FileStamp::of (temp.file ("stick/Jingle.wav")));
+    ASSERT_TRUE ((*pads)[1].loudness.has_value());
+    EXPECT_TRUE ((*pads)[1].loudness->stamp == (qn::FileStamp { 5, 42 })) << "a measurement of another file stays as it was";
+}
+} // namespace

@@ -22,16 +22,38 @@ juce::String reason (int error)
     return juce::String (std::strerror (error));
 }
 
-// " (2)" before the extension, " (3)", ... until the name is free in `taken` and the folder.
+// " (2)" before the extension, " (3)", ... until the name is free in `taken` and the folder,
+// without regard to case: FAT, exFAT, NTFS and macOS's disks take "applause.wav" for
+// "Applause.wav".
 juce::String freeName (const juce::File& folder, const juce::String& name, const juce::StringArray& taken)
 {
     const auto dot = name.lastIndexOfChar ('.');
     const auto stem = dot > 0 ? name.substring (0, dot) : name;
     const auto extension = dot > 0 ? name.substring (dot) : juce::String();
+    const auto inFolder = [&folder] (const juce::String& candidate)
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories
+                                                                                       | juce::File::ignoreHiddenFiles))
+            if (entry.getFile().getFileName().equalsIgnoreCase (candidate))
+                return true;
+        return folder.getChildFile (candidate).exists();
+    };
     auto candidate = name;
-    for (int n = 2; taken.contains (candidate) || folder.getChildFile (candidate).exists(); ++n)
+    for (int n = 2; taken.contains (candidate, true) || inFolder (candidate); ++n)
         candidate = stem + " (" + juce::String (n) + ")" + extension;
     return candidate;
+}
+
+// The name with what FAT, exFAT and NTFS refuse replaced by "_": control characters and
+// : ? * " < > | \ (a "/" cannot be in a name), and no dot or space at its end.
+juce::String portableFileName (const juce::String& name)
+{
+    juce::String legal;
+    for (const auto c : name)
+        legal += (c < 32 || juce::String (":?*\"<>|\\").containsChar (c)) ? juce::juce_wchar ('_') : c;
+    while (legal.endsWithChar ('.') || legal.endsWithChar (' '))
+        legal = legal.dropLastCharacters (1);
+    return legal.isNotEmpty() ? legal : juce::String ("_");
 }
 
 // What the collect wrote so far, removed again unless it is kept.
@@ -117,12 +139,13 @@ CollectSet::Outcome CollectSet::run (const juce::File& folder) const
         const auto& source = pad.preset.file;
         if (pad.missing || source.isEmpty() || copyName.count (source) > 0)
             continue;
-        const auto copy = freeName (folder, juce::File (source).getFileName(), taken);
+        const auto copy = freeName (folder, portableFileName (juce::File (source).getFileName()), taken);
         taken.add (copy);
         copyName[source] = copy;
         totalBytes += std::max ((int64_t) 0, (int64_t) juce::File (source).getSize());
     }
 
+    std::map<juce::String, FileStamp> copiedStamps;
     std::vector<char> chunk (chunkBytes);
     int64_t copiedBytes = 0;
     for (const auto& [source, copy] : copyName)
@@ -204,6 +227,9 @@ CollectSet::Outcome CollectSet::run (const juce::File& folder) const
             return outcome;
         }
         written.files.back() = target;
+        // The time as the disk keeps it (FAT to two seconds, exFAT to ten milliseconds), so
+        // that what was measured of the file still holds for the copy.
+        copiedStamps[source] = FileStamp::of (target);
         ++outcome.filesCopied;
     }
 
@@ -213,7 +239,11 @@ CollectSet::Outcome CollectSet::run (const juce::File& folder) const
     {
         auto pad = held.preset;
         if (const auto copy = copyName.find (pad.file); copy != copyName.end())
+        {
+            if (pad.loudness.has_value() && pad.loudness->stamp == FileStamp::of (juce::File (pad.file)))
+                pad.loudness->stamp = copiedStamps[pad.file];
             pad.file = copy->second;
+        }
         else if (pad.file.isNotEmpty())
             ++outcome.padsLeftOut;
         collected.push_back (pad);

@@ -14,10 +14,11 @@ namespace qn
 // relative to itself, so that the folder can travel and be opened from anywhere. Any thread
 // but the audio thread; one call runs on the caller's thread (a worker's, in use).
 //
-// Never overwrites: a name already in the folder, or used by another pad's file, gets " (2)",
-// " (3)", ... before its extension. Each copy is written under a hidden name and given its
-// own name only once whole (and keeps the original's modification time, so that a stored
-// loudness stays valid). When anything fails or the user stops it, every file this collect
+// Copies take names that FAT and exFAT sticks accept too (what they refuse becomes "_"). Never
+// overwrites: a name already in the folder, or used by another pad's file, in any case, gets
+// " (2)", " (3)", ... before its extension. Each copy is written under a hidden name and given
+// its own name only once whole (and keeps the original's modification time, so that a stored
+// loudness stays valid; the preset keeps the time as the disk stored it). When anything fails or the user stops it, every file this collect
 // wrote is removed again and the folder is as it was; the originals are only ever read.
 struct CollectSet
 {

@@ -98,6 +98,7 @@ set(QN_ENGINE_SOURCES
     engine/control/OscCommands.cpp
     engine/control/OscServer.cpp
     engine/playback/VoiceMixer.cpp
+    engine/remote/JsonText.cpp
     engine/remote/QrCode.cpp
     engine/remote/RemoteRoute.cpp
     engine/remote/RemoteServer.cpp

@@ -14,11 +14,21 @@
 
 namespace qn::test
 {
-HttpProbe::HttpProbe (int port, int receiveBuffer)
+HttpProbe::HttpProbe (int port, int receiveBuffer, const char* from)
 {
     fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 && receiveBuffer > 0)
         ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (fd >= 0 && from != nullptr)
+    {
+        sockaddr_in at {};
+        at.sin_family = AF_INET;
+        if (::inet_pton (AF_INET, from, &at.sin_addr) != 1 || ::bind (fd, reinterpret_cast<const sockaddr*> (&at), sizeof at) != 0)
+        {
+            ::close (fd);
+            fd = -1;
+        }
+    }
     sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons ((uint16_t) port);
@@ -34,6 +44,15 @@ HttpProbe::~HttpProbe()
 {
     if (fd >= 0)
         ::close (fd);
+}
+
+int HttpProbe::localPort() const
+{
+    sockaddr_in at {};
+    socklen_t size = sizeof at;
+    if (fd < 0 || ::getsockname (fd, reinterpret_cast<sockaddr*> (&at), &size) != 0)
+        return 0;
+    return ntohs (at.sin_port);
 }
 
 bool HttpProbe::send (std::string_view bytes)

@@ -11,12 +11,16 @@ class HttpProbe
 {
 public:
     // A `receiveBuffer` in bytes, when given, is set before connecting: a client that reads slowly.
-    explicit HttpProbe (int port, int receiveBuffer = 0);
+    // `from`, when given, is the address it connects from: any of 127/8 is this machine, and
+    // each is another client to the server.
+    explicit HttpProbe (int port, int receiveBuffer = 0, const char* from = nullptr);
     ~HttpProbe();
     HttpProbe (const HttpProbe&) = delete;
     HttpProbe& operator= (const HttpProbe&) = delete;
 
     bool connected() const { return fd >= 0; }
+    // The port this end of the connection has, or 0.
+    int localPort() const;
     // False once the server has closed the connection.
     bool send (std::string_view bytes);
     // What arrives within `ms`, up to the server's close or, when given, the first `until`.

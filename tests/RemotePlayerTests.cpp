@@ -2,6 +2,7 @@
 
 #include "Fixtures.h"
 #include "HttpProbe.h"
+#include "StrictJson.h"
 
 // The player's remote page end to end on real sockets: what a tap does to the processor, what
 // the page is told, and what the session keeps.
@@ -157,5 +158,31 @@ TEST (RemotePlayer, TheSessionKeepsTheSwitchesButNeverTheToken)
         EXPECT_TRUE (p.remote().settings() == c.expected) << c.on << " " << c.port << " " << c.network;
         p.remote().setSettings ({});
     }
+}
+
+TEST (RemotePlayer, AFileNameWithControlCharactersReachesThePageReadable)
+{
+    Harness h;
+    auto& remote = h.processor.remote();
+    juce::String name;
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        name += juce::String::charToString (c);
+    h.processor.markPadMissing (4, "/nowhere/" + name + ".wav");
+    remote.setSettings ({ true, qn::RemoteServer::defaultPort, false });
+    ASSERT_TRUE (remote.status().listening);
+
+    // As the page hears it: one "data:" line, which a raw line break would cut short.
+    qn::test::HttpProbe page (remote.status().port);
+    ASSERT_TRUE (page.send ("GET " + base (remote) + "events HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const auto heard = page.read (5000, "}\n\n");
+    const auto start = heard.find ("data: ");
+    ASSERT_NE (start, std::string::npos) << heard;
+    const auto json = heard.substr (start + 6, heard.find ("\n\n", start) - start - 6);
+    EXPECT_EQ (qn::test::strictJsonFault (json), "") << json;
+    const auto state = juce::JSON::parse (juce::String (json));
+    ASSERT_NE (state["pads"].getArray(), nullptr) << json;
+    EXPECT_EQ (state["pads"][4]["name"].toString(), name);
+    EXPECT_EQ (state["pads"][4]["state"].toString(), "missing");
+    remote.setSettings ({});
 }
 } // namespace

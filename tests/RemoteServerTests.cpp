@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -87,6 +89,22 @@ std::string boundAddress (int port)
             return local.substr (0, local.find (':'));
     }
     return {};
+}
+
+// The server's end of the probe's connection: the socket of this process whose peer is the
+// probe, or -1.
+int serverEndOf (const HttpProbe& probe)
+{
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
+    {
+        const auto fd = std::atoi (entry.path().filename().c_str());
+        sockaddr_in peer {};
+        socklen_t size = sizeof peer;
+        if (::getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &size) == 0 && peer.sin_family == AF_INET
+            && ntohs (peer.sin_port) == probe.localPort())
+            return fd;
+    }
+    return -1;
 }
 
 std::string upper (std::string text)
@@ -394,5 +412,108 @@ TEST (RemoteServer, ListensOnLoopbackUnlessOpenedAndLeavesNothingBehind)
     EXPECT_EQ (status.text, "Port " + std::to_string (port) + " was taken");
     server.stop();
     ::close (taken);
+}
+
+TEST (RemoteServer, ARefusalEndsItsConnectionAndHoldsNoPlace)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.status.listening);
+    std::vector<std::unique_ptr<HttpProbe>> pages;
+    for (int n = 0; n < qn::RemoteServer::mostClients; ++n)
+        pages.push_back (rig.follow());
+    const auto& t = rig.token.text();
+    auto other = t;
+    other[0] = other[0] == 'a' ? 'b' : 'a';
+    struct Case
+    {
+        const char* what;
+        std::string request;
+        int status;
+    };
+    // Each as a browser asks, keeping its connection for more.
+    const std::vector<Case> cases = {
+        { "no token", "GET / HTTP/1.1\r\nHost: x\r\n\r\n", 403 },
+        { "a wrong token", "GET /" + other + "/events HTTP/1.1\r\nHost: x\r\n\r\n", 403 },
+        { "nothing there", "GET /" + t + "/favicon.ico HTTP/1.1\r\nHost: x\r\n\r\n", 404 },
+        { "the wrong method", "GET /" + t + "/fire/1 HTTP/1.1\r\nHost: x\r\n\r\n", 405 },
+        { "a ninth page", "GET /" + t + "/events HTTP/1.1\r\nHost: x\r\n\r\n", 503 },
+        { "not HTTP", "GARBAGE\r\n\r\n", 400 },
+    };
+    for (const auto& c : cases)
+    {
+        HttpProbe probe (rig.port);
+        ASSERT_TRUE (probe.send (c.request)) << c.what;
+        const auto response = probe.read (5000, "\r\n\r\n");
+        EXPECT_EQ (statusOf (response), c.status) << c.what;
+        EXPECT_NE (response.find ("\r\nConnection: close\r\n"), std::string::npos) << c.what << ":\n" << response;
+        // Sooner than the wait for a next request, which would close it too.
+        EXPECT_TRUE (probe.closedWithin ((qn::RemoteServer::requestSeconds - 2) * 1000)) << c.what << ": the server hangs up";
+    }
+    EXPECT_EQ (rig.server.clients(), qn::RemoteServer::mostClients);
+
+    // A scanner that keeps every socket it opened: the server has let go of each.
+    std::vector<std::unique_ptr<HttpProbe>> scanner;
+    for (int n = 0; n < qn::RemoteServer::mostConnections + 4; ++n)
+    {
+        scanner.push_back (std::make_unique<HttpProbe> (rig.port));
+        ASSERT_TRUE (scanner.back()->send ("GET /" + other + "/ HTTP/1.1\r\nHost: x\r\n\r\n"));
+        ASSERT_EQ (statusOf (scanner.back()->read (5000, "\r\n\r\n")), 403) << "request " << n + 1;
+    }
+    EXPECT_EQ (statusOf (rig.get (rig.base())), 200) << "the page still opens";
+    EXPECT_EQ (statusOf (rig.post (rig.base() + "fire/2")), 204) << "and taps still work";
+}
+
+TEST (RemoteServer, OneAddressCannotTakeEveryPlace)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.status.listening);
+    // One device (127.0.0.2) opens more sockets than the server keeps, and says nothing.
+    constexpr int opened = qn::RemoteServer::mostConnections + 2;
+    std::vector<std::unique_ptr<HttpProbe>> device;
+    for (int n = 0; n < opened; ++n)
+    {
+        device.push_back (std::make_unique<HttpProbe> (rig.port, 0, "127.0.0.2"));
+        ASSERT_TRUE (device.back()->connected()) << n;
+    }
+    // Meanwhile a phone (127.0.0.1) opens the page and follows the state.
+    EXPECT_EQ (statusOf (rig.get (rig.base())), 200);
+    std::string first;
+    const auto page = rig.follow (&first);
+    EXPECT_EQ (statusOf (first), 200);
+    EXPECT_EQ (rig.server.clients(), 1);
+
+    int closed = 0;
+    for (auto& probe : device)
+        closed += probe->closedWithin (100) ? 1 : 0;
+    EXPECT_GE (closed, opened - qn::RemoteServer::mostConnectionsPerAddress) << "the device's sockets past its share are closed";
+}
+
+TEST (RemoteServer, APageWhoseDeviceLeftIsNoticedWithinSeconds)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.status.listening);
+    const auto page = rig.follow();
+    const auto fd = serverEndOf (*page);
+    ASSERT_GE (fd, 0) << "the server's end of the stream";
+    const auto option = [fd] (int level, int name) {
+        int value = -1;
+        socklen_t size = sizeof value;
+        ::getsockopt (fd, level, name, &value, &size);
+        return value;
+    };
+    // A device gone without a word (out of the Wi-Fi) answers nothing: a quiet stream is
+    // probed, and what is sent and never acknowledged ends it, each within deadPeerSeconds
+    // instead of the system's two hours and quarter of an hour.
+    EXPECT_EQ (option (SOL_SOCKET, SO_KEEPALIVE), 1);
+    const auto idle = option (IPPROTO_TCP, TCP_KEEPIDLE);
+    const auto interval = option (IPPROTO_TCP, TCP_KEEPINTVL);
+    const auto probes = option (IPPROTO_TCP, TCP_KEEPCNT);
+    EXPECT_GT (idle, 0);
+    EXPECT_GT (interval, 0);
+    EXPECT_GT (probes, 0);
+    EXPECT_LE (idle + interval * probes, qn::RemoteServer::deadPeerSeconds) << idle << " + " << interval << " x " << probes;
+    const auto unacknowledged = option (IPPROTO_TCP, TCP_USER_TIMEOUT);
+    EXPECT_GT (unacknowledged, 0);
+    EXPECT_LE (unacknowledged, qn::RemoteServer::deadPeerSeconds * 1000);
 }
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -29,6 +30,52 @@ constexpr auto pagePolicy = "default-src 'none'; img-src 'self'; style-src 'unsa
                             "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 constexpr int mostRequestsPerConnection = 100;
 
+// How a quiet stream's device is asked whether it is still there: after probeIdleSeconds
+// without a word, every probeIntervalSeconds, given up after probesMissed unanswered.
+constexpr int probeIdleSeconds = 4;
+constexpr int probeIntervalSeconds = 2;
+constexpr int probesMissed = 3;
+static_assert (probeIdleSeconds + probeIntervalSeconds * probesMissed == RemoteServer::deadPeerSeconds);
+
+// An integer option of the TCP level, in the form Asio sets options (it passes it to each
+// system as that system wants it).
+struct TcpOption
+{
+    int which;
+    int value;
+
+    template <typename Protocol> int level (const Protocol&) const { return IPPROTO_TCP; }
+    template <typename Protocol> int name (const Protocol&) const { return which; }
+    template <typename Protocol> const int* data (const Protocol&) const { return &value; }
+    template <typename Protocol> size_t size (const Protocol&) const { return sizeof value; }
+};
+
+// A stream's phone that leaves the Wi-Fi says nothing: the system is to notice within about
+// deadPeerSeconds, whether the stream is quiet (keepalive probes) or has sent what is never
+// acknowledged (the user timeout). Each system has the options it has; a refused one leaves
+// the others, and the stream is still dropped by writeSeconds once its buffers fill.
+void watchForDeadPeer (tcp::socket& socket)
+{
+    beast::error_code ignored;
+    socket.set_option (net::socket_base::keep_alive (true), ignored);
+#if defined(TCP_KEEPIDLE)
+    socket.set_option (TcpOption { TCP_KEEPIDLE, probeIdleSeconds }, ignored);
+#elif defined(TCP_KEEPALIVE) // macOS's name for it
+    socket.set_option (TcpOption { TCP_KEEPALIVE, probeIdleSeconds }, ignored);
+#endif
+#if defined(TCP_KEEPINTVL)
+    socket.set_option (TcpOption { TCP_KEEPINTVL, probeIntervalSeconds }, ignored);
+#endif
+#if defined(TCP_KEEPCNT)
+    socket.set_option (TcpOption { TCP_KEEPCNT, probesMissed }, ignored);
+#endif
+#if defined(TCP_USER_TIMEOUT)
+    socket.set_option (TcpOption { TCP_USER_TIMEOUT, RemoteServer::deadPeerSeconds * 1000 }, ignored);
+#elif defined(TCP_MAXRT) // Windows: the same bound on retransmission, in seconds
+    socket.set_option (TcpOption { TCP_MAXRT, RemoteServer::deadPeerSeconds }, ignored);
+#endif
+}
+
 class Session;
 
 // What the connections share; touched on the server's thread only, but for `streams`.
@@ -46,6 +93,13 @@ struct Hub
     std::shared_ptr<const std::string> latest = std::make_shared<const std::string> ("{}");
     std::vector<std::weak_ptr<Session>> following;
     int connections = 0;
+    std::map<net::ip::address, int> connectionsByAddress;
+
+    int connectionsFrom (const net::ip::address& address) const
+    {
+        const auto found = connectionsByAddress.find (address);
+        return found == connectionsByAddress.end() ? 0 : found->second;
+    }
 };
 
 // One connection: requests and answers, until it asks for the events; from then on a stream
@@ -54,11 +108,18 @@ struct Hub
 class Session : public std::enable_shared_from_this<Session>
 {
 public:
-    Session (tcp::socket socket, Hub& hubIn) : stream (std::move (socket)), hub (hubIn) { ++hub.connections; }
+    Session (tcp::socket socket, Hub& hubIn, const net::ip::address& fromIn)
+        : stream (std::move (socket)), hub (hubIn), from (fromIn)
+    {
+        ++hub.connections;
+        ++hub.connectionsByAddress[from];
+    }
 
     ~Session()
     {
         --hub.connections;
+        if (--hub.connectionsByAddress[from] == 0)
+            hub.connectionsByAddress.erase (from);
         if (streaming)
             hub.streams.fetch_sub (1);
     }
@@ -104,13 +165,13 @@ private:
     void onRequest (beast::error_code ec)
     {
         if (ec == http::error::header_limit)
-            return answerAndClose (http::status::request_header_fields_too_large);
+            return answer (http::status::request_header_fields_too_large);
         if (ec == http::error::body_limit)
-            return answerAndClose (http::status::payload_too_large);
+            return answer (http::status::payload_too_large);
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted)
             return close();
         if (ec)
-            return answerAndClose (http::status::bad_request);
+            return answer (http::status::bad_request);
 
         const auto& request = parser->get();
         const auto method = request.method_string();
@@ -136,6 +197,10 @@ private:
 
     void answer (http::status status, std::string_view type = {}, std::string_view body = {}, const std::string& location = {})
     {
+        // A refusal ends the connection: a client refused again and again, scanning or polling
+        // without the token, must not keep a place the phones need.
+        if (static_cast<unsigned> (status) >= 400)
+            keepAlive = false;
         auto response = std::make_shared<http::response<http::string_body>> (status, 11);
         response->set (http::field::server, "QN Vorrel");
         response->set (http::field::cache_control, "no-store");
@@ -158,24 +223,16 @@ private:
         });
     }
 
-    void answerAndClose (http::status status)
-    {
-        keepAlive = false;
-        answer (status);
-    }
-
     void follow()
     {
         if (hub.streams.load() >= RemoteServer::mostClients)
-        {
-            keepAlive = false;
             return answer (http::status::service_unavailable);
-        }
         hub.streams.fetch_add (1);
         streaming = true;
         hub.following.push_back (weak_from_this());
         // From here the stream keeps its own time (tick); the parser's timer is not used.
         stream.expires_never();
+        watchForDeadPeer (stream.socket());
         watchForClose();
         pending = hub.latest;
         send ("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
@@ -214,6 +271,7 @@ private:
 
     beast::tcp_stream stream;
     Hub& hub;
+    const net::ip::address from;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::string_body>> parser;
     bool keepAlive = false;
@@ -242,7 +300,9 @@ struct RemoteServer::Running
                 return;
             if (! ec)
             {
-                if (hub.connections >= mostConnections)
+                beast::error_code unknown;
+                const auto from = socket.remote_endpoint (unknown).address();
+                if (unknown || hub.connections >= mostConnections || hub.connectionsFrom (from) >= mostConnectionsPerAddress)
                 {
                     beast::error_code ignored;
                     socket.close (ignored);
@@ -250,7 +310,7 @@ struct RemoteServer::Running
                 else
                 {
                     socket.set_option (tcp::no_delay (true), ec);
-                    std::make_shared<Session> (std::move (socket), hub)->start();
+                    std::make_shared<Session> (std::move (socket), hub, from)->start();
                 }
                 return accept();
             }

@@ -24,10 +24,12 @@ public:
 // and Asio keeps every connection, so that a slow or dead client holds up nothing but its own
 // socket. The addresses are RemoteRoute's; every answer carries no-store and nosniff, the page
 // a Content-Security-Policy that lets it reach nothing but this server. Limits: a request must
-// arrive whole within requestSeconds, with headers and body within their limits; at most
-// mostClients pages follow the state at once (a ninth gets 503) and mostConnections sockets
-// are open (more are closed as they come); a page that takes nothing for writeSeconds is
-// dropped. Message thread: everything public but clients().
+// arrive whole within requestSeconds, with headers and body within their limits; a refusal
+// (any answer from 400 up) ends its connection; at most mostClients pages follow the state at
+// once (a ninth gets 503), and mostConnections sockets are open, mostConnectionsPerAddress of
+// them from any one address (more are closed as they come); a page that takes nothing for
+// writeSeconds is dropped, and one whose device left the network within about deadPeerSeconds.
+// Message thread: everything public but clients().
 class RemoteServer
 {
 public:
@@ -36,12 +38,19 @@ public:
     static constexpr int portsTried = 20;
     static constexpr int mostClients = 8;
     static constexpr int mostConnections = 24;
+    // Enough for one computer to open every page and still tap (a browser keeps six at most
+    // to a server), few enough that one device scanning or polling leaves room for the phones.
+    static constexpr int mostConnectionsPerAddress = 12;
     static constexpr int requestSeconds = 5;
     static constexpr int mostHeaderBytes = 4096;
     static constexpr int mostBodyBytes = 1024;
     static constexpr int writeSeconds = 5;
     // A page hears from the server at least this often, so that it can tell a player gone.
     static constexpr int aliveSeconds = 2;
+    // A page's device gone without a word (out of the Wi-Fi, switched off): the system gives
+    // up on its stream after about this long, where it would otherwise retry for a quarter of
+    // an hour, holding a place.
+    static constexpr int deadPeerSeconds = 10;
 
     // What is served, built into the binary.
     struct Page

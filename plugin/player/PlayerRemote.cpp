@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/remote/JsonText.h"
 #include "plugin/player/PadsProcessor.h"
 
 namespace qn
@@ -92,7 +93,9 @@ juce::String PlayerRemote::stateJson() const
     root->setProperty ("name", proc.getName());
     root->setProperty ("trigger", proc.triggerActive());
     root->setProperty ("pads", pads);
-    return juce::JSON::toString (juce::var (root), true);
+    // Not the framework's writer: file names may hold control characters it writes as no
+    // browser reads them.
+    return jsonText (juce::var (root));
 }
 
 void PlayerRemote::remoteFire (int pad)

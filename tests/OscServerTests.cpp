@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Fixtures.h"
 #include "OscTestPackets.h"
+#include "engine/control/OscPacket.h"
+#include "engine/control/OscServer.h"
 
 // The player's OSC server on real UDP ports, driven by liblo's command-line client (oscsend) and
 // monitor (oscdump): a third party that shares none of this code's reading or writing of OSC.
@@ -227,6 +232,188 @@ TEST (OscServer, TheSessionKeepsTheSettingsAndRefusesHostileOnes)
         p.setStateInformation (hostile.getData(), (int) hostile.getSize());
         EXPECT_TRUE (p.oscSettings() == c.expected) << c.osc << " " << c.port << " " << c.network;
         p.setOscSettings ({});
+    }
+}
+
+// A player that counts the fires it is asked for and shows every pad in one state, which the
+// test sets (message thread).
+struct CountingShow : qn::OscShow
+{
+    void oscFire (int) override { fires.fetch_add (1); }
+    void oscStop (int) override {}
+    void oscLevel (int, float) override {}
+    void oscStopAll() override {}
+    void oscFadeAll() override {}
+    void oscMeasure() override {}
+    juce::String oscPadState (int) override { return padState; }
+    double oscSecondsLeft (int) override { return 0.0; }
+    double oscDelayMs() override { return delayMs; }
+
+    std::atomic<int> fires { 0 };
+    juce::String padState = "empty";
+    double delayMs = 0.0;
+};
+
+// A /vorrel/subscribe handed to the server as if it had come from `from`.
+void subscribe (qn::OscServer& server, const juce::String& from, int port)
+{
+    const auto message = qn::test::OscBytes().text ("/vorrel/subscribe").text (",i").int32 ((uint32_t) port);
+    server.take (reinterpret_cast<const char*> (message.bytes.data()), (int) message.bytes.size(), from);
+}
+
+// A subscriber's socket on 127.0.0.1, and the feedback it hears.
+struct Listener
+{
+    Listener() { socket.bindToPort (0, "127.0.0.1"); }
+    int port() const { return socket.getBoundPort(); }
+
+    // What arrives up to and with the first message to `address`, the message thread (which
+    // sends the feedback) pumped meanwhile; empty when it does not come within 10 s.
+    std::vector<qn::OscIncoming> until (const std::string& address)
+    {
+        std::vector<qn::OscIncoming> heard;
+        const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+        while (juce::Time::getMillisecondCounter() < giveUp)
+        {
+            qn::test::pumpMessages();
+            take();
+            while (! waiting.empty())
+            {
+                heard.push_back (waiting.front());
+                waiting.pop_front();
+                if (heard.back().address == address)
+                    return heard;
+            }
+            juce::Thread::sleep (2);
+        }
+        return {};
+    }
+
+    // What has arrived by now, without waiting.
+    std::vector<qn::OscIncoming> drain()
+    {
+        take();
+        std::vector<qn::OscIncoming> heard (waiting.begin(), waiting.end());
+        waiting.clear();
+        return heard;
+    }
+
+    static bool contains (const std::vector<qn::OscIncoming>& heard, const std::string& address, const std::string& text)
+    {
+        for (const auto& m : heard)
+            if (m.address == address && ! m.arguments.empty() && std::holds_alternative<std::string> (m.arguments[0])
+                && std::get<std::string> (m.arguments[0]) == text)
+                return true;
+        return false;
+    }
+
+private:
+    void take()
+    {
+        char datagram[4096];
+        while (socket.waitUntilReady (true, 0) > 0)
+        {
+            const auto size = socket.read (datagram, (int) sizeof datagram, false);
+            if (size <= 0)
+                break;
+            for (auto& m : qn::readOscPacket (datagram, (size_t) size))
+                waiting.push_back (std::move (m));
+        }
+    }
+
+    juce::DatagramSocket socket;
+    std::deque<qn::OscIncoming> waiting;
+};
+
+TEST (OscServer, SubscriptionsLapseUnlessRenewedAndAFullListTurnsANewcomerAway)
+{
+    CountingShow show;
+    std::atomic<double> now { 0.0 };
+    qn::OscServer server (show, [&now] { return now.load(); });
+    const auto tablet = [] (int n) { return "10.0.0." + juce::String (n); };
+    constexpr auto lapse = (double) qn::OscServer::subscriptionSeconds;
+
+    for (int n = 1; n <= qn::OscServer::mostSubscribers; ++n)
+        subscribe (server, tablet (n), 9001);
+    EXPECT_EQ (server.subscribers(), qn::OscServer::mostSubscribers);
+    subscribe (server, tablet (1), 9001);
+    EXPECT_EQ (server.subscribers(), qn::OscServer::mostSubscribers) << "a renewal is no second subscriber";
+
+    // The show's tablet renews; a ninth, perhaps a datagram sent in another's name, comes.
+    now = lapse / 2;
+    subscribe (server, tablet (1), 9001);
+    subscribe (server, "10.0.0.99", 9001);
+    EXPECT_EQ (server.subscribers(), qn::OscServer::mostSubscribers);
+
+    now = lapse - 0.5;
+    EXPECT_EQ (server.subscribers(), qn::OscServer::mostSubscribers) << "nothing lapsed yet";
+    now = lapse;
+    EXPECT_EQ (server.subscribers(), 1) << "the seven that did not renew lapsed; the ninth was never taken, nor pushed the tablet out";
+    subscribe (server, "10.0.0.99", 9001);
+    EXPECT_EQ (server.subscribers(), 2) << "a newcomer is taken once there is room";
+
+    now = lapse * 1.5 - 0.5;
+    EXPECT_EQ (server.subscribers(), 2);
+    now = lapse * 1.5;
+    EXPECT_EQ (server.subscribers(), 1) << "the tablet lapses in its turn when it stops renewing";
+}
+
+TEST (OscServer, ALapsedSubscriberHearsNothingMoreWhileARenewedOneHearsOn)
+{
+    CountingShow show;
+    std::atomic<double> now { 0.0 };
+    qn::OscServer server (show, [&now] { return now.load(); });
+    ASSERT_TRUE (server.start (qn::test::freeUdpPort(), false).listening);
+    Listener renewing, lapsing;
+    subscribe (server, "127.0.0.1", renewing.port());
+    subscribe (server, "127.0.0.1", lapsing.port());
+    // Each is sent the whole state at once, the delay last.
+    ASSERT_FALSE (renewing.until ("/vorrel/delay").empty());
+    ASSERT_FALSE (lapsing.until ("/vorrel/delay").empty());
+
+    now = qn::OscServer::subscriptionSeconds - 1.0;
+    subscribe (server, "127.0.0.1", renewing.port());
+    const auto again = renewing.until ("/vorrel/delay");
+    EXPECT_TRUE (Listener::contains (again, "/vorrel/pad/16/state", "empty")) << "a renewal brings the whole state again";
+
+    // One tick sends a change to every subscriber: each pad's state, then the delay.
+    now = qn::OscServer::subscriptionSeconds;
+    show.padState = "playing";
+    show.delayMs = 12.0;
+    const auto heard = renewing.until ("/vorrel/delay");
+    EXPECT_TRUE (Listener::contains (heard, "/vorrel/pad/1/state", "playing"));
+    EXPECT_TRUE (lapsing.drain().empty()) << "the lapsed subscriber was sent nothing";
+    EXPECT_EQ (server.subscribers(), 1);
+}
+
+TEST (OscServer, ADatagramOfMoreThan64MessagesIsIgnoredWhole)
+{
+    using qn::test::OscBytes;
+    struct Case
+    {
+        const char* what;
+        int messages;
+        int withoutTypeTags; // the last ones
+        int fires;
+    };
+    const Case cases[] = {
+        { "64 messages", 64, 0, 64 },
+        { "64 messages without type tags", 64, 64, 64 },
+        { "65 messages", 65, 0, 0 },
+        { "65 messages without type tags", 65, 65, 0 },
+        { "65 messages, the last without type tags", 65, 1, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        CountingShow show;
+        qn::OscServer server (show);
+        std::vector<OscBytes> elements;
+        for (int i = 0; i < c.messages; ++i)
+            elements.push_back (i < c.messages - c.withoutTypeTags ? qn::test::oscMessage ("/vorrel/pad/1/fire")
+                                                                   : OscBytes().text ("/vorrel/pad/1/fire"));
+        const auto packet = OscBytes::bundle (elements);
+        server.take (reinterpret_cast<const char*> (packet.bytes.data()), (int) packet.bytes.size(), "10.0.0.1");
+        EXPECT_EQ (show.fires.load(), c.fires) << c.what;
     }
 }
 } // namespace

@@ -64,6 +64,9 @@ struct Reader
 
 bool readMessage (Reader& r, std::vector<OscIncoming>& out)
 {
+    // Counted before anything is read: a message without type tags counts as much as any.
+    if (out.size() >= mostMessages)
+        return false;
     OscIncoming message;
     message.address = r.paddedString();
     if (r.failed || message.address.empty() || message.address[0] != '/')
@@ -122,7 +125,7 @@ bool readMessage (Reader& r, std::vector<OscIncoming>& out)
         if (r.failed)
             return false;
     }
-    if (r.left() != 0 || out.size() >= mostMessages)
+    if (r.left() != 0)
         return false;
     out.push_back (std::move (message));
     return true;

@@ -2,6 +2,8 @@
 
 #include "engine/control/OscCommands.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace qn
@@ -15,9 +17,14 @@ juce::String padAddress (int pad, const char* what)
 {
     return "/vorrel/pad/" + juce::String (pad + 1) + "/" + what;
 }
+
+double steadySeconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 } // namespace
 
-OscServer::OscServer (OscShow& s) : juce::Thread ("OSC"), show (s) {}
+OscServer::OscServer (OscShow& s, Clock c) : juce::Thread ("OSC"), show (s), clock (c ? std::move (c) : Clock (steadySeconds)) {}
 
 OscServer::~OscServer()
 {
@@ -75,8 +82,10 @@ void OscServer::stop()
 
 int OscServer::subscribers() const
 {
+    const auto now = clock();
     const std::lock_guard<std::mutex> hold (subscribersLock);
-    return (int) subscribed.size();
+    return (int) std::count_if (subscribed.begin(), subscribed.end(),
+                                [now] (const Subscriber& s) { return now - s.renewed < subscriptionSeconds; });
 }
 
 void OscServer::run()
@@ -118,16 +127,26 @@ void OscServer::take (const char* datagram, int size, const juce::String& from)
 
 void OscServer::subscribe (const juce::String& address, int port)
 {
+    const auto now = clock();
     const std::lock_guard<std::mutex> hold (subscribersLock);
-    for (auto it = subscribed.begin(); it != subscribed.end(); ++it)
-        if (it->address == address && it->port == port)
+    dropLapsed (now);
+    for (auto& s : subscribed)
+        if (s.address == address && s.port == port)
         {
-            subscribed.erase (it);
-            break;
+            // A renewal also brings the whole state again: UDP may have lost some of it.
+            s.renewed = now;
+            s.needsEverything = true;
+            return;
         }
-    if ((int) subscribed.size() >= mostSubscribers)
-        subscribed.erase (subscribed.begin());
-    subscribed.push_back ({ address, port, true });
+    if ((int) subscribed.size() < mostSubscribers)
+        subscribed.push_back ({ address, port, true, now });
+}
+
+void OscServer::dropLapsed (double now)
+{
+    subscribed.erase (std::remove_if (subscribed.begin(), subscribed.end(),
+                                      [now] (const Subscriber& s) { return now - s.renewed >= subscriptionSeconds; }),
+                      subscribed.end());
 }
 
 void OscServer::send (const Subscriber& to, const juce::OSCMessage& message)
@@ -140,7 +159,9 @@ void OscServer::timerCallback()
 {
     std::vector<Subscriber> to;
     {
+        const auto now = clock();
         const std::lock_guard<std::mutex> hold (subscribersLock);
+        dropLapsed (now);
         to = subscribed;
         for (auto& s : subscribed)
             s.needsEverything = false;

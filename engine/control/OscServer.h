@@ -3,6 +3,7 @@
 #include <juce_osc/juce_osc.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,17 +36,24 @@ public:
 // OscCommands.h into requests, and the feedback to up to eight subscribers:
 // /vorrel/pad/N/state (a string) on every change, /vorrel/pad/N/remaining (float seconds)
 // ten times a second while the pad plays, /vorrel/delay (float ms) when the delay changes.
-// A subscriber is the address a /vorrel/subscribe came from and the port it named; a ninth
-// takes the place of the oldest. Malformed datagrams and floods cost the reading thread a
-// look each and nothing else. Message thread: everything public.
+// A subscriber is the address a /vorrel/subscribe came from and the port it named; it hears
+// for subscriptionSeconds from its last /vorrel/subscribe, and renews by sending it again.
+// While eight live subscribers renew, a ninth is turned away: anyone who can reach the port
+// can send a datagram in another's name, and must not push a renewing tablet off the list.
+// Malformed datagrams and floods cost the reading thread a look each and nothing else.
+// Message thread: everything public.
 class OscServer : private juce::Thread,
                   private juce::Timer
 {
 public:
     static constexpr int defaultPort = 9000;
     static constexpr int mostSubscribers = 8;
+    static constexpr int subscriptionSeconds = 60;
     // A taken port is followed by the next ones, up to this many.
     static constexpr int portsTried = 20;
+
+    // Seconds on a clock that never goes back; called on the reading and message threads.
+    using Clock = std::function<double()>;
 
     struct Status
     {
@@ -54,13 +62,15 @@ public:
         juce::String text;
     };
 
-    explicit OscServer (OscShow& show);
+    // `clock` is the steady clock unless a test gives its own.
+    explicit OscServer (OscShow& show, Clock clock = {});
     ~OscServer() override;
 
     // Listens from `wantedPort` on (or the next free one), stopping first if it listened.
     Status start (int wantedPort, bool fromNetwork);
     void stop();
     const Status& status() const { return state; }
+    // Subscribers whose subscription has not lapsed.
     int subscribers() const;
 
     // The reading thread's handling of one datagram from `sender`; any thread (a fuzzer
@@ -73,14 +83,18 @@ private:
         juce::String address;
         int port = 0;
         bool needsEverything = true;
+        double renewed = 0.0;
     };
 
     void run() override;
     void timerCallback() override;
     void subscribe (const juce::String& address, int port);
+    // With subscribersLock held.
+    void dropLapsed (double now);
     void send (const Subscriber& to, const juce::OSCMessage& message);
 
     OscShow& show;
+    const Clock clock;
     Status state;
     std::unique_ptr<juce::DatagramSocket> socket;
     juce::OSCSender sender;

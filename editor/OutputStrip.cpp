@@ -113,8 +113,12 @@ void OutputStrip::tick()
     const auto state = proc.measureState();
     if (state == MeasureState::running)
         note = "Click " + juce::String (std::max (proc.clicksSent(), 1)) + " / " + juce::String (protocol::clicksPerRun);
-    else
+    else if (proc.measureResults() != shownResults)
+    {
+        // A run the player finished (this window's MEASURE or another input's) says how it went.
+        shownResults = proc.measureResults();
         note = proc.measureNote();
+    }
     measure.setEnabled (state != MeasureState::running);
     measureStatus.setText (note, juce::dontSendNotification);
 

@@ -55,6 +55,8 @@ private:
     juce::TextButton measure;
     juce::Label measureStatus;
     juce::String note;
+    // How many of the player's results the note has shown: a new one replaces it.
+    int shownResults = 0;
     juce::TextButton mainMute, speakerMute, duck;
     juce::ComboBox group;
     std::unique_ptr<SliderAttachment> delayAttachment, fineAttachment, mainAttachment, speakerAttachment, fadeAttachment;

@@ -131,8 +131,10 @@ public:
     // finished, returns the last run's text and changes nothing. The processor calls it itself
     // within a tenth of a second of a run's end (see MeasureFinish.h).
     juce::String finishMeasurement();
-    // The last finished run's status text, for the window; message thread.
+    // The last finished run's status text, and how many runs have finished, for the window;
+    // message thread.
     juce::String measureNote() const { return lastMeasureNote; }
+    int measureResults() const { return measureCount; }
     // A run finished longer ago than this (the message thread was held up) is never applied:
     // the operator may have changed the room since, or be in the middle of the show.
     static constexpr uint32_t measureApplyMs = 1000;
@@ -286,6 +288,7 @@ private:
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>> (true);
     qn::DecodePool::Jobs measuring;
     juce::String lastMeasureNote;
+    int measureCount = 0;
     // What padView last read of each pad under the lock; message thread.
     mutable std::array<qn::PadView, numPads> lastViews;
     qn::MeasureFinish measureFinish { [this] { finishOwnRun(); } };

@@ -117,6 +117,7 @@ void PadsProcessor::finishOwnRun()
     {
         measurement.finish();
         lastMeasureNote = "Too late to apply: measure again";
+        ++measureCount;
         return;
     }
     finishMeasurement();
@@ -141,6 +142,7 @@ juce::String PadsProcessor::finishMeasurement()
         }
     }
     lastMeasureNote = result.text();
+    ++measureCount;
     return lastMeasureNote;
 }
 

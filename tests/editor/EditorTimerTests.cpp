@@ -51,6 +51,8 @@ TEST (EditorTimer, StatusFollowsAWholeMeasurementRunToItsResult)
     EXPECT_FALSE (window.probe.measureButton().isEnabled());
 
     ASSERT_EQ (window.rig.hearWithListener (QN_LISTENER_STANDIN, latencyFrames), "5 clicks heard");
+    // The player finishes its run itself (here, late, once the listener has written).
+    p.finishMeasurement();
     window.tick();
     EXPECT_EQ (window.status(), "37.50 ms  (5/5)");
     EXPECT_EQ (p.measureState(), qn::MeasureState::idle);
@@ -70,13 +72,16 @@ TEST (EditorTimer, AFailedRunShowsWhyAndLeavesTheDelay)
     window.rig.setParameter (qn::ids::delay, 120.0f);
     window.rig.requestAndRun (6 * 48000 + 4800);
     ASSERT_EQ (p.measureState(), qn::MeasureState::finished);
+    p.finishMeasurement();
     window.tick();
     EXPECT_EQ (window.status(), "No mic heard it");
     EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 120.0f);
     EXPECT_TRUE (window.probe.measureButton().isEnabled());
 }
 
-TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
+// The player finishes its runs with no window open; a window opened later shows the last
+// result and changes nothing.
+TEST (EditorTimer, ANewWindowShowsTheResultOfARunThatFinishedWhileItWasClosed)
 {
     MeasuredWindow window;
     auto& p = window.rig.processor();
@@ -84,6 +89,9 @@ TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
     window.rig.requestAndRun (6 * 48000 + 4800);
     ASSERT_EQ (p.measureState(), qn::MeasureState::finished);
     ASSERT_EQ (window.rig.hearWithListener (QN_LISTENER_STANDIN, 960), "5 clicks heard");
+    p.finishMeasurement();
+    EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 20.0f);
+    window.rig.setParameter (qn::ids::delay, 55.0f);
 
     qn::PadsEditor reopened (p);
     EditorProbe probe (reopened);
@@ -91,7 +99,7 @@ TEST (EditorTimer, ANewWindowEvaluatesARunThatFinishedWhileItWasClosed)
     reopened.tick();
     EXPECT_EQ (probe.measureLabel().getText(), "20.00 ms  (5/5)");
     EXPECT_EQ (p.measureState(), qn::MeasureState::idle);
-    EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 20.0f);
+    EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 55.0f) << "an old result is never applied again";
 }
 
 // A saved preset "Restored" that is not the current one; the tests then make it current

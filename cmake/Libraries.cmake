@@ -114,6 +114,7 @@ set(QN_ENGINE_SOURCES
     engine/shared/ClickWave.cpp
     engine/shared/Clocks.cpp
     engine/shared/Cycles.cpp
+    engine/shared/HostCycleKey.cpp
     engine/shared/SharedAccess.cpp
     engine/shared/SharedFiles.cpp
     engine/state/AtomicFile.cpp

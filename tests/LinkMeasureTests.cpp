@@ -196,24 +196,62 @@ struct HostCycles
     // Link in cycles of its own (another host, another sound card): its calls wander through
     // the player's period, and the only right answer is to measure again.
     bool cyclesOfItsOwn = false;
+    // The host stamps each cycle with its time, the same for both plug-ins.
+    bool hostTime = false;
+    // Link this many of the player's periods after it in every cycle (before it when
+    // negative), in place of the work between.
+    std::optional<double> gapBlocks {};
+};
+
+// The host's play head: what it says of the cycle being processed, the same for every plug-in.
+struct CyclePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (stamps)
+            info.setHostTimeNs (timeNs);
+        return info;
+    }
+
+    bool stamps = false;
+    uint64_t timeNs = 0;
+};
+
+// The two plug-ins as a host holds them, through one measurement or several.
+struct PluginPair
+{
+    explicit PluginPair (int block)
+    {
+        for (auto* p : { (juce::AudioProcessor*) &player, (juce::AudioProcessor*) &link })
+        {
+            p->setRateAndBufferSizeDetails (rate, block);
+            p->prepareToPlay (rate, block);
+            p->setPlayHead (&head);
+        }
+    }
+
+    static constexpr double rate = 48000.0;
+    qn::SharedAccess links = linksWithTestClock();
+    qn::PadsProcessor player { links };
+    qn::LinkProcessor link { links };
+    CyclePlayHead head;
+    // When the next measurement's first cycle starts, and how many cycles came before it.
+    double nextStart = 3000.0;
+    int cyclesBefore = 0;
 };
 
 // The run is asked for at 1.5 s (taken when the player is next called); its first click goes
 // out 0.7 s later and its last about 5.1 s later, and it ends about a second after that.
 constexpr double requestAt = 1.5;
 
-Run measureInCycles (const HostCycles& host, double delayMs)
+Run measureInCycles (PluginPair& pair, const HostCycles& host, double delayMs)
 {
-    constexpr double rate = 48000.0;
-    const auto links = linksWithTestClock();
-    qn::PadsProcessor player (links);
-    qn::LinkProcessor link (links);
+    constexpr double rate = PluginPair::rate;
+    auto& player = pair.player;
+    auto& link = pair.link;
     const auto n = host.block;
-    for (auto* p : { (juce::AudioProcessor*) &player, (juce::AudioProcessor*) &link })
-    {
-        p->setRateAndBufferSizeDetails (rate, n);
-        p->prepareToPlay (rate, n);
-    }
+    pair.head.stamps = host.hostTime;
     Room room (delayMs * 0.001 * rate, 0.0043 * rate, 0.1f, 0.5f, 0.0005f);
 
     const auto period = n / rate;
@@ -226,7 +264,7 @@ Run measureInCycles (const HostCycles& host, double delayMs)
     };
     const auto firstSecond = cycleAt (1.0);
     const auto start = [&] (int c) {
-        constexpr double base = 3000.0;
+        const auto base = pair.nextStart;
         if (host.firstSecondAtOnce)
             return c < firstSecond ? base + c * 0.00002 : base + 0.25 + (c - firstSecond) * period;
         return base + c * period * (1.0 + host.slowBy) + (host.pauseAt >= 0.0 && c >= cycleAt (host.pauseAt) ? 2.0 : 0.0);
@@ -242,7 +280,9 @@ Run measureInCycles (const HostCycles& host, double delayMs)
     juce::MidiBuffer midi;
     midi.ensureSize (2048);
     const auto request = cycleAt (requestAt);
-    for (int c = 0; c < cycleAt (14.0) && (c <= request || player.measureState() != qn::MeasureState::finished); ++c)
+    const auto linkFirst = host.gapBlocks.has_value() ? *host.gapBlocks < 0.0 : host.linkFirst;
+    int c = 0;
+    for (; c < cycleAt (14.0) && (c <= request || player.measureState() != qn::MeasureState::finished); ++c)
     {
         if (c == request)
             player.startMeasurement();
@@ -250,23 +290,28 @@ Run measureInCycles (const HostCycles& host, double delayMs)
         auto second = first + host.workMs * 0.001 + (host.randomWorkMs > 0.0 ? randomWork (random) : 0.0);
         if (host.cyclesOfItsOwn)
             second = first + std::fmod (c * 0.00071, period);
+        if (host.gapBlocks.has_value())
+            second = first + std::abs (*host.gapBlocks) * period;
+        pair.head.timeNs = (uint64_t) std::llround (start (c) * 1e9);
         outputs.clear();
         if (! misses (host.playerMisses, c))
         {
-            at (host.linkFirst ? second : first);
+            at (linkFirst ? second : first);
             if (host.countsFrames)
-                player.countNextBlock ((int64_t) (uint32_t) (c * n));
+                player.countNextBlock ((int64_t) (uint32_t) ((pair.cyclesBefore + c) * n));
             player.processBlock (outputs, midi);
         }
         room.hear (outputs.getReadPointer (2), mic.getWritePointer (0), n);
         mic.copyFrom (1, 0, mic, 0, 0, n);
         if (! misses (host.linkMisses, c))
         {
-            at (host.linkFirst ? first : second);
+            at (linkFirst ? first : second);
             link.processBlock (mic, midi);
         }
         midi.clear();
     }
+    pair.nextStart = start (c) + 1.0;
+    pair.cyclesBefore += c;
     EXPECT_EQ (player.measureState(), qn::MeasureState::finished);
 
     Run run;
@@ -275,6 +320,12 @@ Run measureInCycles (const HostCycles& host, double delayMs)
     run.text = player.finishMeasurement();
     run.delayMs = player.values().delayMs();
     return run;
+}
+
+Run measureInCycles (const HostCycles& host, double delayMs)
+{
+    PluginPair pair (host.block);
+    return measureInCycles (pair, host, delayMs);
 }
 
 // Test names and failures show the host's name, not its bytes.
@@ -313,13 +364,18 @@ const HostCycles hostCycles[] = {
     { "quiet" },
     { "0.5 ms of work between", .workMs = 0.5 },
     { "1.5 ms of work between", .workMs = 1.5 },
-    { "3 ms of work between", .workMs = 3.0 },
-    { "Link first, 1 ms before the player", .workMs = 1.0, .linkFirst = true },
+    // Past half a period after the player, or a tenth before it, only the host's stamps of its
+    // cycles tell which cycle is which.
+    { "3 ms of work between, stamped", .workMs = 3.0, .hostTime = true },
+    { "3 ms of work between, unstamped", .workMs = 3.0, .mayAskAgain = true },
+    { "Link first, 1 ms before the player, stamped", .workMs = 1.0, .linkFirst = true, .hostTime = true },
+    { "Link first, 1 ms before the player, unstamped", .workMs = 1.0, .linkFirst = true, .mayAskAgain = true },
+    { "Link first, 0.15 ms before the player", .workMs = 0.15, .linkFirst = true },
     { "0 to 3 ms of work between at random", .randomWorkMs = 3.0 },
-    { "0.5 to 2.5 ms, Link first", .workMs = 0.5, .randomWorkMs = 0.8, .linkFirst = true },
+    { "0.5 to 2.5 ms, Link first, stamped", .workMs = 0.5, .randomWorkMs = 0.8, .linkFirst = true, .hostTime = true },
     { "64-frame blocks, 0.5 ms between", .block = 64, .workMs = 0.5 },
     { "1024-frame blocks, 1.5 ms between", .block = 1024, .workMs = 1.5 },
-    { "1024-frame blocks, Link 4 ms first", .block = 1024, .workMs = 4.0, .linkFirst = true },
+    { "1024-frame blocks, Link 4 ms first, stamped", .block = 1024, .workMs = 4.0, .linkFirst = true, .hostTime = true },
     { "player misses cycles before the run", .workMs = 1.5, .playerMisses = { { 0.5, 1 }, { 0.8, 30 } } },
     { "Link misses cycles before the run", .workMs = 1.5, .linkMisses = { { 0.5, 1 }, { 0.8, 30 } } },
     { "both miss cycles before the run", .workMs = 1.5, .playerMisses = { { 0.6, 3 } }, .linkMisses = { { 0.6, 3 }, { 1.1, 1 } } },
@@ -339,6 +395,55 @@ const HostCycles hostCycles[] = {
     { "the same, the player missing cycles during the run", .workMs = 0.3, .playerMisses = { { 2.5, 1 }, { 3.3, 4 } },
       .linkMisses = { { 3.3, 4 } }, .slowBy = 0.03, .waverMs = 3.0, .countsFrames = true },
 };
+
+// Whichever plug-in the host calls first, and however far apart: the true delay, or "measure
+// again", never a number a block off. Each gap in a fresh pair of plug-ins, and in a pair that
+// has just measured in the opposite order; with the host's stamps of its cycles the number is
+// owed, without them a refusal is an answer. The 6.23 ms room is the one where a block off
+// (0.90 ms) would still pass for a measurement.
+class MeasurementAtAGap : public testing::TestWithParam<double>
+{
+};
+
+TEST_P (MeasurementAtAGap, GivesTheTrueDelayOrAsksAgainInEitherOrder)
+{
+    const auto gap = GetParam();
+    for (const auto stamped : { true, false })
+    {
+        const HostCycles host { "gap", .hostTime = stamped, .gapBlocks = gap };
+        const HostCycles opposite { "opposite", .hostTime = stamped, .gapBlocks = gap < 0.0 ? 0.1 : -0.02 };
+        const auto check = [&] (const auto& run, double delayMs, float delayBefore, const char* which)
+        {
+            SCOPED_TRACE (juce::String (which) + (stamped ? ", stamped" : ", unstamped") + ", Link " + juce::String (gap)
+                          + " of a period after the player, " + juce::String (delayMs) + " ms");
+            if (! stamped && run.text == "Clocks disagree: measure again")
+            {
+                EXPECT_EQ (run.delayMs, delayBefore) << "a refusal leaves the delay as it was";
+                return;
+            }
+            EXPECT_TRUE (run.text.endsWith ("(5/5)")) << run.text;
+            EXPECT_NEAR (run.delayMs, delayMs, 0.05) << run.text;
+        };
+
+        {
+            PluginPair fresh (host.block);
+            const auto before = fresh.player.values().delayMs();
+            check (measureInCycles (fresh, host, 6.23), 6.23, before, "a fresh pair");
+        }
+        PluginPair used (host.block);
+        const auto untouched = used.player.values().delayMs();
+        check (measureInCycles (used, opposite, 128.79), 128.79, untouched, "the opposite order first");
+        const auto before = used.player.values().delayMs();
+        check (measureInCycles (used, host, 42.83), 42.83, before, "after the opposite order");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Gaps, MeasurementAtAGap,
+                          testing::Values (-0.5, -0.4, -0.3, -0.25, -0.1, -0.02, 0.0, 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9),
+                          [] (const auto& test) {
+                              const auto hundredths = (int) std::lround (test.param * 100.0);
+                              return (hundredths < 0 ? "before_" : "after_") + std::to_string (std::abs (hundredths));
+                          });
 
 INSTANTIATE_TEST_SUITE_P (Hosts, MeasurementInHostCycles, testing::ValuesIn (hostCycles), [] (const auto& test) {
     auto name = juce::String (test.param.name).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ");

@@ -14,8 +14,14 @@ constexpr double steadyShare = 0.95;
 // A player's latest block more blocks away than this (a day of 16-frame blocks) is not one of
 // the cycles this side is in.
 constexpr double maxPeriodsApart = 3.0e8;
-// Phases beyond this (in periods) are this side running before the player.
-constexpr double beforeFrom = 0.75;
+// Without the host's keys, phases below this (in periods) are this side running after the
+// player (up to half a period), phases from beforeFrom on before it (up to a twentieth); those
+// between could be either: 0.9 after looks as 0.1 before does.
+constexpr double afterBelow = 0.5;
+constexpr double beforeFrom = 0.95;
+// Keys are doubted only by a phase this far inside its band: at a band's edge the phase's own
+// wavering could put it on either side.
+constexpr double doubtMargin = 0.05;
 
 // The distance of a phase from another, wrapped into [-0.5, 0.5).
 double wrapped (double phase)
@@ -29,6 +35,8 @@ void CyclePairing::reset (double rate) noexcept QN_NONBLOCKING
     sampleRate = rate;
     run = 0;
     playerDiscontinuities = 0;
+    keys.fill (0);
+    keyWrite = 0;
     forget();
 }
 
@@ -56,6 +64,27 @@ bool CyclePairing::steadyPhase (double& centre) const noexcept QN_NONBLOCKING
         if (std::abs (wrapped (phases[(size_t) i] - centre)) <= steadyReach)
             ++near;
     return near >= steadyShare * count;
+}
+
+void CyclePairing::note (uint32_t hostKey, int64_t firstFrame) noexcept QN_NONBLOCKING
+{
+    keys[(size_t) keyWrite] = hostKey;
+    keyFrames[(size_t) keyWrite] = firstFrame;
+    keyWrite = (keyWrite + 1) % keptKeys;
+}
+
+bool CyclePairing::offsetByKey (const PlayerCycle& player, int64_t& offset) const noexcept QN_NONBLOCKING
+{
+    if (player.hostKey == 0)
+        return false;
+    int found = 0;
+    for (size_t i = 0; i < (size_t) keptKeys; ++i)
+        if (keys[i] == player.hostKey)
+        {
+            ++found;
+            offset = player.blockFrame - keyFrames[i];
+        }
+    return found == 1;
 }
 
 void CyclePairing::take (int64_t nowNanos, int64_t firstFrame, const PlayerCycle& player) noexcept QN_NONBLOCKING
@@ -89,14 +118,21 @@ void CyclePairing::take (int64_t nowNanos, int64_t firstFrame, const PlayerCycle
     count = count < history ? count + 1 : history;
 
     double centre = 0.0;
-    const auto steady = steadyPhase (centre);
-    // How many of the player's blocks this side's block lies after the player's latest.
-    const auto usual = centre < beforeFrom ? centre : centre - 1.0;
+    const auto steady = count >= enoughBlocks && steadyPhase (centre);
+    // How many of the player's blocks this side's block lies after the player's latest, where
+    // the phase tells.
+    const auto phaseTells = steady && (centre < afterBelow || centre >= beforeFrom);
+    const auto usual = centre < afterBelow ? centre : centre - 1.0;
     const auto blocksAfter = std::round (periods - (usual + wrapped (phase - usual)));
-    const auto offset = player.blockFrame + (int64_t) blocksAfter * player.blockFrames - firstFrame;
+    const auto byPhase = player.blockFrame + (int64_t) blocksAfter * player.blockFrames - firstFrame;
+
+    int64_t byKey = 0;
+    const auto keyed = offsetByKey (player, byKey);
+    const auto offset = keyed ? byKey : byPhase;
     held = held > 0 && offset == frameOffset ? held + 1 : 1;
 
-    offsetKnown = count >= enoughBlocks && steady;
+    const auto phaseInsists = steady && (centre < afterBelow - doubtMargin || centre >= beforeFrom);
+    offsetKnown = keyed ? ! (phaseInsists && byPhase != byKey) : phaseTells;
     frameOffset = offset;
     playerLineOrigin = player.lineOrigin;
 }

@@ -18,9 +18,14 @@ namespace qn
 //   player's own reading, tells how many of the player's blocks lie between. That phase is
 //   followed over the last 32 blocks: where it stays put, the pairing holds; where it wanders
 //   over the whole period, the two do not share their cycles, and nothing is dated.
-// - A phase may mean "after the player" or "before it, in the next cycle"; the last quarter of
-//   a period is taken for "before" (other work may delay this side by three quarters of a
-//   period after the player, or the player by a quarter after this side).
+// - Where the host keys its cycles (HostCycleKey.h) and the player's latest block carries a
+//   key this side had for one of its own recent blocks, those two are the same cycle, in
+//   whichever order the host called them; a phase that says otherwise refuses the pairing.
+// - Without keys, a phase may mean "after the player" or "before it, in the next cycle", and
+//   the phase alone cannot tell 0.4 of a period before from 0.6 after. A phase under half a
+//   period is taken for "after" (this side up to half a period after the player), one in the
+//   last twentieth for "before" (up to a twentieth before); between, nothing is dated, and
+//   the run asks to be measured again rather than be a block off.
 // - An offset is taken once it has held for four blocks in a row: a block whose call came so
 //   late that it looks like the next cycle's, and the first blocks after either side lost a
 //   cycle, are dated by what the blocks after them find.
@@ -30,8 +35,11 @@ class CyclePairing
 public:
     void reset (double rate) noexcept QN_NONBLOCKING;
 
-    // Takes one of this side's blocks: the steady clock's reading as it came, its first frame
-    // counted since reset, and the player's latest block.
+    // Notes one of this side's blocks, before take or miss: the host's key of its cycle (0 for
+    // none) and its first frame counted since reset.
+    void note (uint32_t hostKey, int64_t firstFrame) noexcept QN_NONBLOCKING;
+    // Takes the block just noted: the steady clock's reading as it came, its first frame, and
+    // the player's latest block.
     void take (int64_t nowNanos, int64_t firstFrame, const PlayerCycle& player) noexcept QN_NONBLOCKING;
     // No player block could be read for this block: nothing is dated by it.
     void miss() noexcept QN_NONBLOCKING { offsetKnown = false; }
@@ -57,13 +65,21 @@ public:
 private:
     bool steadyPhase (double& centre) const noexcept QN_NONBLOCKING;
     void forget() noexcept QN_NONBLOCKING;
+    // The player's frame less this side's for the same cycle, by the host's keys, where exactly
+    // one of this side's recent blocks has the player's key.
+    bool offsetByKey (const PlayerCycle& player, int64_t& offset) const noexcept QN_NONBLOCKING;
 
+    static constexpr int keptKeys = 16;
     static constexpr int history = 32;
     static constexpr int enoughBlocks = 8;
 
     double sampleRate = 48000.0;
     // The latest blocks' phases in the player's period (0 to 1).
     std::array<double, history> phases {};
+    // This side's latest blocks: the host's key of each one's cycle, and its first frame.
+    std::array<uint32_t, keptKeys> keys {};
+    std::array<int64_t, keptKeys> keyFrames {};
+    int keyWrite = 0;
     int count = 0;
     int write = 0;
     int32_t run = 0;

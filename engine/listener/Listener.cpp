@@ -52,8 +52,9 @@ void Listener::follow (int32_t run, int32_t sent) noexcept QN_NONBLOCKING
     }
 }
 
-void Listener::pairWithPlayer (int64_t nowNanos) noexcept QN_NONBLOCKING
+void Listener::pairWithPlayer (int64_t nowNanos, uint32_t hostKey) noexcept QN_NONBLOCKING
 {
+    pairing.note (hostKey, clock.blockStart());
     PlayerCycle player;
     for (int attempt = 0; attempt < cycleReads; ++attempt)
     {
@@ -111,7 +112,7 @@ void Listener::settleWaiting (bool stillListening) noexcept QN_NONBLOCKING
     }
 }
 
-void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKING
+void Listener::process (const float* mono, int numFrames, uint32_t hostKey) noexcept QN_NONBLOCKING
 {
     const auto now = clockNanos();
     clock.advance (now, numFrames);
@@ -128,7 +129,7 @@ void Listener::process (const float* mono, int numFrames) noexcept QN_NONBLOCKIN
                            && isFreshStamp (table->runBeat.load(), nowMs, protocol::runBeatFreshMs);
     // The player's cycles matter only while a run goes on: a new run starts their history anew.
     if (runGoesOn && cycles != nullptr)
-        pairWithPlayer (now);
+        pairWithPlayer (now, hostKey);
     settleWaiting (runGoesOn && run == currentRun);
     if (! runGoesOn)
     {

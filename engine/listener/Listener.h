@@ -39,8 +39,9 @@ public:
 
     void prepare (double rate);
 
-    // One block of the input, mixed to mono.
-    void process (const float* mono, int numFrames) noexcept QN_NONBLOCKING;
+    // One block of the input, mixed to mono, with the host's key of its cycle (0 for none;
+    // see HostCycleKey.h).
+    void process (const float* mono, int numFrames, uint32_t hostKey = 0) noexcept QN_NONBLOCKING;
 
     ListenState state() const noexcept { return (ListenState) listenState.load (std::memory_order_relaxed); }
     // The clicks of the current (or last) run heard so far, 0 to 5, and the last one's number.
@@ -55,7 +56,7 @@ public:
 
 private:
     void follow (int32_t run, int32_t sent) noexcept QN_NONBLOCKING;
-    void pairWithPlayer (int64_t nowNanos) noexcept QN_NONBLOCKING;
+    void pairWithPlayer (int64_t nowNanos, uint32_t hostKey) noexcept QN_NONBLOCKING;
     void record (int32_t run, int click, const HeardClick& heard) noexcept QN_NONBLOCKING;
     void write (int32_t run, int click, const HeardClick& heard, bool paired, int64_t offset) noexcept QN_NONBLOCKING;
     void settleWaiting (bool stillListening) noexcept QN_NONBLOCKING;

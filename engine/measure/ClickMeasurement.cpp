@@ -74,7 +74,7 @@ uint32_t ClickMeasurement::msSinceFinished() const noexcept
 }
 
 void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs, float speakerDb,
-                                int64_t hostFrame) noexcept QN_NONBLOCKING
+                                int64_t hostFrame, uint32_t hostKey) noexcept QN_NONBLOCKING
 {
     const auto now = clockNanos();
     clock.advance (now, numFrames, hostFrame);
@@ -97,7 +97,7 @@ void ClickMeasurement::process (StereoOut speaker, int numFrames, float delayMs,
 
     if (takeRequest (measureRequest))
         startRun();
-    publishBlock (now, numFrames);
+    publishBlock (now, numFrames, hostKey);
 
     if (measureState.load() != (int) MeasureState::running)
         return;
@@ -148,13 +148,13 @@ void ClickMeasurement::addClicks (StereoOut speaker, int numFrames, float speake
     }
 }
 
-void ClickMeasurement::publishBlock (int64_t readingNanos, int numFrames) noexcept QN_NONBLOCKING
+void ClickMeasurement::publishBlock (int64_t readingNanos, int numFrames, uint32_t hostKey) noexcept QN_NONBLOCKING
 {
     // Only the player whose run is the table's latest: another player's run has taken over.
     if (cycles == nullptr || measureId == 0 || measure->run.load() != measureId)
         return;
     publishCycle (*cycles, { measureId, readingNanos, clock.blockStart(), stampOrigin, numFrames,
-                             clock.discontinuities(), sampleRate, millisecondCounter() });
+                             clock.discontinuities(), sampleRate, millisecondCounter(), hostKey });
 }
 
 void ClickMeasurement::startRun() noexcept QN_NONBLOCKING

@@ -53,9 +53,10 @@ public:
     // block for the listeners while this player's run is the table's latest, and adds the
     // clicks of a running measurement to Speaker (at least a tenth of their level, unmuted).
     // hostFrame: the host's 32-bit count of the block's first frame where it keeps one (JACK's
-    // frame time), else negative.
+    // frame time), else negative. hostKey: the host's key of the block's cycle, for listeners
+    // to find their own block of the same cycle by (HostCycleKey.h); 0 when the host gave none.
     void process (StereoOut speaker, int numFrames, float delayMs, float speakerDb,
-                  int64_t hostFrame = -1) noexcept QN_NONBLOCKING;
+                  int64_t hostFrame = -1, uint32_t hostKey = 0) noexcept QN_NONBLOCKING;
 
     // audio thread, or a test driving it
     const BlockClock& blockClock() const noexcept { return clock; }
@@ -63,7 +64,7 @@ public:
 private:
     void startRun() noexcept QN_NONBLOCKING;
     void addClicks (StereoOut speaker, int numFrames, float speakerDb) noexcept QN_NONBLOCKING;
-    void publishBlock (int64_t readingNanos, int numFrames) noexcept QN_NONBLOCKING;
+    void publishBlock (int64_t readingNanos, int numFrames, uint32_t hostKey) noexcept QN_NONBLOCKING;
 
     MeasureTable* const measure;
     CycleFile* const cycles;

@@ -27,6 +27,7 @@ void publishCycle (CycleFile& file, const PlayerCycle& cycle) noexcept QN_NONBLO
     file.discontinuities.store (cycle.discontinuities);
     file.rate.store (cycle.rate);
     file.beat.store (cycle.beat);
+    file.hostKey.store (cycle.hostKey);
     file.sequence.store (writing + 1u);
 }
 
@@ -43,6 +44,7 @@ bool readCycle (const CycleFile& file, PlayerCycle& cycle) noexcept QN_NONBLOCKI
     cycle.discontinuities = file.discontinuities.load();
     cycle.rate = file.rate.load();
     cycle.beat = file.beat.load();
+    cycle.hostKey = file.hostKey.load();
     if (file.sequence.load() != before)
         return false;
     // Another program's garbage is no block: every value within what a player can write, so

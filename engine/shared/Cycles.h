@@ -18,6 +18,8 @@ struct PlayerCycle
     uint32_t discontinuities = 0;
     double rate = 0.0;
     uint32_t beat = 0;
+    // The host's key of the block's cycle, 0 when the host gave none (see HostCycleKey.h).
+    uint32_t hostKey = 0;
 };
 
 // The player's audio thread: writes its latest block. One writer at a time (the player that

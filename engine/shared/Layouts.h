@@ -68,7 +68,7 @@ struct CycleFile
     Shared<uint32_t> discontinuities;  // how often its count of frames lost step with the host's
     Shared<double> rate;
     Shared<uint32_t> beat;             // millisecond counter at the write
-    uint32_t reserved;
+    Shared<uint32_t> hostKey;          // the host's key of that block's cycle (HostCycleKey.h); 0: none
 };
 
 static_assert (Shared<int32_t>::is_always_lock_free && Shared<int64_t>::is_always_lock_free
@@ -94,4 +94,5 @@ static_assert (offsetof (CycleFile, blockFrames) == 32);
 static_assert (offsetof (CycleFile, discontinuities) == 36);
 static_assert (offsetof (CycleFile, rate) == 40);
 static_assert (offsetof (CycleFile, beat) == 48);
+static_assert (offsetof (CycleFile, hostKey) == 52);
 } // namespace qn

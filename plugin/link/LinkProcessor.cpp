@@ -112,7 +112,7 @@ void LinkProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         juce::FloatVectorOperations::multiply (sum, 1.0f / (float) channels, numFrames);
         heard = sum;
     }
-    listening.process (heard, numFrames);
+    listening.process (heard, numFrames, cycleKeys.next (getPlayHead(), numFrames));
 
     const auto slot = (int) group->load();
     const auto duck = qn::isOn (duckOn->load()) && trigger != nullptr

@@ -6,6 +6,7 @@
 
 #include "engine/ducker/Ducker.h"
 #include "engine/listener/Listener.h"
+#include "engine/shared/HostCycleKey.h"
 #include "engine/shared/SharedAccess.h"
 #include "plugin/common/ProcessorBase.h"
 
@@ -42,6 +43,7 @@ public:
 private:
     juce::AudioProcessorValueTreeState apvts;
     qn::Listener listening;
+    qn::HostCycleKeys cycleKeys;
     qn::Ducker ducking;
     qn::TriggerFile* const trigger;
     juce::AudioBuffer<float> mono;

@@ -87,7 +87,7 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
             measurement.dropRequest();
         else
             measurement.process (speaker, numFrames, parameterValues.delayMs(), parameterValues.speakerDb(),
-                                 nextBlockFrame);
+                                 nextBlockFrame, cycleKeys.next (getPlayHead(), numFrames));
     }
     nextBlockFrame = -1;
 

@@ -15,6 +15,7 @@
 #include "engine/relink/MissingFiles.h"
 #include "engine/playback/DelayedOutputs.h"
 #include "engine/playback/Voices.h"
+#include "engine/shared/HostCycleKey.h"
 #include "engine/shared/SharedAccess.h"
 #include "engine/state/PresetLibrary.h"
 #include "engine/trigger/TriggerSlot.h"
@@ -263,6 +264,7 @@ private:
     qn::DelayedOutputs outputs;
     qn::ClickMeasurement measurement;
     int64_t nextBlockFrame = -1;
+    qn::HostCycleKeys cycleKeys;
     std::atomic<uint64_t> blocks { 0 };
     qn::TriggerSlot trigger;
     qn::PresetLibrary presets;

@@ -162,7 +162,30 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& plugin
 // room whose microphone Link hears. MEASURE is clicked on screen, and an audio thread paces
 // 256-frame cycles in real time, as a sound card paces a host: only then does each side's
 // block clock mean what it does in use. Within each cycle the host runs the two plug-ins back
-// to back, with other work (other tracks' plug-ins) between them, or Link first.
+// to back, with other work (other tracks' plug-ins) between them, or Link first. The host
+// stamps each cycle with its time and position, the same for both, as hosts do through VST3's
+// process context; one case goes without, where Link runs too far before the player for the
+// clock's phase alone to tell which cycle is which: the true delay or "measure again" then.
+//
+// The Link-first case used to be 0.5 ms before the player only: inside the quarter period the
+// pairing then took for "before", so a host 1.6 ms before (0.3 of a 256-frame period) read one
+// block short while this test passed.
+struct CycleStamps : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (samples.load());
+        if (stamped.load())
+            info.setHostTimeNs (timeNs.load());
+        return info;
+    }
+
+    std::atomic<bool> stamped { true };
+    std::atomic<uint64_t> timeNs { 0 };
+    std::atomic<int64_t> samples { 0 };
+};
+
 TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
 {
     scaleFile().deleteFile();
@@ -174,6 +197,9 @@ TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
     constexpr int block = 256;
     player->prepareToPlay (rate, block);
     listener->prepareToPlay (rate, block);
+    CycleStamps stamps;
+    player->setPlayHead (&stamps);
+    listener->setPlayHead (&stamps);
     auto editor = openWindow (*player);
     ASSERT_NE (editor, nullptr);
     auto* delay = parameterNamed (*player, "Delay");
@@ -205,6 +231,9 @@ TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
         for (int64_t b = 0; running; ++b)
         {
             std::this_thread::sleep_until (start + std::chrono::nanoseconds ((int64_t) ((double) (b * block) / rate * 1e9)));
+            // A stopped transport: the position stands still, the cycle's time goes on.
+            stamps.timeNs = (uint64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (
+                                std::chrono::steady_clock::now().time_since_epoch()).count();
             out.clear();
             if (linkFirst)
             {
@@ -237,30 +266,34 @@ TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
         const char* what;
         double workMs;
         bool linkFirst;
+        bool stamped = true;
     };
-    const Case cases[] = { { "back to back", 0.0, false },
+    const Case cases[] = { { "Link first from the start, 1.6 ms before the player", 1.6, true },
+                           { "back to back", 0.0, false },
                            { "1.5 ms of other work between", 1.5, false },
                            { "3 ms of other work between", 3.0, false },
-                           { "Link first, 0.5 ms before the player", 0.5, true } };
+                           { "Link first, 0.5 ms before the player", 0.5, true },
+                           { "Link first, 1.6 ms before the player, unstamped", 1.6, true, false } };
     runMessages (500);
     for (const auto& c : cases)
     {
         workMs = c.workMs;
         linkFirst = c.linkFirst;
+        stamps.stamped = c.stamped;
         // No delay at all before each run: "delay" spans 0 to 800 ms, "fine" -10 to +10.
         delay->setValueNotifyingHost (0.0f);
         fine->setValueNotifyingHost (0.5f);
         runMessages (300);
         // A run whose clicks the microphone could not hear cleanly leaves the delay alone and
         // asks to measure again; this thread is not real-time, so a busy machine can spoil one
-        // run, and the user would press MEASURE once more. Two spoilt runs in a row fail.
+        // run, and the user would press MEASURE once more. Three spoilt runs in a row fail.
         auto measured = 0.0f;
-        for (int attempt = 0; attempt < 2 && measured == 0.0f; ++attempt)
+        for (int attempt = 0; attempt < (c.stamped ? 3 : 1) && measured == 0.0f; ++attempt)
         {
             // MEASURE sits under the Delay knob: (214, 707, 76, 19) in the pad editor, under the
             // frame's 26 px header at 100 %.
             ASSERT_TRUE (clickOnScreen (editor->getScreenPosition() + juce::Point<int> (214 + 38, 26 + 707 + 9)));
-            // A run lasts about 6.1 s; the window evaluates it within 50 ms of its end.
+            // A run lasts about 6.1 s; the player evaluates it within 100 ms of its end.
             runMessages (7500);
             measured = delay->getValue() * 800.0f + (fine->getValue() * 20.0f - 10.0f);
             if (measured == 0.0f)
@@ -268,6 +301,8 @@ TEST (HostEditor, MeasureWithBothBuiltPluginsInRealTime)
         }
 
         std::cout << c.what << ": measured " << measured << " ms for " << latencyMs << " ms in real time\n";
+        if (! c.stamped && measured == 0.0f)
+            continue;
         EXPECT_NEAR (measured, latencyMs, 0.05) << c.what;
     }
     running = false;

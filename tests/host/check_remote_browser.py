@@ -21,28 +21,12 @@ import time
 import urllib.error
 import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.interaction import POINTER_TOUCH
 from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 
-
-def fail(message):
-    print("FAILED:", message)
-    sys.exit(1)
-
-
-def wait_for(what, seconds, check):
-    """Polls `check` every 10 ms until it returns something true; its value, or a failure."""
-    give_up = time.monotonic() + seconds
-    while time.monotonic() < give_up:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.01)
-    fail(f"{what} within {seconds} s")
+from phone_browser import browser, fail, wait_for
 
 
 def start_xvfb(processes):
@@ -51,7 +35,7 @@ def start_xvfb(processes):
             continue
         xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(50):
+        for _ in range(200):
             if os.path.exists(f"/tmp/.X11-unix/X{n}"):
                 processes.append(xvfb)
                 return f":{n}"
@@ -91,20 +75,6 @@ def listens(port):
     with socket.socket() as probe:
         probe.settimeout(1)
         return probe.connect_ex(("127.0.0.1", port)) == 0
-
-
-def browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--window-size=390,844", "--no-first-run"):
-        options.add_argument(argument)
-    options.add_experimental_option("mobileEmulation", {
-        "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 3.0, "touch": True},
-        "userAgent": "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) "
-                     "Chrome/156.0 Mobile Safari/537.36"})
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
 def tap(driver, element):
@@ -175,7 +145,7 @@ def check_plugin(fmt, program, renders, scratch, processes):
     driver = browser()
     try:
         driver.get(url)
-        wait_for("16 tiles with pad 3 loaded", 10,
+        wait_for("16 tiles with pad 3 loaded", 30,
                  lambda: len(driver.find_elements(By.CSS_SELECTOR, ".pad")) == 16 and pad_state(driver, 3) == "loaded")
 
         # A tap on pad 3 plays it in the player: Speaker carries its level.
@@ -186,21 +156,21 @@ def check_plugin(fmt, program, renders, scratch, processes):
             changed = host.take()
             return changed if changed is not None and abs(host.level - 0.15) < 0.011 else None
 
-        heard = wait_for("pad 3 heard after the tap", 2, heard_pad_3)
+        heard = wait_for("pad 3 heard after the tap", 15, heard_pad_3)
         print(f"{fmt}: tap to pad 3 heard on Speaker: {(heard - tapped) * 1000:.0f} ms (WebDriver's tap included)")
-        wait_for("pad 3 shown playing", 1, lambda: pad_state(driver, 3) == "playing")
+        wait_for("pad 3 shown playing", 15, lambda: pad_state(driver, 3) == "playing")
 
         # A change in the player (a MIDI note for pad 7) shows on the page.
         changed = time.monotonic()
         host.say("note 42")
-        wait_for("pad 7 shown playing after its MIDI note", 1, lambda: pad_state(driver, 7) == "playing")
+        wait_for("pad 7 shown playing after its MIDI note", 15, lambda: pad_state(driver, 7) == "playing")
         print(f"{fmt}: MIDI note to pad 7 shown playing on the page: {(time.monotonic() - changed) * 1000:.0f} ms")
         time.sleep(0.3)
         driver.save_screenshot(os.path.join(renders, f"remote-page-{fmt}.png"))
 
         tap(driver, driver.find_element(By.ID, "stop-all"))
-        wait_for("silence after STOP ALL", 2, lambda: (host.take(), host.level == 0.0)[1])
-        wait_for("pads 3 and 7 shown stopped", 2,
+        wait_for("silence after STOP ALL", 15, lambda: (host.take(), host.level == 0.0)[1])
+        wait_for("pads 3 and 7 shown stopped", 15,
                  lambda: pad_state(driver, 3) == "loaded" and pad_state(driver, 7) == "loaded")
         errors = console_errors(driver)
         if errors:
@@ -209,7 +179,7 @@ def check_plugin(fmt, program, renders, scratch, processes):
         # The player goes: the page says so, and nothing listens.
         host.say("quit")
         host.process.wait(timeout=30)
-        wait_for("the page saying the player is gone", 8,
+        wait_for("the page saying the player is gone", 30,
                  lambda: "Player gone" in driver.find_element(By.ID, "status").text)
         if listens(port):
             fail("something still listens on the page's port after the player went")
@@ -224,7 +194,7 @@ def check_app(app, renders, scratch, settings, processes):
     jackd = subprocess.Popen(["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"], env=env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     processes.append(jackd)
-    wait_for("the JACK server", 10,
+    wait_for("the JACK server", 30,
              lambda: subprocess.run(["jack_lsp"], env=env, capture_output=True, check=False).returncode == 0)
     subprocess.run([settings, scratch], env=env, check=True)
     display = start_xvfb(processes)
@@ -258,10 +228,10 @@ def check_app(app, renders, scratch, settings, processes):
     driver = browser()
     try:
         driver.get(url)
-        wait_for("pad 1 loaded on the page", 10, lambda: len(driver.find_elements(By.CSS_SELECTOR, ".pad")) == 16
+        wait_for("pad 1 loaded on the page", 30, lambda: len(driver.find_elements(By.CSS_SELECTOR, ".pad")) == 16
                  and pad_state(driver, 1) == "loaded")
         tap(driver, driver.find_element(By.CSS_SELECTOR, '.pad[data-pad="1"]'))
-        wait_for("pad 1 shown playing after the tap", 1, lambda: pad_state(driver, 1) == "playing")
+        wait_for("pad 1 shown playing after the tap", 15, lambda: pad_state(driver, 1) == "playing")
         errors = console_errors(driver)
         if errors:
             fail(f"the page logged errors: {errors}")

@@ -13,9 +13,9 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+
+from phone_browser import browser, fail, wait_for
 
 TOKEN = "0123456789abcdef0123456789abcdef"
 
@@ -29,22 +29,6 @@ LOADED = state("loaded", "Bell")
 PLAYING = state("playing", "Bell")
 # What the framework's own writer made of U+0007 in a file name.
 UNREADABLE = state("loaded", r"Bell\a")
-
-
-def fail(message):
-    print("FAILED:", message)
-    sys.exit(1)
-
-
-def wait_for(what, seconds, check):
-    """Polls `check` every 50 ms until it returns something true; its value, or a failure."""
-    give_up = time.monotonic() + seconds
-    while time.monotonic() < give_up:
-        value = check()
-        if value:
-            return value
-        time.sleep(0.05)
-    fail(f"{what} within {seconds} s")
 
 
 class StandIn:
@@ -105,17 +89,6 @@ def handler_for(stand_in):
                 pass
 
     return Handler
-
-
-def browser():
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                     "--window-size=390,844", "--no-first-run"):
-        options.add_argument(argument)
-    options.add_experimental_option("mobileEmulation", {
-        "deviceMetrics": {"width": 390, "height": 844, "pixelRatio": 3.0, "touch": True}})
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
 def main():

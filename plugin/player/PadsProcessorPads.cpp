@@ -160,8 +160,8 @@ void PadsProcessor::setOscSettings (const OscSettings& settings)
 qn::PadView PadsProcessor::padView (int pad) const
 {
     // A host may be restoring a session on its own thread, under the lock, for as long as its
-    // files take to decode: the pad's file is read under the lock, or the last view read so
-    // is given again, and the window never waits.
+    // files take to decode: the pad's file and its load are read under the lock, or the last
+    // view read so is given again, and the window never waits.
     auto& view = lastViews[(size_t) pad];
     if (const juce::ScopedTryLock hold (padsLock); hold.isLocked())
     {
@@ -170,10 +170,11 @@ qn::PadView PadsProcessor::padView (int pad) const
         view.missing = content.missing;
         view.seconds = content.seconds;
         view.searching = searchedPads[(size_t) pad] && content.missing;
+        // The loads in progress change under the same lock (a restore cancels them).
+        view.loading = loader.progress (pad);
     }
     view.playing = voiceSet.isPlaying (pad);
     view.progress = view.playing ? voiceSet.progress (pad) : 0.0f;
-    view.loading = loader.progress (pad);
     view.waiting = voiceSet.pendingTriggers (pad) > 0 || voiceSet.pendingStops (pad) > 0
                    || (view.playing && (voiceSet.stopAllPending() || voiceSet.fadeAllPending()));
     return view;

@@ -86,8 +86,14 @@ measure_x=$((X + 252)) measure_y=$((Y + HEIGHT - 742 + 716))
 # A busy loop for the length of the test, beside the app, two jalv and the X server on a small
 # machine: the server's cycles come late and clients miss them. (Two made the server miss so
 # many cycles, and JACK's frame count waver so, that most runs rightly asked to measure again.)
-yes >/dev/null &
-pids+=($!)
+# A machine already that busy (the suite run beside other work) gets none of the test's own.
+load=$(cut -d' ' -f1 /proc/loadavg)
+if awk -v l="$load" -v n="$(nproc)" 'BEGIN { exit !(l < n - 0.5) }'; then
+    yes >/dev/null &
+    pids+=($!)
+else
+    echo "the machine is busy already (load $load): no busy loop of the test's own"
+fi
 xruns_before=$(grep -c "XRun" "$scratch/jackd.log")
 
 previous=$(delay_in_force)
@@ -107,7 +113,8 @@ for frames in 1800 44 5926 38400; do
     jack_connect "QN Vorrel:Speaker L" "delay$frames:in" && jack_connect "delay$frames:out" "link:audio_in_1" \
         || fail "could not connect the delay line"
     result="" runs=0
-    for runs in 1 2 3 4 5; do
+    # As a user would, MEASURE again after a run that asked to: up to eight, on a busy machine.
+    for runs in 1 2 3 4 5 6 7 8; do
         xdotool mousemove "$measure_x" "$measure_y" click 1
         sleep 7.5
         now=$(delay_in_force)
@@ -119,7 +126,7 @@ for frames in 1800 44 5926 38400; do
         [ "$now" = "$previous" ] || fail "MEASURE set $now ms through a delay of $expected ms"
         echo "  run $runs through $expected ms asked to measure again: $(detections)"
     done
-    [ -n "$result" ] || fail "five runs through $expected ms all asked to measure again"
+    [ -n "$result" ] || fail "eight runs through $expected ms all asked to measure again"
     printf '%8s %10s %12s %12s %s\n' "$frames" "$expected" "$(awk -v j="$reference" -v r="$rate" 'BEGIN { printf "%.4f", j * 1000 / r }')" "$result" "$runs"
     previous=$result
 

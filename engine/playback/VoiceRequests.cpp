@@ -134,11 +134,7 @@ void Voices::apply (PadCommand command, PadBank& pads, const VoiceControls& cont
             for (size_t i = 0; i < (size_t) numPads; ++i)
             {
                 // A start still waiting for the pads is a sound the operator wants silenced too.
-                if (startWaiting[i])
-                {
-                    startWaiting[i] = false;
-                    --firesPending[i];
-                }
+                dropWaitingStart (i);
                 // A voice already fading goes on at the Fade Out rate.
                 if (voices[i].playing)
                     fadeOut (voices[i]);
@@ -148,11 +144,7 @@ void Voices::apply (PadCommand command, PadBank& pads, const VoiceControls& cont
         case PadCommand::Kind::fadeAll:
             for (size_t i = 0; i < (size_t) numPads; ++i)
             {
-                if (startWaiting[i])
-                {
-                    startWaiting[i] = false;
-                    --firesPending[i];
-                }
+                dropWaitingStart (i);
                 auto& v = voices[i];
                 if (v.playing && ! v.fading)
                 {
@@ -171,13 +163,9 @@ void Voices::apply (PadCommand command, PadBank& pads, const VoiceControls& cont
 
     const auto pad = (size_t) command.pad;
     auto& v = voices[pad];
-    if (startWaiting[pad])
-    {
-        // A second press before the first could start: the pad stays silent.
-        startWaiting[pad] = false;
-        --firesPending[pad];
+    // A second press before the first could start: the pad stays silent.
+    if (dropWaitingStart (pad))
         return;
-    }
     if (v.playing)
     {
         // A fading pad is left to its fade, whatever pressed it.
@@ -187,6 +175,15 @@ void Voices::apply (PadCommand command, PadBank& pads, const VoiceControls& cont
     }
     if (command.kind == PadCommand::Kind::fire)
         start (command.pad, pads, controls);
+}
+
+bool Voices::dropWaitingStart (size_t pad) noexcept QN_NONBLOCKING
+{
+    if (! startWaiting[pad])
+        return false;
+    startWaiting[pad] = false;
+    --firesPending[pad];
+    return true;
 }
 
 void Voices::fadeOut (Voice& v) noexcept QN_NONBLOCKING

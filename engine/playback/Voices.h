@@ -118,6 +118,8 @@ public:
 private:
     void apply (PadCommand command, PadBank& pads, const VoiceControls& controls, float fadeAllRate) noexcept QN_NONBLOCKING;
     void fadeOut (Voice& v) noexcept QN_NONBLOCKING;
+    // Forgets a start that waited for the pads; false when none did.
+    bool dropWaitingStart (size_t pad) noexcept QN_NONBLOCKING;
     void start (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;
     std::atomic<int32_t>& pendingCount (PadCommand command) noexcept QN_NONBLOCKING;
 

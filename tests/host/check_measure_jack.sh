@@ -2,14 +2,14 @@
 # MEASURE for real: the app on a JACK server (the dummy backend, asynchronous, 48 kHz, 256
 # frames), its Speaker L through a third-party delay line with a sample-exact delay (x42's
 # nodelay in its own jalv) into QN Vorrel Link in another jalv, MEASURE clicked in the app's
-# window, on a machine kept busy so that the server reports xruns. Each delay is also measured
+# window, with a client that makes the server report xruns. Each delay is also measured
 # by jack_delay on the same delay line; the result, read from the measure table the app
 # publishes, must lie within 0.05 ms of the delay set (the run may ask to measure again, but
 # never give another number).
-# Usage: check_measure_jack.sh <app> <Link's LV2 bundle>
+# Usage: check_measure_jack.sh <app> <Link's LV2 bundle> <qn_jack_late>
 set -uo pipefail
 source "$(dirname "$0")/app_test.sh"
-app=$1 link_bundle=$2
+app=$1 link_bundle=$2 late=$3
 rate=48000 period=256
 link_uri="https://quenlith.invalid/plugins/qn-vorrel-link"
 delay_uri="http://gareus.org/oss/lv2/nodelay"
@@ -33,6 +33,10 @@ trap cleanup EXIT
 fail() { echo "FAIL: $1"; echo "--- app:"; tail -20 "$scratch/app.log"; exit 1; }
 wait_for_port() {
     for _ in $(seq 100); do jack_lsp 2>/dev/null | grep -qxF "$1" && return 0; sleep 0.1; done
+    return 1
+}
+wait_for_late_client() {
+    for _ in $(seq 100); do grep -q "late every" "$scratch/late.log" 2>/dev/null && return 0; sleep 0.1; done
     return 1
 }
 # A plug-in in a jalv of its own. Its standard input is a pipe this script holds open, so that
@@ -83,17 +87,12 @@ find_app_window || fail "no window within 10 s"
 # MEASURE, under the Delay knob: (252, 716) in the 982 x 742 editor at the window's bottom.
 measure_x=$((X + 252)) measure_y=$((Y + HEIGHT - 742 + 716))
 
-# A busy loop for the length of the test, beside the app, two jalv and the X server on a small
-# machine: the server's cycles come late and clients miss them. (Two made the server miss so
-# many cycles, and JACK's frame count waver so, that most runs rightly asked to measure again.)
-# A machine already that busy (the suite run beside other work) gets none of the test's own.
-load=$(cut -d' ' -f1 /proc/loadavg)
-if awk -v l="$load" -v n="$(nproc)" 'BEGIN { exit !(l < n - 0.5) }'; then
-    yes >/dev/null &
-    pids+=($!)
-else
-    echo "the machine is busy already (load $load): no busy loop of the test's own"
-fi
+# A client that finishes late every hundredth cycle by one and a half periods, for the length of
+# the test, as one does on a busy machine: the server reports xruns and clients miss cycles,
+# on a machine of two cores as on one of many, whatever else it is doing.
+"$late" late 100 8 >"$scratch/late.log" 2>&1 &
+pids+=($!)
+wait_for_late_client || fail "the late client did not come up"
 xruns_before=$(grep -c "XRun" "$scratch/jackd.log")
 
 previous=$(delay_in_force)

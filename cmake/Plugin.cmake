@@ -35,14 +35,16 @@ qn_correct_lv2_bundle(QNVorrel)
 target_sources(QNVorrel_Standalone PRIVATE plugin/standalone/StandaloneApp.cpp)
 target_compile_definitions(QNVorrel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    # libjack is loaded when the app starts, not linked: the app runs where it is missing.
-    target_sources(QNVorrel_Standalone PRIVATE plugin/standalone/JackDevice.cpp plugin/standalone/JackLibrary.cpp)
-    target_link_libraries(QNVorrel_Standalone PRIVATE ${CMAKE_DL_LIBS})
+    # The app's audio devices, in a library of their own that the tests drive too. libjack is
+    # loaded when the app starts, not linked: the app runs where it is missing.
+    qn_add_library(qn_app_audio plugin/standalone/JackDevice.cpp plugin/standalone/JackLibrary.cpp
+        plugin/standalone/AudioFallback.cpp)
+    target_link_libraries(qn_app_audio PUBLIC qn_juce ${CMAKE_DL_LIBS})
+    target_link_libraries(QNVorrel_Standalone PRIVATE qn_app_audio)
 endif()
 
 target_sources(QNVorrel PRIVATE plugin/player/Entry.cpp)
-qn_strict_warnings(plugin/player/Entry.cpp plugin/standalone/StandaloneApp.cpp plugin/standalone/JackDevice.cpp
-    plugin/standalone/JackLibrary.cpp)
+qn_strict_warnings(plugin/player/Entry.cpp plugin/standalone/StandaloneApp.cpp)
 target_link_libraries(QNVorrel PRIVATE qn_player)
 target_compile_definitions(QNVorrel
     PUBLIC

@@ -314,27 +314,28 @@ void JackDeviceType::scanForDevices()
     found = serverRunning (clientName);
 }
 
-juce::StringArray JackDeviceType::getDeviceNames (bool wantInputNames) const
+// The one device serves both directions: a type without separate inputs and outputs has the
+// framework's dialog name the chosen device as the input too, and the device manager refuses a
+// name its type does not list.
+juce::StringArray JackDeviceType::getDeviceNames (bool) const
 {
-    if (wantInputNames || ! found)
-        return {};
-    return { deviceName };
+    return found ? juce::StringArray { deviceName } : juce::StringArray {};
 }
 
-int JackDeviceType::getDefaultDeviceIndex (bool forInput) const
+int JackDeviceType::getDefaultDeviceIndex (bool) const
 {
-    return forInput || ! found ? -1 : 0;
+    return found ? 0 : -1;
 }
 
-int JackDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const
+int JackDeviceType::getIndexOfDevice (juce::AudioIODevice* device, bool) const
 {
-    return device != nullptr && ! asInput && device->getName() == deviceName ? 0 : -1;
+    return device != nullptr && device->getName() == deviceName ? 0 : -1;
 }
 
-juce::AudioIODevice* JackDeviceType::createDevice (const juce::String& outputName, const juce::String&)
+juce::AudioIODevice* JackDeviceType::createDevice (const juce::String& outputName, const juce::String& inputName)
 {
     const auto* jack = JackLibrary::get();
-    if (jack == nullptr || outputName != deviceName)
+    if (jack == nullptr || (outputName != deviceName && inputName != deviceName))
         return nullptr;
     auto device = std::make_unique<JackDevice> (*jack, clientName, outputNames, midi);
     return device->getLastError().isEmpty() ? device.release() : nullptr;

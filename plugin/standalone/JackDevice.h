@@ -91,8 +91,8 @@ private:
     std::atomic<bool> serverGone { false };
 };
 
-// JACK among the app's audio device types: one device, the running JACK server, listed only
-// while a server is reachable.
+// JACK among the app's audio device types: one device, the running JACK server, listed (as an
+// output and as an input alike) only while a server answered the last scan.
 class JackDeviceType : public juce::AudioIODeviceType
 {
 public:

@@ -15,6 +15,7 @@
 #include "editor/ScaledEditor.h"
 #include "engine/state/PropertiesSave.h"
 #include "plugin/standalone/AppProcessor.h"
+#include "plugin/standalone/AudioFallback.h"
 #include "plugin/standalone/OutputWatch.h"
 #if JUCE_LINUX || JUCE_BSD
  #include "plugin/standalone/JackDevice.h"
@@ -69,8 +70,22 @@ public:
         // A saved choice of JACK could not be restored before JACK was among the device types.
         if (chosenBefore)
             holder.reloadAudioDeviceState (false, {}, nullptr);
-        if ((! chosenBefore || devices.getCurrentAudioDevice() == nullptr) && JackDeviceType::serverRunning (getApplicationName()))
-            devices.setCurrentAudioDeviceType ("JACK", true);
+        const auto jackRunning = JackDeviceType::serverRunning (getApplicationName());
+        if (! chosenBefore && jackRunning)
+            openFirstWorkingOutput (devices, { "JACK" });
+        // A saved choice that does not open (a device gone, a failed choice in the settings) must
+        // not leave the app silent at every start: JACK where a server runs, else ALSA.
+        if (devices.getCurrentAudioDevice() == nullptr)
+        {
+            const auto opened = openFirstWorkingOutput (devices, jackRunning ? juce::StringArray { "JACK", "ALSA" }
+                                                                              : juce::StringArray { "ALSA" });
+            if (chosenBefore && opened.isNotEmpty())
+            {
+                fallbackNote = juce::String::fromUTF8 ("The saved audio device did not open \xe2\x80\x94 playing through ")
+                               + opened;
+                fallbackDevice = devices.getCurrentAudioDevice();
+            }
+        }
        #endif
 
         holder.processor->getStateInformation (keptState);
@@ -110,7 +125,20 @@ public:
     }
 
 private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { showNotice(); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        // JACK chosen as the type while its list was older than the server (the server started
+        // after the app): its one device is what the user asked for.
+        if (auto* holder = window != nullptr ? window->getPluginHolder() : nullptr)
+        {
+            auto& devices = holder->deviceManager;
+            if (devices.getCurrentAudioDeviceType() == "JACK" && devices.getCurrentAudioDevice() == nullptr && lostName.isEmpty())
+                openFirstWorkingOutput (devices, { "JACK" });
+        }
+       #endif
+        showNotice();
+    }
 
     // Four times a second. The JACK device waits for its server by itself; any other device
     // that stops asking for blocks (a USB interface pulled) is closed and said to be gone, and
@@ -210,6 +238,11 @@ private:
                      + juce::String::fromUTF8 ("\xe2\x80\x9d gone \xe2\x80\x94 waiting for it");
         else if (device == nullptr)
             notice = "No audio output: the pads are not heard.";
+        // Said until the user picks another device.
+        if (device != fallbackDevice)
+            fallbackNote.clear();
+        if (notice.isEmpty())
+            notice = fallbackNote;
         if (saveProblem.isNotEmpty())
             notice = juce::String::fromUTF8 ("Could not save the show \xe2\x80\x94 ") + saveProblem
                      + (notice.isNotEmpty() ? ". " + notice : juce::String());
@@ -236,6 +269,10 @@ private:
     juce::MemoryBlock keptState;
     juce::String saveProblem;
     int ticksSinceKept = 0;
+    // What the app opened at its start in place of a saved choice that did not open, and the
+    // device it opened (compared, never used).
+    juce::String fallbackNote;
+    const juce::AudioIODevice* fallbackDevice = nullptr;
 };
 } // namespace qn
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The app under a JACK server (the dummy backend, no sound card): it starts on JACK by itself,
 # registers its four outputs and MIDI in and out, a note sent through JACK starts pad 1, heard
-# on the Speaker pair, and pad 1's light (note 36 at velocity 127) comes out of MIDI out.
+# on the Speaker pair, and pad 1's light (note 36 at velocity 127) comes out of MIDI out. Then
+# started again over what a failed choice of JACK in the settings dialog saved (the type
+# without a device), it is on JACK again rather than silent.
 # Usage: check_standalone_jack.sh <app> <qn_jack_note> <qn_app_settings>
 set -uo pipefail
 source "$(dirname "$0")/app_test.sh"
@@ -55,3 +57,15 @@ grep -qiE "90 24 7f" "$scratch/lights.txt" \
     || fail "pad 1's light (90 24 7f) did not come out of MIDI out: $(cat "$scratch/lights.txt")"
 grep -q "JUCE Assertion" "$scratch/app.log" && fail "the app hit a JUCE assertion"
 echo "the app plays on JACK and lights pad 1: $heard"
+
+stop "$app_pid"
+HOME="$scratch" "$settings" "$scratch" --failed-jack || { echo "could not write the app's settings"; exit 1; }
+HOME="$scratch" "$app" >"$scratch/app.log" 2>&1 &
+app_pid=$!
+for _ in $(seq 200); do jack_lsp 2>/dev/null | grep -qxF "QN Vorrel:MIDI in" && break; sleep 0.1; done
+jack_lsp 2>/dev/null | grep -qxF "QN Vorrel:Speaker L" || fail "over a failed choice of JACK the app did not open JACK"
+heard=$("$note" "QN Vorrel") || fail "the note could not be sent: $heard"
+read -r _ before _ after <<<"$heard"
+awk -v a="$after" 'BEGIN { exit !(a > 0.1) }' || fail "over a failed choice of JACK pad 1 was not heard: $heard"
+grep -q "JUCE Assertion" "$scratch/app.log" && fail "the app hit a JUCE assertion"
+echo "over a failed choice of JACK the app opens JACK again: $heard"

@@ -1,7 +1,8 @@
 // Writes the app's settings in $HOME as the app leaves them on quitting: pad 1 holding a one-
 // second tone (written beside the settings), so that the app starts with something to play,
-// and when an ALSA device is named, that device chosen as its output.
-// Usage: qn_app_settings <folder for the tone> [ALSA output device]
+// and when an ALSA device is named, that device chosen as its output; --failed-jack leaves what
+// a failed choice of JACK in the settings dialog left there: the type without a device.
+// Usage: qn_app_settings <folder for the tone> [ALSA output device | --failed-jack]
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
@@ -14,7 +15,7 @@ int main (int argc, char** argv)
 {
     if (argc != 2 && argc != 3)
     {
-        std::fprintf (stderr, "usage: %s <folder> [ALSA output device]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <folder> [ALSA output device | --failed-jack]\n", argv[0]);
         return 2;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -45,9 +46,10 @@ int main (int argc, char** argv)
     settings.setValue ("filterState", state.toBase64Encoding());
     if (argc == 3)
     {
+        const auto failedJack = juce::String (argv[2]) == "--failed-jack";
         juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", "ALSA");
-        setup.setAttribute ("audioOutputDeviceName", juce::String::fromUTF8 (argv[2]));
+        setup.setAttribute ("deviceType", failedJack ? "JACK" : "ALSA");
+        setup.setAttribute ("audioOutputDeviceName", failedJack ? juce::String() : juce::String::fromUTF8 (argv[2]));
         setup.setAttribute ("audioInputDeviceName", "");
         setup.setAttribute ("audioDeviceRate", 48000);
         setup.setAttribute ("audioDeviceBufferSize", 256);

@@ -164,6 +164,7 @@ qn_add_library(qn_player
     plugin/player/CreateEditor.cpp
     plugin/standalone/AppProcessor.cpp
     editor/PadsEditor.cpp
+    editor/KeyFocus.cpp
     editor/PresetBar.cpp
     editor/EditorLayout.cpp
     editor/EditorTimer.cpp

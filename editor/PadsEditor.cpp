@@ -68,7 +68,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
             if (! inputs.pick (target) && act)
                 act();
         };
-    // Clicks anywhere in the window that no control takes leave the keys here.
+    // The window holds the keys; its keeper brings them back after a click on a control.
     setWantsKeyboardFocus (true);
     presets.onLoaded = [this]
     {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "editor/KeyFocus.h"
 #include "editor/Look.h"
 #include "editor/LoudnessTarget.h"
 #include "editor/OutputStrip.h"
@@ -87,6 +88,8 @@ private:
     ShowInputs inputs { proc };
     ShowRemote remoteSwitch { proc };
     ShowFiles files { proc, openChooser, openFolderChooser, askUser };
+    // The keys stay with the window after a click on any of its controls.
+    KeyKeeper keeper { *this };
     // Key codes pressed and not yet let go.
     juce::Array<int> keysHeld;
     // The surface under the tiles (background, logo, title) never changes: drawn once.

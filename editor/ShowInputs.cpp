@@ -1,6 +1,7 @@
 #include "editor/ShowInputs.h"
 
 #include "editor/Controls.h"
+#include "editor/KeyFocus.h"
 
 namespace qn
 {
@@ -61,7 +62,17 @@ ShowInputs::ShowInputs (PadsProcessor& p) : proc (p)
     addAndMakeVisible (port);
     for (auto* button : { &osc, &network })
         button->onClick = [this] { applyOsc(); };
-    port.onReturnKey = [this] { applyOsc(); };
+    // Enter takes the port, Esc forgets what was typed; both hand the keys back to the window.
+    port.onReturnKey = [this]
+    {
+        applyOsc();
+        giveKeysToWindow (port);
+    };
+    port.onEscapeKey = [this]
+    {
+        port.setText (juce::String (proc.oscSettings().port), false);
+        giveKeysToWindow (port);
+    };
     port.onFocusLost = [this] { applyOsc(); };
     const auto settings = proc.oscSettings();
     osc.setToggleState (settings.on, juce::dontSendNotification);

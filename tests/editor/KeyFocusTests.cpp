@@ -1,0 +1,140 @@
+// Where the window's keys go after real clicks: events handed to the window's screen peer, so
+// that the framework routes them and moves the focus as it does for a user. Needs a screen.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "EditorRig.h"
+
+namespace
+{
+using qn::test::EditorRig;
+
+struct OnScreen
+{
+    OnScreen()
+    {
+        rig.editor->addToDesktop (0);
+        rig.editor->setVisible (true);
+        qn::test::pumpMessages();
+        rig.editor->grabKeyboardFocus();
+        qn::test::pumpMessages();
+        rig.proc.setKeysPlayPads (true);
+        rig.tick();
+    }
+    ~OnScreen() { rig.editor->removeFromDesktop(); }
+
+    // A press and a release at the centre of `target`, as the mouse gives them.
+    void click (juce::Component& target)
+    {
+        auto* peer = rig.editor->getPeer();
+        const auto where = peer->globalToLocal (target.localPointToGlobal (target.getLocalBounds().getCentre()).toFloat());
+        const auto now = juce::Time::currentTimeMillis();
+        for (const auto& [mods, at] : { std::pair { juce::ModifierKeys::leftButtonModifier, now },
+                                       std::pair { juce::ModifierKeys::noModifiers, now + 20 } })
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys (mods),
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, at);
+        qn::test::pumpMessages();
+    }
+    // A key as the window's peer hands it to the component with the focus; key-up included.
+    void type (const juce::KeyPress& key)
+    {
+        rig.editor->getPeer()->handleKeyPress (key);
+        rig.editor->keyStateChanged (false);
+        qn::test::pumpMessages();
+    }
+    void type (char c) { type (juce::KeyPress ((int) c, {}, (juce::juce_wchar) c)); }
+    void escape() { type (juce::KeyPress (juce::KeyPress::escapeKey)); }
+
+    EditorRig rig;
+};
+
+TEST (OnScreenKeyFocus, TheKeysReachThePadsAfterAClickOnAnyControl)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<juce::Component& (qn::PadsEditor&)> control;
+        int clicks;
+    };
+    const Case cases[] = {
+        { "LEARN, twice", [] (qn::PadsEditor& e) -> juce::Component& { return e.showInputs().learnButton(); }, 2 },
+        { "KEYS, twice", [] (qn::PadsEditor& e) -> juce::Component& { return e.showInputs().keysButton(); }, 2 },
+        { "OSC, twice", [] (qn::PadsEditor& e) -> juce::Component& { return e.showInputs().oscButton(); }, 2 },
+        { "From the network, twice", [] (qn::PadsEditor& e) -> juce::Component& { return e.showInputs().networkButton(); }, 2 },
+        { "the pad's Gain", [] (qn::PadsEditor& e) -> juce::Component& { return e.padPanel().gainSlider(); }, 1 },
+        { "the Group box", [] (qn::PadsEditor& e) -> juce::Component& { return e.outputStrip().groupBox(); }, 1 },
+        { "the window's backdrop", [] (qn::PadsEditor& e) -> juce::Component& { return e; }, 1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OnScreen screen;
+        auto& rig = screen.rig;
+        rig.harness.setParameter (qn::ids::fadeAllTime, 2.0f);
+        rig.loadPad (0, "tone", 5.0);
+        const auto port = rig.editor->showInputs().portBox().getText();
+        auto& control = c.control (*rig.editor);
+        for (int i = 0; i < c.clicks; ++i)
+            screen.click (control);
+        // A box's menu closed by itself, as by a click outside it.
+        juce::PopupMenu::dismissAllActiveMenus();
+        qn::test::pumpMessages();
+        ASSERT_TRUE (rig.proc.keysPlayPads());
+
+        screen.type ('1');
+        rig.harness.run (64);
+        EXPECT_TRUE (rig.proc.voices().isPlaying (0)) << "the pad's key did not fire it";
+        screen.escape();
+        rig.harness.run (64);
+        EXPECT_TRUE (rig.proc.voices().voice (0).fadeAll) << "Esc did not fade all";
+        screen.type ('2');
+        EXPECT_EQ (rig.editor->showInputs().portBox().getText(), port) << "a key typed into the port";
+        EXPECT_FALSE (rig.editor->showInputs().portBox().hasKeyboardFocus (true));
+    }
+}
+
+TEST (OnScreenKeyFocus, TheFieldTheUserChoseTypesUntilEnterOrEscLeaveIt)
+{
+    OnScreen screen;
+    auto& rig = screen.rig;
+    rig.loadPad (0, "tone", 5.0);
+    auto& port = rig.editor->showInputs().portBox();
+    const auto before = port.getText();
+
+    // Esc forgets what was typed and hands the keys back.
+    screen.click (port);
+    ASSERT_TRUE (port.hasKeyboardFocus (true));
+    screen.type ('1');
+    rig.harness.run (64);
+    EXPECT_FALSE (rig.proc.voices().isPlaying (0)) << "a key typed into the field fired a pad";
+    EXPECT_NE (port.getText(), before);
+    screen.escape();
+    EXPECT_EQ (port.getText(), before);
+    EXPECT_FALSE (port.hasKeyboardFocus (true));
+    screen.type ('1');
+    rig.harness.run (64);
+    EXPECT_TRUE (rig.proc.voices().isPlaying (0)) << "after Esc the keys did not reach the pads";
+    rig.proc.stopAll();
+    rig.harness.run (48000);
+
+    // Enter takes what was typed, and hands the keys back.
+    screen.click (port);
+    port.selectAll();
+    for (const auto c : { '9', '1', '0', '0' })
+        screen.type (c);
+    screen.type (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (rig.proc.oscSettings().port, 9100);
+    EXPECT_FALSE (port.hasKeyboardFocus (true));
+    screen.type ('1');
+    rig.harness.run (64);
+    EXPECT_TRUE (rig.proc.voices().isPlaying (0)) << "after Enter the keys did not reach the pads";
+
+    // A click elsewhere leaves the field too.
+    screen.click (port);
+    ASSERT_TRUE (port.hasKeyboardFocus (true));
+    screen.click (rig.editor->showInputs().learnButton());
+    screen.click (rig.editor->showInputs().learnButton());
+    EXPECT_FALSE (port.hasKeyboardFocus (true));
+}
+} // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -22,13 +23,22 @@ TEST (Cycles, AReaderGetsWholeBlocksWhileThePlayerWrites)
 {
     static qn::CycleFile file {};
     std::atomic<bool> done { false };
+    std::atomic<int64_t> whole { 0 };
+    // A player far faster than a real one (which writes once a block): at least 300,000 blocks,
+    // and on until the reader has read a thousand whole ones, however busy the machine is (a
+    // reader that only ever meets the player writing proves nothing either way).
     std::thread player ([&] {
-        for (int64_t n = 0; n < 300'000; ++n)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+        for (int64_t n = 0; n < 300'000 || (whole < 1000 && std::chrono::steady_clock::now() < deadline); ++n)
+        {
             qn::publishCycle (file, blockNumber (n));
+            if (n % 1024 == 0)
+                std::this_thread::yield();
+        }
         done = true;
     });
 
-    int64_t whole = 0, refused = 0;
+    int64_t refused = 0;
     while (! done)
     {
         qn::PlayerCycle read;
@@ -47,8 +57,8 @@ TEST (Cycles, AReaderGetsWholeBlocksWhileThePlayerWrites)
         ++whole;
     }
     player.join();
-    EXPECT_GT (whole, 0);
-    std::printf ("%lld whole blocks read, %lld reads met the player writing\n", (long long) whole, (long long) refused);
+    EXPECT_GE (whole.load(), 1000);
+    std::printf ("%lld whole blocks read, %lld reads met the player writing\n", (long long) whole.load(), (long long) refused);
 }
 
 TEST (Cycles, GarbageIsNoBlock)

@@ -165,6 +165,8 @@ qn_add_library(qn_player
     plugin/standalone/AppProcessor.cpp
     editor/PadsEditor.cpp
     editor/KeyFocus.cpp
+    editor/LiveControls.cpp
+    editor/Dialogs.cpp
     editor/PresetBar.cpp
     editor/EditorLayout.cpp
     editor/EditorTimer.cpp

@@ -1,5 +1,7 @@
 #include "editor/PadsEditor.h"
 
+#include "editor/LiveControls.h"
+
 namespace qn
 {
 void PadsEditor::parentHierarchyChanged()
@@ -16,6 +18,7 @@ void PadsEditor::tick()
     remoteSwitch.tick();
     files.tick();
     grid.tick();
+    LiveControls::gateCurrentModal();
 }
 
 void PadsEditor::repaintArea (juce::Rectangle<int> area)

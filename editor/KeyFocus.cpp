@@ -58,8 +58,12 @@ void KeyKeeper::globalFocusChanged (juce::Component* focused)
         takeKeys();
 }
 
+// Never from a dialog or a menu in front: it keeps its keys (Esc and Shift+Esc reach the
+// window through it, LiveControls.h).
 void KeyKeeper::takeKeys()
 {
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
+        return;
     if (window.isShowing() && ! window.hasKeyboardFocus (false))
         window.grabKeyboardFocus();
 }

@@ -2,37 +2,15 @@
 
 #include <BinaryData.h>
 
+#include "editor/Dialogs.h"
 #include "editor/PadKeys.h"
 #include "editor/Palette.h"
 #include "engine/Levels.h"
 
 namespace qn
 {
-namespace
-{
-void openWithDialog (juce::FileChooser& chooser, const juce::String&, PadsEditor::FilesChosen chosen)
-{
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                     | juce::FileBrowserComponent::canSelectMultipleItems;
-    chooser.launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& done)
-                         { chosen (done.getURLResults()); });
-}
-
-void openFolderWithDialog (juce::FileChooser& chooser, const juce::String&, PadsEditor::FilesChosen chosen)
-{
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-    chooser.launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& done)
-                         { chosen (done.getURLResults()); });
-}
-
-void askWithAlertWindow (const juce::MessageBoxOptions& options, std::function<void (int)> answered)
-{
-    juce::AlertWindow::showAsync (options, std::move (answered));
-}
-} // namespace
-
 PadsEditor::PadsEditor (PadsProcessor& p)
-    : openChooser (openWithDialog),
+    : openChooser (openFilesWithDialog),
       openFolderChooser (openFolderWithDialog),
       askUser (askWithAlertWindow),
       proc (p)
@@ -129,6 +107,25 @@ bool PadsEditor::keyPressed (const juce::KeyPress& key)
             break;
     }
     return true;
+}
+
+bool PadsEditor::keyInDialog (const juce::KeyPress& key)
+{
+    if (! proc.keysPlayPads())
+        return false;
+    switch (padKeyFor (key).action)
+    {
+        case PadKey::Action::fadeAll:
+            proc.fadeAll();
+            return true;
+        case PadKey::Action::stopAll:
+            proc.stopAll();
+            return true;
+        case PadKey::Action::pad:
+        case PadKey::Action::none:
+            break;
+    }
+    return false;
 }
 
 bool PadsEditor::keyStateChanged (bool)

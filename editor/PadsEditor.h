@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "editor/KeyFocus.h"
+#include "editor/LiveControls.h"
 #include "editor/Look.h"
 #include "editor/LoudnessTarget.h"
 #include "editor/OutputStrip.h"
@@ -72,6 +73,8 @@ public:
 
 private:
     void clearClicked();
+    // Esc and Shift+Esc while a dialog or a menu is in front, when the keys play the show.
+    bool keyInDialog (const juce::KeyPress& key);
     void paintBackdrop (juce::Graphics& g);
     void repaintArea (juce::Rectangle<int> area);
 
@@ -90,6 +93,9 @@ private:
     ShowFiles files { proc, openChooser, openFolderChooser, askUser };
     // The keys stay with the window after a click on any of its controls.
     KeyKeeper keeper { *this };
+    // FADE ALL and STOP ALL, by click and by key, above every dialog and menu.
+    LiveControls liveControls { { &panel.fadeAllButton(), &panel.stopAllButton() },
+                                [this] (const juce::KeyPress& key) { return keyInDialog (key); } };
     // Key codes pressed and not yet let go.
     juce::Array<int> keysHeld;
     // The surface under the tiles (background, logo, title) never changes: drawn once.

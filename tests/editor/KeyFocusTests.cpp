@@ -4,50 +4,11 @@
 
 #include <functional>
 
-#include "EditorRig.h"
+#include "ScreenInput.h"
 
 namespace
 {
-using qn::test::EditorRig;
-
-struct OnScreen
-{
-    OnScreen()
-    {
-        rig.editor->addToDesktop (0);
-        rig.editor->setVisible (true);
-        qn::test::pumpMessages();
-        rig.editor->grabKeyboardFocus();
-        qn::test::pumpMessages();
-        rig.proc.setKeysPlayPads (true);
-        rig.tick();
-    }
-    ~OnScreen() { rig.editor->removeFromDesktop(); }
-
-    // A press and a release at the centre of `target`, as the mouse gives them.
-    void click (juce::Component& target)
-    {
-        auto* peer = rig.editor->getPeer();
-        const auto where = peer->globalToLocal (target.localPointToGlobal (target.getLocalBounds().getCentre()).toFloat());
-        const auto now = juce::Time::currentTimeMillis();
-        for (const auto& [mods, at] : { std::pair { juce::ModifierKeys::leftButtonModifier, now },
-                                       std::pair { juce::ModifierKeys::noModifiers, now + 20 } })
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys (mods),
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, at);
-        qn::test::pumpMessages();
-    }
-    // A key as the window's peer hands it to the component with the focus; key-up included.
-    void type (const juce::KeyPress& key)
-    {
-        rig.editor->getPeer()->handleKeyPress (key);
-        rig.editor->keyStateChanged (false);
-        qn::test::pumpMessages();
-    }
-    void type (char c) { type (juce::KeyPress ((int) c, {}, (juce::juce_wchar) c)); }
-    void escape() { type (juce::KeyPress (juce::KeyPress::escapeKey)); }
-
-    EditorRig rig;
-};
+using OnScreen = qn::test::ScreenInput;
 
 TEST (OnScreenKeyFocus, TheKeysReachThePadsAfterAClickOnAnyControl)
 {

@@ -125,14 +125,13 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
     const auto popupClick = e.mods.isPopupMenu();
     if (! hasContent (pad))
     {
-        if (! popupClick)
+        if (! popupClick && ! anyPadSounds())
             browse (pad);
         return;
     }
     if (qn::tiles::clearBox (pad).contains (e.getPosition()))
     {
-        proc.clearPad (pad);
-        repaintArea (getLocalBounds());
+        clear (pad);
         return;
     }
     if (qn::tiles::handleBox (pad).contains (e.getPosition()) || e.mods.isAltDown() || popupClick)
@@ -140,9 +139,12 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
         hand.dragFrom = pad;
         return;
     }
-    // A missing file is found again (a search, or the chooser) rather than played.
+    // A missing file is found again (a search, or the chooser) rather than played; while the
+    // show sounds, the pad is only selected.
     if (proc.padView (pad).missing)
     {
+        if (anyPadSounds())
+            return;
         if (onMissingPressed)
             onMissingPressed (pad);
         else
@@ -150,6 +152,29 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
     }
     else
         proc.triggerPad (pad);
+}
+
+bool PadGrid::anyPadSounds() const
+{
+    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+        if (proc.padView (pad).playing)
+            return true;
+    return false;
+}
+
+void PadGrid::clear (int pad)
+{
+    if (pad < 0 || pad >= PadsProcessor::numPads)
+        return;
+    if (proc.padView (pad).playing)
+    {
+        notes[(size_t) pad] = "Stop it first";
+        notesUntilMs[(size_t) pad] = juce::Time::getMillisecondCounterHiRes() + 2500.0;
+        repaintTile (pad);
+        return;
+    }
+    proc.clearPadToDefaults (pad);
+    repaintArea (getLocalBounds());
 }
 
 void PadGrid::mouseDrag (const juce::MouseEvent& e)

@@ -43,6 +43,11 @@ public:
     void tick();
     // Opens the file chooser for `pad`; the chosen files arrive later.
     void browse (int pad);
+    // The operator's clear of `pad`: refused with "Stop it first" on the tile while it sounds.
+    void clear (int pad);
+    // Whether any pad sounds: a single click then opens no dialog, so that none can cover the
+    // show by accident (an empty pad is only selected; "Load..." opens the chooser).
+    bool anyPadSounds() const;
     // Decodes the files in the background onto the pads from `firstPad` on; each pad that
     // receives one is selected as it arrives, while the user has not chosen another.
     void loadFiles (int firstPad, const juce::Array<juce::File>& files);
@@ -100,6 +105,9 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     // What the last tick found on screen.
     std::array<TileLook, PadsProcessor::numPads> shownTiles;
+    // A word shown on a tile's info line for a moment ("Stop it first"), and until when.
+    std::array<juce::String, PadsProcessor::numPads> notes;
+    std::array<double, PadsProcessor::numPads> notesUntilMs {};
     // The selection the window's last load set, or -1: a pad that receives a file of it is
     // selected only while the user has not chosen another meanwhile.
     int loadSelection = -1;

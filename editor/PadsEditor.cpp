@@ -141,8 +141,7 @@ bool PadsEditor::flag (ids::PerPad perPad, int pad) const
 
 void PadsEditor::clearClicked()
 {
-    if (selectedPad >= 0 && selectedPad < PadsProcessor::numPads)
-        proc.clearPad (selectedPad);
+    grid.clear (selectedPad);
     repaintArea (getLocalBounds());
 }
 

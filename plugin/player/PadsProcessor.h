@@ -76,6 +76,9 @@ public:
     // measured by the decode pool otherwise (playing at 0 dB of loudness gain until then).
     bool loadPad (int pad, const juce::File& file, const std::optional<qn::StoredLoudness>& stored = {});
     void clearPad (int pad);
+    // What the operator's clear does: the pad empty, and its level and switches back to their
+    // defaults, so that the next file loaded there inherits nothing. Message thread.
+    void clearPadToDefaults (int pad);
     void markPadMissing (int pad, const juce::String& path, const std::optional<qn::Fingerprint>& print = {});
     void swapPads (int a, int b);
 

@@ -64,6 +64,20 @@ void PadsProcessor::clearPad (int pad)
     padBank.clear (pad);
 }
 
+void PadsProcessor::clearPadToDefaults (int pad)
+{
+    clearPad (pad);
+    for (const auto& perPad : ids::perPad)
+    {
+        if (auto* parameter = parameters().getParameter (perPad (pad)))
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
+            parameter->endChangeGesture();
+        }
+    }
+}
+
 void PadsProcessor::markPadMissing (int pad, const juce::String& path, const std::optional<qn::Fingerprint>& print)
 {
     const juce::ScopedLock hold (padsLock);

@@ -94,6 +94,8 @@ TEST (PadGrid, PressOnEachPartOfATile)
         bool triggers;
         bool armsDrag;
         bool clears;
+        // Pad 2 sounds when the press comes: no press opens a dialog or clears a sounding pad.
+        bool whileSounding = false;
     };
     // Pad 2 is loaded, pad 3 missing, pad 4 empty.
     const Case cases[] = {
@@ -111,12 +113,22 @@ TEST (PadGrid, PressOnEachPartOfATile)
         { "empty handle corner", 3, handleOf (3), {}, true, false, false, false, false },
         { "empty clear corner", 3, clearBoxOf (3), {}, true, false, false, false, false },
         { "empty, right click", 3, body (3), rightButton, false, false, false, false, false },
+        { "empty body while a pad sounds", 3, body (3), {}, false, false, false, false, false, true },
+        { "missing body while a pad sounds", 2, body (2), {}, false, false, false, false, false, true },
+        { "loaded clear box while it sounds", 1, clearBoxOf (1), {}, false, false, false, false, false, true },
+        { "loaded body while it sounds", 1, body (1), {}, false, false, true, false, false, true },
     };
     for (const auto& c : cases)
     {
         EditorRig rig;
         rig.loadPad (1, "loaded");
         rig.proc.markPadMissing (2, "/gone/missing.wav");
+        if (c.whileSounding)
+        {
+            rig.proc.triggerPad (1);
+            rig.harness.run (64);
+            ASSERT_TRUE (rig.proc.voices().isPlaying (1)) << c.what;
+        }
         rig.press (c.at, c.mods);
 
         EXPECT_EQ (rig.probe->selectedPad(), c.pad) << c.what;
@@ -152,7 +164,7 @@ TEST (PadGrid, PressFiresAndFadesALoadedPad)
     EXPECT_FALSE (rig.proc.voices().isPlaying (1));
 }
 
-TEST (PadGrid, EmptyingAPlayingPadSilencesItAndKeepsItsParameters)
+TEST (PadGrid, ClearRefusesASoundingPadAndLeavesNothingOfAClearedOne)
 {
     struct Case
     {
@@ -165,7 +177,9 @@ TEST (PadGrid, EmptyingAPlayingPadSilencesItAndKeepsItsParameters)
     };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (c.how);
         EditorRig rig;
+        rig.harness.setParameter (qn::ids::fade, 10.0f);
         rig.loadPad (4, "long", 5.0);
         rig.harness.setParameter (qn::ids::gain (4), -7.0f);
         for (const auto& id : { qn::ids::keep (4), qn::ids::loop (4), qn::ids::noTrigger (4) })
@@ -174,18 +188,40 @@ TEST (PadGrid, EmptyingAPlayingPadSilencesItAndKeepsItsParameters)
         rig.harness.run (128);
         ASSERT_TRUE (rig.proc.voices().isPlaying (4));
 
+        // While it sounds: refused, and said on the tile.
         c.empty (rig);
-        EXPECT_TRUE (rig.proc.pads().content (4).name.isEmpty()) << c.how;
-        EXPECT_TRUE (rig.proc.pads().content (4).path.isEmpty()) << c.how;
-        rig.harness.speakerLeft.clear();
         rig.harness.run (64);
-        EXPECT_FALSE (rig.proc.voices().isPlaying (4)) << c.how;
-        for (const auto s : rig.harness.speakerLeft)
-            ASSERT_EQ (s, 0.0f) << c.how;
-        EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::gain (4)), -7.0f);
-        for (const auto& id : { qn::ids::keep (4), qn::ids::loop (4), qn::ids::noTrigger (4) })
-            EXPECT_FLOAT_EQ (value (rig.proc, id), 1.0f) << c.how << " " << id;
+        EXPECT_TRUE (rig.proc.voices().isPlaying (4));
+        EXPECT_EQ (rig.proc.pads().content (4).name, "long");
+        rig.tick();
+        EXPECT_TRUE (rig.editor->padGrid().shownTile (4).info.startsWith ("Stop it first"))
+            << rig.editor->padGrid().shownTile (4).info;
+
+        // Silent: cleared, with its level and switches back to their defaults.
+        rig.proc.stopAll();
+        rig.harness.run (4800);
+        ASSERT_FALSE (rig.proc.voices().isPlaying (4));
+        c.empty (rig);
+        EXPECT_TRUE (rig.proc.pads().content (4).name.isEmpty());
+        EXPECT_TRUE (rig.proc.pads().content (4).path.isEmpty());
+        for (const auto& id : { qn::ids::gain (4), qn::ids::keep (4), qn::ids::loop (4), qn::ids::noTrigger (4) })
+        {
+            auto* parameter = rig.proc.parameters().getParameter (id);
+            EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << id;
+        }
     }
+}
+
+TEST (PadGrid, LoadOpensTheChooserWhileTheShowSounds)
+{
+    EditorRig rig;
+    rig.loadPad (1, "loaded", 5.0);
+    rig.proc.triggerPad (1);
+    rig.harness.run (64);
+    rig.editor->select (3);
+    click (rig.probe->loadButton());
+    ASSERT_EQ (rig.chooserTitles.size(), 1u);
+    EXPECT_EQ (rig.chooserTitles[0], "Choose an audio file for pad 4");
 }
 
 TEST (PadGrid, DragStartsAtSevenPixelsRounded)

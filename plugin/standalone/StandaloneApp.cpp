@@ -10,11 +10,11 @@
 #include <memory>
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
-#include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 
 #include "editor/ScaledEditor.h"
 #include "engine/state/PropertiesSave.h"
 #include "plugin/standalone/AppProcessor.h"
+#include "plugin/standalone/AppWindow.h"
 #include "plugin/standalone/AudioFallback.h"
 #include "plugin/standalone/OutputWatch.h"
 #if JUCE_LINUX || JUCE_BSD
@@ -53,7 +53,7 @@ public:
     {
         auto* userSettings = settings.getUserSettings();
         const auto chosenBefore = userSettings->containsKey ("audioSetup");
-        window = std::make_unique<juce::StandaloneFilterWindow> (
+        window = std::make_unique<AppWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), userSettings,
             false);
@@ -259,7 +259,7 @@ private:
     static constexpr double retryMs = 1000.0;
 
     juce::ApplicationProperties settings;
-    std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<AppWindow> window;
     OutputWatch outputWatch;
     juce::AudioDeviceManager::AudioDeviceSetup lostSetup;
     juce::String lostType, lostName;

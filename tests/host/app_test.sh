@@ -43,3 +43,24 @@ find_app_window() {
     done
     return 1
 }
+
+# The processor state the app keeps in its settings file under a key (filterState unless
+# named), as text.
+saved_state() {
+    python3 - "$1" "${2:-filterState}" <<'READ'
+import re, sys
+# JUCE's own base64: "<size>.", then six bits a character, lowest bits first.
+TABLE = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+text = open(sys.argv[1], encoding="utf-8").read()
+found = re.search(r'name="%s" val="(\d+)\.([^"]*)"' % re.escape(sys.argv[2]), text)
+if found:
+    out = bytearray(int(found.group(1)))
+    for k, c in enumerate(found.group(2)):
+        value = TABLE.index(c)
+        for i in range(6):
+            bit = k * 6 + i
+            if value >> i & 1 and bit // 8 < len(out):
+                out[bit // 8] |= 1 << (bit % 8)
+    print(out.decode("utf-8", "replace"))
+READ
+}

@@ -20,27 +20,8 @@ fail() { echo "$1"; echo "--- app:"; grep -v BadAtom "$scratch/app.log"; exit 1;
 
 HOME="$scratch" "$settings" "$scratch" || { echo "could not write the app's settings"; exit 1; }
 settings_file="$scratch/.config/QN Vorrel.settings"
-# The processor's state in the settings, as XML text.
-saved_state() {
-    python3 - "$settings_file" <<'READ'
-import re, sys
-# JUCE's own base64: "<size>.", then six bits a character, lowest bits first.
-TABLE = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-text = open(sys.argv[1], encoding="utf-8").read()
-found = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)
-if found:
-    out = bytearray(int(found.group(1)))
-    for k, c in enumerate(found.group(2)):
-        value = TABLE.index(c)
-        for i in range(6):
-            bit = k * 6 + i
-            if value >> i & 1 and bit // 8 < len(out):
-                out[bit // 8] |= 1 << (bit % 8)
-    print(out.decode("utf-8", "replace"))
-READ
-}
 # Whether the saved state holds `text` (grep reads it all: no broken pipe for the reader).
-has() { saved_state | grep -cF "$1" >/dev/null; }
+has() { saved_state "$settings_file" | grep -cF "$1" >/dev/null; }
 has 'tone.wav' || fail "the settings hold no show to begin with"
 
 start_xvfb || exit 1

@@ -37,6 +37,8 @@ private:
     ListenerView listening;
     DuckView ducking;
     WindowTick ticker { *this, [this] { tick(); } };
+    // The controls' tooltips, inside the window (a plug-in's window is the host's child).
+    juce::TooltipWindow tooltips { this, 700 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LinkEditor)
 };

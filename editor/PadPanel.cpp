@@ -21,6 +21,10 @@ PadPanel::PadPanel (PadsProcessor& p) : proc (p)
     addToggle (*this, keep, "Keep playing", false);
     addToggle (*this, loop, "Loop", false);
     addToggle (*this, noTrigger, "No trigger", true);
+    keep.setTooltip ("Firing a pad fades out every other pad whose \"Keep playing\" is off: one sound at a time. "
+                     "On, this pad plays on when others are fired.");
+    loop.setTooltip ("Plays the file again from the start until it is stopped");
+    noTrigger.setTooltip ("This pad does not duck the microphone through QN Vorrel Link");
 
     load.setButtonText ("Load...");
     clear.setButtonText ("Clear");

@@ -101,6 +101,8 @@ private:
     // The surface under the tiles (background, logo, title) never changes: drawn once.
     juce::Image backdrop;
     WindowTick ticker { *this, [this] { tick(); } };
+    // The controls' tooltips, inside the window (a plug-in's window is the host's child).
+    juce::TooltipWindow tooltips { this, 700 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadsEditor)
 };

@@ -126,4 +126,15 @@ TEST (LinkWindow, TheDuckSwitchDrivesTheParameterAndTheLightShowsDucking)
     EXPECT_LE (colourDistance (window.render().getPixelAt (light.x, light.y), qn::kCyan), 2);
     trigger->active[0] = 0;
 }
+
+TEST (LinkWindow, ShowsItsControlsTooltips)
+{
+    LinkWindow window;
+    juce::TooltipWindow* tips = nullptr;
+    for (auto* child : window.editor->getChildren())
+        if (auto* found = dynamic_cast<juce::TooltipWindow*> (child))
+            tips = found;
+    ASSERT_NE (tips, nullptr) << "the window has no tooltip window: its controls' tooltips never appear";
+    EXPECT_TRUE (window.probe->duckButton().getTooltip().isNotEmpty());
+}
 } // namespace

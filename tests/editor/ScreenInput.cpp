@@ -30,6 +30,16 @@ void ScreenInput::click (juce::Component& target, juce::Point<int> at)
     pumpMessages();
 }
 
+void ScreenInput::hover (juce::Component& target)
+{
+    auto* peer = rig.editor->getPeer();
+    const auto where = peer->globalToLocal (target.localPointToGlobal (target.getLocalBounds().getCentre()).toFloat());
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis());
+    pumpMessages();
+}
+
 void ScreenInput::type (const juce::KeyPress& key)
 {
     rig.editor->getPeer()->handleKeyPress (key);

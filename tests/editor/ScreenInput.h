@@ -17,6 +17,8 @@ struct ScreenInput
     // A press and a release at the centre of `target`, as the mouse gives them.
     void click (juce::Component& target) { click (target, target.getLocalBounds().getCentre()); }
     void click (juce::Component& target, juce::Point<int> at);
+    // The pointer moved onto the centre of `target`, no button pressed.
+    void hover (juce::Component& target);
     // A key, to the component with the focus and up its parents; then let go.
     void type (const juce::KeyPress& key);
     void type (char c) { type (juce::KeyPress ((int) c, {}, (juce::juce_wchar) c)); }

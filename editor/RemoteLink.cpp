@@ -11,8 +11,12 @@ RemoteLink::RemoteLink (PadsProcessor& p) : proc (p)
     title.setColour (juce::Label::textColourId, kCyan);
     addAndMakeVisible (title);
 
+    // Whole, on as many lines as it takes, and selectable to copy: it is typed where the camera
+    // cannot read the code.
+    address.setMultiLine (true, true);
     address.setReadOnly (true);
     address.setCaretVisible (false);
+    address.setScrollbarsShown (false);
     address.setJustification (juce::Justification::centred);
     address.setFont (juce::Font (12.0f));
     address.setTooltip ("Open this address on the phone, or scan the code with its camera");
@@ -44,7 +48,7 @@ RemoteLink::RemoteLink (PadsProcessor& p) : proc (p)
     };
     addAndMakeVisible (newLink);
 
-    setSize (280, 450);
+    setSize (280, 466);
     follow();
     startTimer (250);
 }
@@ -120,10 +124,10 @@ void RemoteLink::paint (juce::Graphics& g)
 void RemoteLink::resized()
 {
     title.setBounds (10, 8, getWidth() - 20, 26);
-    address.setBounds (10, 292, getWidth() - 20, 24);
-    network.setBounds (10, 324, getWidth() - 20, 26);
-    status.setBounds (0, 354, getWidth(), 20);
-    newLink.setBounds (70, 378, getWidth() - 140, 24);
-    hint.setBounds (0, 406, getWidth(), 36);
+    address.setBounds (10, 290, getWidth() - 20, 44);
+    network.setBounds (10, 340, getWidth() - 20, 26);
+    status.setBounds (0, 370, getWidth(), 20);
+    newLink.setBounds (70, 394, getWidth() - 140, 24);
+    hint.setBounds (0, 422, getWidth(), 36);
 }
 } // namespace qn

@@ -25,6 +25,7 @@ public:
     juce::TextButton& networkButton() { return network; }
     juce::TextButton& newLinkButton() { return newLink; }
     juce::String addressText() const { return address.getText(); }
+    const juce::TextEditor& addressBox() const { return address; }
     juce::String statusText() const { return status.getText(); }
     // Where the code is drawn, quiet zone included.
     juce::Rectangle<int> codeArea() const { return { 20, 44, 240, 240 }; }

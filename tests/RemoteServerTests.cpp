@@ -196,7 +196,16 @@ TEST (RemoteServer, AnswersOnlyTheRightTokenAndServesNoFile)
     {
         const auto response = askOnce (rig.port, c.request);
         EXPECT_EQ (statusOf (response), c.status) << c.what << ":\n" << response.substr (0, 300);
-        if (c.status >= 400)
+        if (c.status == 403)
+        {
+            // The same short page for every refusal, which tells a phone what to do and
+            // gives nothing away.
+            EXPECT_NE (bodyOf (response).find ("Scan the code in the player"), std::string::npos) << c.what;
+            EXPECT_EQ (bodyOf (response).find (t), std::string::npos) << c.what;
+            EXPECT_NE (response.find ("Content-Security-Policy: default-src 'none'"), std::string::npos) << c.what;
+            EXPECT_EQ (response.find ("script-src"), std::string::npos) << c.what << ": the refusal runs nothing";
+        }
+        else if (c.status >= 400)
         {
             EXPECT_EQ (bodyOf (response), "") << c.what << ": a refusal says nothing";
         }

@@ -28,6 +28,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto pagePolicy = "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
                             "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+// What a refused request gets: a short page that tells a phone without the link (or with an
+// old one) what to do, and says nothing of the player, the link or the show.
+constexpr std::string_view refusedPage =
+    "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>QN Vorrel</title>"
+    "<style>body{font-family:sans-serif;background:#0f1a20;color:#f2ead8;margin:2em;line-height:1.4}"
+    "h1{font-size:1.3em;color:#2ee6d6}</style></head><body><h1>This link does not open the pads</h1>"
+    "<p>Scan the code in the player&#8217;s REMOTE panel (Link&#8230;) with this phone&#8217;s camera. "
+    "A new link replaces the old one.</p></body></html>";
+constexpr auto refusedPolicy = "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; "
+                               "frame-ancestors 'none'";
 constexpr int mostRequestsPerConnection = 100;
 
 // How a quiet stream's device is asked whether it is still there: after probeIdleSeconds
@@ -181,7 +192,7 @@ private:
         using Kind = RemoteRoute::Kind;
         switch (route.kind)
         {
-            case Kind::forbidden: return answer (http::status::forbidden);
+            case Kind::forbidden: return answer (http::status::forbidden, "text/html; charset=utf-8", refusedPage);
             case Kind::notFound: return answer (http::status::not_found);
             case Kind::wrongMethod: return answer (http::status::method_not_allowed);
             case Kind::toPage: return answer (http::status::moved_permanently, {}, {}, "/" + hub.token->text() + "/");
@@ -208,8 +219,8 @@ private:
         response->set ("Referrer-Policy", "no-referrer");
         if (! type.empty())
             response->set (http::field::content_type, { type.data(), type.size() });
-        if (status == http::status::ok && type.substr (0, 9) == "text/html")
-            response->set ("Content-Security-Policy", pagePolicy);
+        if (type.substr (0, 9) == "text/html")
+            response->set ("Content-Security-Policy", status == http::status::ok ? pagePolicy : refusedPolicy);
         if (! location.empty())
             response->set (http::field::location, location);
         response->body().assign (body.data(), body.size());

@@ -51,6 +51,14 @@ TEST (OnScreenRemotePanel, TheSwitchStartsThePageAndItsLinkIsReadableByACamera)
     ASSERT_NE (link, nullptr) << "turning REMOTE on shows the link at once";
     const auto address = rig.proc.remote().address();
     EXPECT_EQ (link->addressText(), address);
+    {
+        // The longest address a network gives shows whole, to be read and typed.
+        auto& box = const_cast<juce::TextEditor&> (link->addressBox());
+        box.setText ("http://192.168.100.200:65535/" + juce::String::repeatedString ("0123456789abcdef", 2) + "/", false);
+        EXPECT_LE (box.getTextHeight(), box.getHeight() - box.getBorder().getTopAndBottom()) << "the address is cut";
+        EXPECT_LE (box.getTextWidth(), box.getWidth() - box.getBorder().getLeftAndRight()) << "the address is cut";
+        box.setText (address, false);
+    }
     EXPECT_TRUE (link->statusText().contains ("no phone yet")) << link->statusText();
     EXPECT_EQ (scanned (*link), address);
     EXPECT_EQ (statusOfPage (address), 200);

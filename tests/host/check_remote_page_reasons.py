@@ -130,8 +130,8 @@ def main():
 
         # A new token: the link is refused with 403.
         stand_in.events = 403
-        wait_for("the page saying its link no longer works", 20,
-                 lambda: not live() and "link no longer works" in status())
+        wait_for("the page saying its link was replaced", 20,
+                 lambda: not live() and "This link was replaced: scan the new code" in status())
 
         # Room again: the page follows by itself.
         stand_in.events = "state"

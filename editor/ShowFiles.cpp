@@ -127,7 +127,7 @@ void ShowFiles::offerRelink (int pad)
                              .withIconType (juce::MessageBoxIconType::WarningIcon)
                              .withTitle ("\"" + name + "\" is missing")
                              .withMessage ("Pad " + juce::String (pad + 1) + " had \"" + content.path
-                                           + "\". Search a folder for it (the others missing are found with it when they moved together), or pick the file yourself.")
+                                           + "\". Search a folder for it (every other missing file found there is loaded too), or pick the file yourself.")
                              .withButton ("Search a folder...")
                              .withButton ("Choose the file...")
                              .withButton ("Cancel")
@@ -138,10 +138,10 @@ void ShowFiles::offerRelink (int pad)
                  return;
              if (result == 1)
              {
-                 self->choose (self->openFolder, "Search a folder for pad " + juce::String (pad + 1) + "'s file", [self, pad] (const juce::File& folder)
+                 self->choose (self->openFolder, "Search a folder for pad " + juce::String (pad + 1) + "'s file", [self] (const juce::File& folder)
                                      {
                                          self->lastOutcome.clear();
-                                         self->proc.relink (folder, pad);
+                                         self->proc.relink (folder);
                                          self->tick();
                                      });
              }

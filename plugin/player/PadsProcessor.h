@@ -179,9 +179,9 @@ public:
     // went: the other missing pads are then looked for at the same place under it (and so are
     // the files of sessions and presets opened later, before a pad is marked missing).
     int missingPads() const;
-    // Searches `folder` and its subfolders for the missing pads' files (or only `onlyPad`'s).
-    // False while other file work runs, or when no pad is missing.
-    bool relink (const juce::File& folder, int onlyPad = -1);
+    // Searches `folder` and its subfolders for every missing pad's file, whichever pad the
+    // search was asked from. False while other file work runs, or when no pad is missing.
+    bool relink (const juce::File& folder);
     // The user picked `file` for a missing pad: it is loaded (a file that cannot be decoded
     // leaves the pad missing), and when it is the pad's very file, the others follow it.
     void relinkPadTo (int pad, const juce::File& file);

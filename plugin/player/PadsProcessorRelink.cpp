@@ -80,7 +80,7 @@ int PadsProcessor::followMove (const juce::String& before, const juce::File& fou
     return followed;
 }
 
-bool PadsProcessor::relink (const juce::File& folder, int onlyPad)
+bool PadsProcessor::relink (const juce::File& folder)
 {
     if (fileTask.isRunning() || ! folder.isDirectory())
         return false;
@@ -90,7 +90,7 @@ bool PadsProcessor::relink (const juce::File& folder, int onlyPad)
         for (int k = 0; k < numPads; ++k)
         {
             const auto& content = padBank.content (k);
-            if (content.missing && (onlyPad < 0 || onlyPad == k) && juce::File::isAbsolutePath (content.path))
+            if (content.missing && juce::File::isAbsolutePath (content.path))
                 missing.push_back ({ k, content.path, content.print });
         }
     }

@@ -141,6 +141,44 @@ TEST (ShowFiles, AMissingPadOffersASearchOrItsFile)
     }
 }
 
+TEST (ShowFiles, ASearchFromOnePadFindsEveryMissingPadInTheFolder)
+{
+    // Three pads whose files came from three folders, all gathered later in one.
+    EditorRig rig;
+    std::vector<juce::File> files;
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto from = rig.harness.temp.file ("from " + juce::String (k));
+        from.createDirectory();
+        auto file = rig.audioFile ("cue " + juce::String (k + 1));
+        const auto placed = from.getChildFile (file.getFileName());
+        ASSERT_TRUE (file.moveFileTo (placed));
+        ASSERT_TRUE (rig.proc.loadPad (k, placed));
+        files.push_back (placed);
+    }
+    finishLoads (rig.proc);
+    juce::MemoryBlock session;
+    rig.proc.getStateInformation (session);
+    const auto gathered = rig.harness.temp.file ("gathered");
+    gathered.createDirectory();
+    for (const auto& file : files)
+        ASSERT_TRUE (file.moveFileTo (gathered.getChildFile (file.getFileName())));
+    for (int k = 0; k < 3; ++k)
+        rig.proc.clearPad (k);
+    rig.proc.setStateInformation (session.getData(), (int) session.getSize());
+    ASSERT_EQ (rig.proc.missingPads(), 3);
+
+    rig.press (qn::tiles::tile (1).getCentre());
+    ASSERT_EQ (rig.questions.size(), 1u);
+    rig.answers[0] (1);
+    ASSERT_EQ (rig.chooserTitles.size(), 1u);
+    rig.chooserCallbacks[0] (urls (gathered));
+    finishFileWork (rig);
+    EXPECT_EQ (rig.proc.missingPads(), 0) << "the search from pad 2 left the others missing";
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ (rig.proc.pads().content (k).path, gathered.getChildFile (files[(size_t) k].getFileName()).getFullPathName());
+}
+
 TEST (ShowFiles, CollectCopiesTheSetAndSaysWhere)
 {
     EditorRig rig;

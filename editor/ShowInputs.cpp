@@ -1,5 +1,7 @@
 #include "editor/ShowInputs.h"
 
+#include <algorithm>
+
 #include "editor/Controls.h"
 #include "editor/KeyFocus.h"
 
@@ -40,9 +42,20 @@ ShowInputs::ShowInputs (PadsProcessor& p) : proc (p)
     forget.onClick = [this]
     {
         proc.midiBindings().forget (picked);
-        showLearning();
+        choose (picked, true);
     };
     addChildComponent (forget);
+    learnAgain.setButtonText ("Learn again");
+    learnAgain.setTooltip ("The next MIDI control pressed replaces this binding");
+    learnAgain.onClick = [this] { choose (picked, true); };
+    addChildComponent (learnAgain);
+
+    bindings.setRowHeight (16);
+    bindings.setColour (juce::ListBox::backgroundColourId, kPanel);
+    bindings.setOutlineThickness (1);
+    bindings.setColour (juce::ListBox::outlineColourId, kCream.withAlpha (0.25f));
+    bindings.setTooltip ("Every MIDI binding; click one to see it, forget it or learn it again");
+    addChildComponent (bindings);
 
     for (auto* label : { &status, &oscStatus })
     {
@@ -81,8 +94,9 @@ ShowInputs::ShowInputs (PadsProcessor& p) : proc (p)
     showOsc();
 
     // A click leaves the keys with the window, not with a switch.
-    for (auto* button : { &keys, &learn, &forget, &osc, &network })
+    for (auto* button : { &keys, &learn, &forget, &learnAgain, &osc, &network })
         button->setWantsKeyboardFocus (false);
+    bindings.setWantsKeyboardFocus (false);
 }
 
 void ShowInputs::applyOsc()
@@ -108,7 +122,7 @@ void ShowInputs::showOsc()
     const auto text = settings.on ? proc.oscStatus().text : juce::String();
     if (oscStatus.getText() != text)
         oscStatus.setText (text, juce::dontSendNotification);
-    oscStatus.setVisible (settings.on);
+    oscStatus.setVisible (settings.on && ! isLearning());
 }
 
 ShowInputs::~ShowInputs()
@@ -121,10 +135,48 @@ bool ShowInputs::pick (int target)
 {
     if (! isLearning())
         return false;
-    picked = target;
-    proc.midiBindings().learn (target);
-    showLearning();
+    choose (target, false);
     return true;
+}
+
+void ShowInputs::choose (int target, bool arm)
+{
+    picked = target;
+    const auto bound = target >= 0 && proc.midiBindings().boundTo (target).has_value();
+    proc.midiBindings().learn (arm || ! bound ? target : -1);
+    showLearning();
+}
+
+juce::StringArray ShowInputs::bindingRows() const
+{
+    juce::StringArray rows;
+    for (const auto target : boundTargets)
+        if (const auto bound = proc.midiBindings().boundTo (target))
+            rows.add (targetName (target) + "  " + bound->describe());
+    return rows;
+}
+
+void ShowInputs::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (row < 0 || row >= (int) boundTargets.size())
+        return;
+    const auto target = boundTargets[(size_t) row];
+    const auto bound = proc.midiBindings().boundTo (target);
+    if (selected)
+        g.fillAll (kBlue.withAlpha (0.5f));
+    constexpr int nameWidth = 56;
+    g.setFont (juce::Font (11.0f));
+    g.setColour (kCream);
+    g.drawText (targetName (target), 4, 0, nameWidth - 4, height, juce::Justification::centredLeft, true);
+    g.setColour (kCream.withAlpha (0.8f));
+    g.drawText (bound ? bound->describe() : juce::String(), nameWidth, 0, width - nameWidth - 4, height,
+                juce::Justification::centredRight, true);
+}
+
+void ShowInputs::listBoxItemClicked (int row, const juce::MouseEvent&)
+{
+    if (row >= 0 && row < (int) boundTargets.size())
+        choose (boundTargets[(size_t) row], false);
 }
 
 void ShowInputs::tick()
@@ -138,15 +190,38 @@ void ShowInputs::tick()
 
 void ShowInputs::showLearning()
 {
-    status.setVisible (isLearning());
-    forget.setVisible (isLearning() && picked >= 0 && proc.midiBindings().boundTo (picked).has_value());
+    const auto learning = isLearning();
+    const auto bound = picked >= 0 ? proc.midiBindings().boundTo (picked) : std::nullopt;
+    const auto waiting = picked >= 0 && proc.midiBindings().learning() == picked;
+    status.setVisible (learning);
+    forget.setVisible (learning && bound.has_value());
+    learnAgain.setVisible (learning && bound.has_value() && ! waiting);
+    for (auto* c : std::initializer_list<juce::Component*> { &osc, &port, &network })
+        c->setVisible (! learning);
+    oscStatus.setVisible (! learning && osc.getToggleState());
+    bindings.setVisible (learning);
+
+    std::vector<int> targets;
+    for (int target = 0; target < midiTarget::count; ++target)
+        if (proc.midiBindings().boundTo (target).has_value())
+            targets.push_back (target);
+    if (targets != boundTargets)
+    {
+        boundTargets = std::move (targets);
+        bindings.updateContent();
+    }
+    const auto row = std::find (boundTargets.begin(), boundTargets.end(), picked);
+    if (row != boundTargets.end())
+        bindings.selectRow ((int) (row - boundTargets.begin()), true, true);
+    else
+        bindings.deselectAllRows();
+    bindings.repaint();
+
     if (picked < 0)
     {
         status.setText ("Click a pad or a button", juce::dontSendNotification);
         return;
     }
-    const auto bound = proc.midiBindings().boundTo (picked);
-    const auto waiting = proc.midiBindings().learning() == picked;
     status.setText (targetName (picked) + "\n"
                         + (waiting ? juce::String ("Press a MIDI control") : bound ? bound->describe() : juce::String ("Not bound")),
                     juce::dontSendNotification);
@@ -157,7 +232,9 @@ void ShowInputs::resized()
     keys.setBounds (10, 4, getWidth() - 20, 26);
     learn.setBounds (10, 36, getWidth() - 20, 26);
     status.setBounds (0, 64, getWidth(), 30);
-    forget.setBounds (40, 96, getWidth() - 80, 22);
+    learnAgain.setBounds (10, 96, (getWidth() - 26) / 2, 22);
+    forget.setBounds (getWidth() / 2 + 3, 96, (getWidth() - 26) / 2, 22);
+    bindings.setBounds (10, 124, getWidth() - 20, getHeight() - 126);
     osc.setBounds (10, 126, 70, 26);
     port.setBounds (86, 126, getWidth() - 96, 26);
     network.setBounds (10, 158, getWidth() - 20, 22);

@@ -86,23 +86,78 @@ TEST (MidiLearn, TheGlobalButtonsArePickedInsteadOfActingWhileLearning)
     }
 }
 
-TEST (MidiLearn, ForgetUnbindsWhatWasPicked)
+TEST (MidiLearn, ABoundPadShowsItsControlAndIsRelearntOnlyWhenAsked)
+{
+    EditorRig rig;
+    rig.loadPad (5, "tone", 5.0);
+    rig.proc.midiBindings().bind (5, { qn::MidiControl::Kind::controller, 1, 20 });
+    auto& inputs = rig.editor->showInputs();
+    learnOn (rig);
+    rig.press (body (5));
+    EXPECT_EQ (inputs.learnText(), juce::String (juce::CharPointer_UTF8 ("Pad 6\nCC 20 \xc2\xb7 ch 2")));
+    EXPECT_EQ (rig.proc.midiBindings().learning(), -1) << "a look at a binding arms nothing";
+    sendMidi (rig, juce::MidiMessage::controllerEvent (1, 30, 127));
+    rig.tick();
+    EXPECT_TRUE (*rig.proc.midiBindings().boundTo (5) == (qn::MidiControl { qn::MidiControl::Kind::controller, 1, 20 }))
+        << "a control pressed while looking rebound the pad";
+
+    ASSERT_TRUE (inputs.learnAgainButton().isVisible());
+    qn::test::click (inputs.learnAgainButton());
+    EXPECT_EQ (inputs.learnText(), "Pad 6\nPress a MIDI control");
+    sendMidi (rig, juce::MidiMessage::controllerEvent (1, 30, 127));
+    rig.tick();
+    EXPECT_TRUE (*rig.proc.midiBindings().boundTo (5) == (qn::MidiControl { qn::MidiControl::Kind::controller, 0, 30 }));
+}
+
+TEST (MidiLearn, ForgetUnbindsWhatWasPickedAndItWaitsForAnother)
 {
     EditorRig rig;
     rig.loadPad (5, "tone", 5.0);
     rig.proc.midiBindings().bind (5, { qn::MidiControl::Kind::program, 0, 9 });
     learnOn (rig);
     rig.press (body (5));
-    // Picked again while bound: the next control would replace the binding; Forget drops it.
     ASSERT_TRUE (rig.editor->showInputs().forgetButton().isVisible());
     qn::test::click (rig.editor->showInputs().forgetButton());
     EXPECT_FALSE (rig.proc.midiBindings().boundTo (5).has_value());
-    EXPECT_EQ (rig.editor->showInputs().learnText(), "Pad 6\nPress a MIDI control") << "it still waits for one";
+    EXPECT_EQ (rig.editor->showInputs().learnText(), "Pad 6\nPress a MIDI control") << "it waits for one";
     EXPECT_FALSE (rig.editor->showInputs().forgetButton().isVisible());
 
     qn::test::click (rig.editor->showInputs().learnButton());
     sendMidi (rig, juce::MidiMessage::programChange (1, 9));
     EXPECT_FALSE (rig.proc.voices().isPlaying (5));
+}
+
+TEST (MidiLearn, TheListShowsEveryBindingAndItsRowsPickWhatTheyName)
+{
+    EditorRig rig;
+    auto& bindings = rig.proc.midiBindings();
+    bindings.bind (0, { qn::MidiControl::Kind::note, 0, 36 });
+    bindings.bind (11, { qn::MidiControl::Kind::controller, 1, 20 });
+    bindings.bind (qn::midiTarget::stopAll, { qn::MidiControl::Kind::program, 15, 4 });
+    auto& inputs = rig.editor->showInputs();
+    EXPECT_FALSE (inputs.bindingsList().isVisible()) << "the list is part of LEARN";
+    learnOn (rig);
+    ASSERT_TRUE (inputs.bindingsList().isVisible());
+    EXPECT_FALSE (inputs.oscButton().isVisible()) << "the list takes the OSC switches' place";
+    const auto rows = inputs.bindingRows();
+    ASSERT_EQ (rows.size(), 3);
+    EXPECT_TRUE (rows[0].startsWith ("Pad 1  ")) << rows[0];
+    EXPECT_TRUE (rows[1].startsWith ("Pad 12  CC 20")) << rows[1];
+    EXPECT_TRUE (rows[2].startsWith ("STOP ALL  ")) << rows[2];
+    qn::test::keepRender (rig.render(), "midi-learn-list");
+
+    // A click on a row picks what it names, as a click on the pad does.
+    auto& list = inputs.bindingsList();
+    list.getModel()->listBoxItemClicked (1, qn::test::mouseEvent (list, list.getRowPosition (1, false).getCentre()));
+    EXPECT_TRUE (inputs.learnText().startsWith ("Pad 12\nCC 20")) << inputs.learnText();
+    EXPECT_EQ (bindings.learning(), -1);
+    qn::test::click (inputs.forgetButton());
+    EXPECT_FALSE (bindings.boundTo (11).has_value());
+    EXPECT_EQ (inputs.bindingRows().size(), 2);
+
+    qn::test::click (inputs.learnButton());
+    EXPECT_TRUE (inputs.oscButton().isVisible());
+    EXPECT_FALSE (inputs.bindingsList().isVisible());
 }
 
 TEST (MidiLearn, AWindowClosedWhileLearningLeavesNoControlSwallowed)

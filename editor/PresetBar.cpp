@@ -39,17 +39,26 @@ void PresetBar::refresh()
     presetBox.addSeparator();
     presetBox.addItem ("Open...", openItemId);
 
-    const auto current = names.indexOf (proc.presetName());
+    // An opened preset file is never shown as the library's preset of the same name.
+    const auto current = proc.presetSource().isEmpty() ? names.indexOf (proc.presetName()) : -1;
     if (current >= 0)
         presetBox.setSelectedId (current + 1, juce::dontSendNotification);
     else
-        presetBox.setText (proc.presetName(), juce::dontSendNotification);
-    shownPresetName = proc.presetName();
+        presetBox.setText (label(), juce::dontSendNotification);
+    shownPresetName = label();
+}
+
+juce::String PresetBar::label() const
+{
+    const auto source = proc.presetSource();
+    if (source.isEmpty() || proc.presetName().isEmpty())
+        return proc.presetName();
+    return proc.presetName() + " (from " + juce::File::createFileWithoutCheckingPath (source).getFileName() + ")";
 }
 
 void PresetBar::tick()
 {
-    if (shownPresetName != proc.presetName() && ! presetBox.hasKeyboardFocus (true))
+    if (shownPresetName != label() && ! presetBox.hasKeyboardFocus (true))
         refresh();
 }
 

@@ -44,6 +44,8 @@ public:
 
 private:
     void chosen();
+    // The current preset's name as the box shows it: an opened file's with its folder.
+    juce::String label() const;
     void openClicked();
     void saveClicked();
     void deleteClicked();

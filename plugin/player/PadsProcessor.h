@@ -107,9 +107,13 @@ public:
     bool deletePreset (const juce::String& typedName);
     // Loads a preset file from anywhere (one the user opens or drops): its files named
     // relative to it are taken from its own folder. False, with nothing changed, when it cannot
-    // be read. Its name becomes the current preset's, so that Save adds it to the presets.
+    // be read. Its name becomes the current preset's, so that Save adds it to the presets; it
+    // is named apart from a preset of the same name in the library (presetSource) until saved.
     bool openPresetFile (const juce::File& file);
     juce::String presetName() const { return currentPreset; }
+    // The folder of the preset file the current preset was opened from, when that is not the
+    // presets' folder; empty for a preset of the library (or none).
+    juce::String presetSource() const { return currentPresetSource; }
     juce::File presetFolder() const { return presets.folder(); }
     void setPresetFolder (const juce::File& folder) { presets.setFolder (folder); }
 
@@ -272,6 +276,7 @@ private:
     qn::TriggerSlot trigger;
     qn::PresetLibrary presets;
     juce::String currentPreset;
+    juce::String currentPresetSource;
     const bool keysByDefault = wrapperType == wrapperType_Standalone;
     bool keysOn = keysByDefault;
     qn::MidiBindings bindings;

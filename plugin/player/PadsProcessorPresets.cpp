@@ -44,6 +44,7 @@ PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedNa
         return PresetSave::failed;
 
     currentPreset = name;
+    currentPresetSource.clear();
     return PresetSave::saved;
 }
 
@@ -53,6 +54,7 @@ bool PadsProcessor::loadPreset (const juce::String& name)
     if (! pads.has_value() || ! applyPreset (*pads, presets.folder()))
         return false;
     currentPreset = name.trim();
+    currentPresetSource.clear();
     return true;
 }
 
@@ -67,6 +69,8 @@ bool PadsProcessor::openPresetFile (const juce::File& file)
     const auto xml = qn::parseXmlText (bytes.getData(), bytes.getSize());
     const auto name = xml != nullptr ? xml->getStringAttribute ("name").trim() : juce::String();
     currentPreset = name.isNotEmpty() ? name : file.getFileNameWithoutExtension();
+    const auto folder = file.getParentDirectory();
+    currentPresetSource = folder == presets.folder() ? juce::String() : folder.getFullPathName();
     return true;
 }
 
@@ -120,7 +124,7 @@ bool PadsProcessor::deletePreset (const juce::String& typedName)
     const auto name = typedName.trim();
     if (name.isEmpty() || ! presets.remove (name))
         return false;
-    if (currentPreset == name)
+    if (currentPreset == name && currentPresetSource.isEmpty())
         currentPreset.clear();
     return true;
 }

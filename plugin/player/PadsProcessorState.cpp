@@ -13,6 +13,8 @@ namespace qn
 namespace
 {
 const juce::Identifier presetProperty ("preset");
+// Where an opened preset file came from, when not from the presets' folder.
+const juce::Identifier presetSourceProperty ("presetfrom");
 const juce::Identifier keysProperty ("keys");
 const juce::Identifier midiProperty ("midi");
 const juce::Identifier oscProperty ("osc");
@@ -74,6 +76,10 @@ void PadsProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     }
     state.setProperty (presetProperty, currentPreset, nullptr);
+    if (currentPresetSource.isNotEmpty())
+        state.setProperty (presetSourceProperty, currentPresetSource, nullptr);
+    else
+        state.removeProperty (presetSourceProperty, nullptr);
     state.setProperty (keysProperty, keysOn ? 1 : 0, nullptr);
     state.setProperty (midiProperty, bindings.toText(), nullptr);
     state.setProperty (oscProperty, osc.on ? 1 : 0, nullptr);
@@ -112,6 +118,7 @@ void PadsProcessor::setStateInformation (const void* data, int sizeInBytes)
     const juce::ScopedLock hold (padsLock);
     loader.cancelAll();
     currentPreset = tree.getProperty (presetProperty).toString();
+    currentPresetSource = tree.getProperty (presetSourceProperty).toString();
     // A session saved before the switch existed gets this host's default.
     const auto keys = tree.getProperty (keysProperty).toString().trim();
     keysOn = keys == "1" ? true : keys == "0" ? false : keysByDefault;

@@ -33,6 +33,40 @@ TEST (EditorPresets, BoxListsPresetsInNaturalOrderAndShowsTheCurrentOne)
     EXPECT_EQ (rig.proc.pads().content (0).name, "intro");
 }
 
+TEST (EditorPresets, AnOpenedFileIsNamedApartFromTheLibrarysPresetOfTheSameName)
+{
+    EditorRig rig;
+    rig.loadPad (0, "old intro");
+    ASSERT_EQ (rig.proc.savePreset ("Friday show"), qn::PadsProcessor::PresetSave::saved);
+    // The same show collected elsewhere, with another file.
+    const auto stick = rig.harness.temp.file ("SHOW-STICK");
+    ASSERT_TRUE (stick.createDirectory());
+    ASSERT_TRUE (rig.audioFile ("new intro").copyFileTo (stick.getChildFile ("new intro.wav")));
+    const auto preset = stick.getChildFile ("Friday show.qnvorrel");
+    ASSERT_TRUE (preset.replaceWithText (R"(<QNVorrelPreset name="Friday show"><Pad index="1" file="new intro.wav"/></QNVorrelPreset>)"));
+
+    auto& box = rig.probe->presetBox();
+    const auto shownApart = [&] (const char* when)
+    {
+        rig.tick();
+        EXPECT_EQ (box.getSelectedId(), 0) << when << ": the library's preset shows as chosen";
+        EXPECT_EQ (box.getText(), "Friday show (from SHOW-STICK)") << when;
+    };
+    ASSERT_TRUE (rig.proc.openPresetFile (preset));
+    shownApart ("opened");
+    juce::MemoryBlock session;
+    rig.proc.getStateInformation (session);
+    rig.proc.setStateInformation (session.getData(), (int) session.getSize());
+    rig.editor->presetBar().refresh();
+    shownApart ("after a session restore");
+
+    // Saved to the library, it is the library's from then on.
+    ASSERT_EQ (rig.proc.savePreset ("Friday show collected"), qn::PadsProcessor::PresetSave::saved);
+    rig.tick();
+    EXPECT_EQ (box.getText(), "Friday show collected");
+    EXPECT_GT (box.getSelectedId(), 0);
+}
+
 TEST (EditorPresets, ChoosingAPresetLoadsItAndTypedTextDoesNot)
 {
     EditorRig rig;

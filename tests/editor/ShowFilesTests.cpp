@@ -227,7 +227,7 @@ TEST (ShowFiles, APresetFileOpensFromTheBoxOrADrop)
     finishLoads (rig.proc);
     EXPECT_EQ (rig.proc.pads().content (2).path, preset.getParentDirectory().getChildFile ("kick.wav").getFullPathName());
     EXPECT_EQ (rig.proc.presetName(), "Gig");
-    EXPECT_EQ (box.getText(), "Gig");
+    EXPECT_EQ (box.getText(), "Gig (from elsewhere)");
 
     // Dropped on the tiles, it opens as a set; something that is no preset changes nothing.
     for (int k = 0; k < 16; ++k)

@@ -18,7 +18,11 @@ const juce::String chooserPatterns ("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.flac;*.ogg
 constexpr int dragThreshold = 7;
 } // namespace
 
-PadGrid::PadGrid (PadsProcessor& p, const OpenChooser& chooserOpener) : proc (p), openChooser (chooserOpener) {}
+PadGrid::PadGrid (PadsProcessor& p, const OpenChooser& chooserOpener) : proc (p), openChooser (chooserOpener)
+{
+    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+        views[(size_t) pad] = proc.padView (pad);
+}
 
 void PadGrid::select (int pad)
 {
@@ -65,7 +69,8 @@ void PadGrid::tick()
     watchOutput();
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
     {
-        auto face = tileLook (pad, proc.padView (pad));
+        views[(size_t) pad] = proc.padView (pad);
+        auto face = tileLook (pad, views[(size_t) pad]);
         if (face != shownTiles[(size_t) pad])
         {
             shownTiles[(size_t) pad] = std::move (face);

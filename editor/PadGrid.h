@@ -105,6 +105,10 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     // What the last tick found on screen.
     std::array<TileLook, PadsProcessor::numPads> shownTiles;
+    // The pads as the last tick read them, which every paint draws: a paint that read them
+    // itself could draw a view the tick never compared (the processor gives the last view
+    // again while a restore holds the pads), and leave it drawn.
+    std::array<PadView, PadsProcessor::numPads> views;
     // A word shown on a tile's info line for a moment ("Stop it first"), and until when.
     std::array<juce::String, PadsProcessor::numPads> notes;
     std::array<double, PadsProcessor::numPads> notesUntilMs {};

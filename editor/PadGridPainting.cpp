@@ -35,7 +35,7 @@ juce::Font bold (float height)
 void PadGrid::paint (juce::Graphics& g)
 {
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
-        paintTile (g, pad, tileLook (pad, proc.padView (pad)));
+        paintTile (g, pad, tileLook (pad, views[(size_t) pad]));
     paintDragGhost (g);
 }
 

@@ -93,8 +93,11 @@ juce::File EditorRig::loadPad (int pad, const juce::String& name, double seconds
     return file;
 }
 
+// As the window is seen: its tick reads the pads twenty times a second, and it draws what the
+// tick read.
 juce::Image EditorRig::render()
 {
+    editor->tick();
     return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EditorRig.h"
 #include "editor/PadGeometry.h"
+#include "editor/Palette.h"
 
 namespace
 {
@@ -504,5 +507,32 @@ TEST (PadGrid, APadWaitingForBlocksThatDoNotComeSaysTheOutputIsAway)
     rig.tick();
     EXPECT_TRUE (rig.proc.voices().isPlaying (0));
     EXPECT_NE (rig.editor->padGrid().shownTile (0).info, "Output away");
+}
+TEST (PadGrid, ATileDrawsWhatTheTickReadSoNoChangeItDrewGoesUnrepainted)
+{
+    EditorRig rig;
+    std::vector<juce::Rectangle<int>> asked;
+    rig.editor->onRepaintArea = [&asked] (juce::Rectangle<int> area) { asked.push_back (area); };
+    rig.tick();
+    const auto tile = qn::tiles::tile (3) + rig.editor->padGrid().getPosition();
+    const auto drawnName = [&]
+    {
+        // A paint between two ticks (a hover, the window uncovered): no tick of its own.
+        const auto image = rig.editor->createComponentSnapshot (tile, true, 1.0f);
+        return qn::test::inkIn (image, image.getBounds().reduced (10, 40), qn::kPanel);
+    };
+    const auto emptyInk = drawnName();
+
+    // The pad changes between ticks, and a paint comes first: it draws the tile as the last
+    // tick read it (a view read by the paint itself may differ from the tick's, when the pads
+    // are busy, and would stay drawn unrepainted).
+    rig.loadPad (3, "loaded in between");
+    asked.clear();
+    EXPECT_EQ (drawnName(), emptyInk);
+    rig.tick();
+    ASSERT_FALSE (asked.empty()) << "the tick asked for no redraw of the changed tile";
+    EXPECT_TRUE (std::any_of (asked.begin(), asked.end(), [&] (const auto& a) { return a.contains (tile); }));
+    EXPECT_NE (drawnName(), emptyInk);
+    rig.editor->onRepaintArea = nullptr;
 }
 } // namespace

@@ -130,18 +130,36 @@ TEST (PadLoading, DecodingInTwoHalvesGivesTheSameSamples)
     expectSameInHalves (formats, fixture ("pink-noise-1s.mp3"));
 }
 
-TEST (PadLoading, ACraftedMp3LoadsSafely)
+TEST (PadLoading, FilesFoundByFuzzingLoadSafely)
 {
-    // Found by fuzzing: this file made JUCE's own MP3 decoder index past its arrays. Whatever
-    // the decoder makes of it, loading and playing it must stay inside its memory (the
-    // sanitizer builds run this too).
-    Harness h (512);
-    h.setParameter (qn::ids::loop (0), 1.0f);
-    const bool loaded = h.processor.loadPad (0, fixture ("crafted-layer3.mp3"));
-    EXPECT_EQ (loaded, h.processor.pads().sample (0) != nullptr);
-    h.processor.triggerPad (0);
-    h.run (4096);
-    EXPECT_EQ (h.processor.voices().isPlaying (0), loaded);
+    // Whatever a decoder makes of these, loading and playing them must stay inside its memory
+    // (the sanitizer builds run this too), and a header that cannot be true is refused.
+    struct Case
+    {
+        const char* file;
+        const char* found;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "crafted-layer3.mp3", "made JUCE's own MP3 decoder index past its arrays", false },
+        { "aac-changes-shape.aac", "raw AAC whose frames change shape midway: FFmpeg's converter read past them", false },
+        { "flac-claims-billions.flac", "a FLAC header claiming billions of frames in 7 kB, over MP3 bytes", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.file) + ": " + c.found);
+        Harness h (512);
+        h.setParameter (qn::ids::loop (0), 1.0f);
+        const bool loaded = h.processor.loadPad (0, fixture (c.file));
+        EXPECT_EQ (loaded, h.processor.pads().sample (0) != nullptr);
+        if (c.refused)
+        {
+            EXPECT_FALSE (loaded);
+        }
+        h.processor.triggerPad (0);
+        h.run (4096);
+        EXPECT_EQ (h.processor.voices().isPlaying (0), loaded);
+    }
 }
 
 TEST (PadLoading, MapsSourceChannelsOntoTwo)

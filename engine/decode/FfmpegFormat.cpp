@@ -180,6 +180,7 @@ private:
         frame = av_frame_alloc();
         if (packet == nullptr || frame == nullptr)
             return;
+        inputFormat = decoder->sample_fmt;
 
         sampleRate = rate;
         numChannels = (unsigned int) channels;
@@ -246,8 +247,29 @@ private:
         }
     }
 
+    // The converter was made for the stream's first shape: a frame of another sample format,
+    // rate or channel count (a broken file, a stream that changes midway), or one whose planes
+    // are missing, ends the sound there rather than being read past its data.
+    bool frameFitsConverter() const
+    {
+        if (frame->format != inputFormat || (frame->sample_rate != 0 && frame->sample_rate != (int) sampleRate)
+            || frame->ch_layout.nb_channels != (int) numChannels || frame->nb_samples < 0 || frame->extended_data == nullptr)
+            return false;
+        const auto planes = av_sample_fmt_is_planar (inputFormat) ? (int) numChannels : 1;
+        for (int p = 0; p < planes; ++p)
+            if (frame->extended_data[p] == nullptr)
+                return false;
+        return true;
+    }
+
     bool convertFrame()
     {
+        if (! frameFitsConverter())
+        {
+            av_frame_unref (frame);
+            finished = true;
+            return false;
+        }
         const auto frames = frame->nb_samples;
         for (size_t c = 0; c < decoded.size(); ++c)
         {
@@ -294,6 +316,7 @@ private:
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int streamIndex = -1;
+    AVSampleFormat inputFormat = AV_SAMPLE_FMT_NONE;
     ChannelOrder order;
     std::vector<std::vector<float>> decoded;
     std::vector<uint8_t*> channelStarts;

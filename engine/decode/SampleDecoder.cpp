@@ -38,6 +38,14 @@ int64_t mostFramesIn (const juce::AudioFormatReader& reader, int64_t fileBytes)
     return fileBytes * 8192;
 }
 
+// A FLAC header states the stream's exact length (or none). One that claims more frames than
+// its bytes could hold at the densest packing is broken, not a cut file: reading it would ask
+// the decoder to seek through garbage for every block of the claimed length.
+bool claimIsPossible (const juce::AudioFormatReader& reader, int64_t fileBytes)
+{
+    return reader.getFormatName() != "FLAC file" || (int64_t) reader.lengthInSamples <= mostFramesIn (reader, fileBytes);
+}
+
 int64_t framesToKeep (const juce::AudioFormatReader& reader, int64_t fileBytes)
 {
     const auto limit = (int64_t) (maxSampleSeconds * reader.sampleRate);
@@ -214,7 +222,7 @@ bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
         return false;
     // The manager only opens a file whose extension one of its formats lists.
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr || ! plausible (*reader))
+    if (reader == nullptr || ! plausible (*reader) || ! claimIsPossible (*reader, file.getSize()))
         return false;
 
     const auto frames = framesToKeep (*reader, file.getSize());

@@ -38,7 +38,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # The app's audio devices, in a library of their own that the tests drive too. libjack is
     # loaded when the app starts, not linked: the app runs where it is missing.
     qn_add_library(qn_app_audio plugin/standalone/JackDevice.cpp plugin/standalone/JackLibrary.cpp
-        plugin/standalone/AudioFallback.cpp)
+        plugin/standalone/AudioFallback.cpp plugin/standalone/KeptConnections.cpp)
     target_link_libraries(qn_app_audio PUBLIC qn_juce ${CMAKE_DL_LIBS})
     target_link_libraries(QNVorrel_Standalone PRIVATE qn_app_audio)
 endif()

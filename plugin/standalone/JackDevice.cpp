@@ -2,6 +2,8 @@
 
 #include "plugin/standalone/HostCycle.h"
 
+#include <set>
+
 namespace qn
 {
 namespace
@@ -10,12 +12,14 @@ namespace
 constexpr int lookEveryMs = 250;
 } // namespace
 
-JackDevice::JackDevice (const JackLibrary& j, const juce::String& nameAsClient, juce::StringArray names, juce::MidiMessageCollector& m)
+JackDevice::JackDevice (const JackLibrary& j, const juce::String& nameAsClient, juce::StringArray names, juce::MidiMessageCollector& m,
+                        std::optional<KeptConnections> keptBefore)
     : juce::AudioIODevice (JackDeviceType::deviceName, "JACK"),
       jack (j),
       clientName (nameAsClient),
       outputNames (std::move (names)),
-      midi (m)
+      midi (m),
+      kept (std::move (keptBefore))
 {
     if (! join())
         lastError = "No JACK server is running";
@@ -41,6 +45,8 @@ bool JackDevice::join()
     midiOutPort = jack.portRegister (client, "MIDI out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     channels.assign (outputPorts.size(), nullptr);
     jack.setProcessCallback (client, processCallback, this);
+    jack.setPortConnectCallback (client, connectionCallback, this);
+    jack.setClientRegistrationCallback (client, clientCallback, this);
     jack.onShutdown (client, shutdownCallback, this);
     serverGone = false;
     return true;
@@ -52,6 +58,10 @@ void JackDevice::leaveClient()
     if (client != nullptr)
         jack.clientClose (client);
     client = nullptr;
+    if (kept.has_value())
+        kept->serverLost();
+    const std::lock_guard<std::mutex> hold (heardLock);
+    heard.clear();
     outputPorts.clear();
     midiPort = midiOutPort = nullptr;
 }
@@ -62,7 +72,7 @@ void JackDevice::timerCallback()
         return;
     if (! serverGone)
     {
-        rememberConnections();
+        followConnections();
         return;
     }
     leaveClient();
@@ -93,56 +103,117 @@ std::vector<jack_port_t*> JackDevice::allPorts() const
     return ports;
 }
 
-void JackDevice::rememberConnections()
+jack_port_t* JackDevice::portNamed (const juce::String& ours) const
 {
-    std::vector<std::pair<size_t, juce::String>> now;
-    const auto ports = allPorts();
-    for (size_t k = 0; k < ports.size(); ++k)
+    if (ours == "MIDI in")
+        return midiPort;
+    if (ours == "MIDI out")
+        return midiOutPort;
+    const auto k = outputNames.indexOf (ours);
+    return k >= 0 && k < (int) outputPorts.size() ? outputPorts[(size_t) k] : nullptr;
+}
+
+void JackDevice::followConnections()
+{
+    if (client == nullptr || serverGone)
+        return;
+    std::vector<KeptConnections::Connection> now;
+    const auto names = [this]
     {
-        if (ports[k] == nullptr)
+        auto all = outputNames;
+        all.add ("MIDI in");
+        all.add ("MIDI out");
+        return all;
+    }();
+    for (const auto& ours : names)
+    {
+        auto* port = portNamed (ours);
+        if (port == nullptr)
             continue;
-        if (const auto** others = jack.portGetConnections (ports[k]))
+        if (const auto** others = jack.portGetConnections (port))
         {
             for (auto** other = others; *other != nullptr; ++other)
-                now.emplace_back (k, juce::String::fromUTF8 (*other));
+                now.push_back ({ ours, juce::String::fromUTF8 (*other) });
             jack.free (others);
         }
     }
-    // A server being killed may answer "no connections" before it says it is gone: no
-    // connections at all count only once seen twice in a row.
-    if (now.empty() && ! connections.empty() && ! emptySeenBefore)
+    // Every port there is, as the server lists them (looking each up by its name may miss a
+    // port while the server reorders its graph after a change).
+    std::set<juce::String> ports;
+    if (const auto** all = jack.getPorts (client, nullptr, nullptr, 0))
     {
-        emptySeenBefore = true;
-        return;
+        for (auto** port = all; *port != nullptr; ++port)
+            ports.insert (juce::String::fromUTF8 (*port));
+        jack.free (all);
     }
-    emptySeenBefore = false;
-    if (serverGone)
+    if (! kept.has_value())
+        kept.emplace();
+    {
+        const std::lock_guard<std::mutex> hold (heardLock);
+        for (const auto& h : heard)
+        {
+            if (h.clientLeft)
+                kept->clientLeft (h.client, h.atMs);
+            else
+                kept->ended (h.connection, h.atMs);
+        }
+        heard.clear();
+    }
+    const auto toMake = kept->look (now, [&ports] (const juce::String& other) { return ports.count (other) > 0; },
+                                    juce::Time::getMillisecondCounterHiRes());
+    // Each end by its name: the app's MIDI input is the only port others connect into.
+    for (const auto& c : toMake)
+    {
+        auto* port = portNamed (c.ours);
+        if (port == nullptr)
+            continue;
+        if (port == midiPort)
+            jack.connect (client, c.other.toRawUTF8(), jack.portName (port));
+        else
+            jack.connect (client, jack.portName (port), c.other.toRawUTF8());
+    }
+}
+
+void JackDevice::connectionCallback (jack_port_id_t a, jack_port_id_t b, int connected, void* device)
+{
+    auto& self = *static_cast<JackDevice*> (device);
+    if (connected != 0 || self.client == nullptr)
         return;
-    connections = std::move (now);
-    connectionsKnown = true;
+    auto* first = self.jack.portById (self.client, a);
+    auto* second = self.jack.portById (self.client, b);
+    if (first == nullptr || second == nullptr)
+        return;
+    const auto firstIsOurs = self.jack.portIsMine (self.client, first) != 0;
+    auto* ours = firstIsOurs ? first : second;
+    auto* other = firstIsOurs ? second : first;
+    if (self.jack.portIsMine (self.client, ours) == 0)
+        return;
+    // The app's own name of its port: the part after "<client>:".
+    const auto ourName = juce::String::fromUTF8 (self.jack.portName (ours)).fromFirstOccurrenceOf (":", false, false);
+    const std::lock_guard<std::mutex> hold (self.heardLock);
+    self.heard.push_back ({ false, { ourName, juce::String::fromUTF8 (self.jack.portName (other)) }, {},
+                            juce::Time::getMillisecondCounterHiRes() });
+}
+
+void JackDevice::clientCallback (const char* name, int registered, void* device)
+{
+    auto& self = *static_cast<JackDevice*> (device);
+    if (registered != 0 || name == nullptr)
+        return;
+    const std::lock_guard<std::mutex> hold (self.heardLock);
+    self.heard.push_back ({ true, {}, juce::String::fromUTF8 (name), juce::Time::getMillisecondCounterHiRes() });
 }
 
 void JackDevice::connectAsBefore()
 {
-    if (! connectionsKnown)
+    if (! kept.has_value())
     {
         connectToPlayback();
         return;
     }
-    // Each end by its name: ports of other clients that are back connect again, those that
-    // are not are skipped, and come back to nothing.
-    const auto ports = allPorts();
-    for (const auto& [k, other] : connections)
-    {
-        if (k >= ports.size() || ports[k] == nullptr)
-            continue;
-        const auto* ours = jack.portName (ports[k]);
-        const auto isInput = ports[k] == midiPort;
-        if (isInput)
-            jack.connect (client, other.toRawUTF8(), ours);
-        else
-            jack.connect (client, ours, other.toRawUTF8());
-    }
+    // Ports of other clients that are back connect again; those that are not are made when
+    // they come.
+    followConnections();
 }
 
 juce::Array<double> JackDevice::getAvailableSampleRates()
@@ -337,7 +408,7 @@ juce::AudioIODevice* JackDeviceType::createDevice (const juce::String& outputNam
     const auto* jack = JackLibrary::get();
     if (jack == nullptr || (outputName != deviceName && inputName != deviceName))
         return nullptr;
-    auto device = std::make_unique<JackDevice> (*jack, clientName, outputNames, midi);
+    auto device = std::make_unique<JackDevice> (*jack, clientName, outputNames, midi, keptConnections);
     return device->getLastError().isEmpty() ? device.release() : nullptr;
 }
 } // namespace qn

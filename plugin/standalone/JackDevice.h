@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "plugin/standalone/JackLibrary.h"
+#include "plugin/standalone/KeptConnections.h"
 
 namespace qn
 {
@@ -17,18 +19,20 @@ namespace qn
 // playback port where there is one, as the app's channels go to an ALSA card's. The server's
 // count of each cycle's first frame is in hostCycle::frame while the callback runs.
 //
-// The device outlives its server: while open it remembers its ports' connections, and when the
-// server stops (killed, crashed, restarted by PipeWire) it closes the dead client, asks again
-// four times a second, and once a server answers it joins it as a new client of the same name,
-// prepares the player for that server's rate and block size, and connects its ports again by
-// name as they were.
+// The device outlives its server: while open it keeps its ports' connections (KeptConnections.h:
+// made again when another client comes back, and at the next start from the app's settings),
+// and when the server stops (killed, crashed, restarted by PipeWire) it closes the dead client,
+// asks again four times a second, and once a server answers it joins it as a new client of the
+// same name, prepares the player for that server's rate and block size, and connects its ports
+// again by name as they were. With no connections kept at all (a first start) it connects its
+// outputs to the first playback ports.
 // Message thread: everything but the process callback, which runs on JACK's thread.
 class JackDevice : public juce::AudioIODevice,
                    private juce::Timer
 {
 public:
     JackDevice (const JackLibrary& jack, const juce::String& clientName, juce::StringArray outputNames,
-                juce::MidiMessageCollector& midi);
+                juce::MidiMessageCollector& midi, std::optional<KeptConnections> kept);
     ~JackDevice() override;
 
     juce::StringArray getOutputChannelNames() override { return outputNames; }
@@ -53,16 +57,24 @@ public:
 
     // Open, and its server gone: the device waits for one to join.
     bool waitingForServer() const { return active && serverGone; }
+    // The connections kept, as the app saves them; empty text until the device has looked.
+    juce::String keptConnectionsText() const { return kept.has_value() ? kept->toText() : juce::String(); }
+    bool hasKeptConnections() const { return kept.has_value(); }
 
 private:
     // Opens a client on the running server with the app's ports; false when none answers.
     bool join();
     void leaveClient();
     void timerCallback() override;
-    void rememberConnections();
+    // Looks at the ports' connections, keeps what is new and makes what is kept and missing.
+    void followConnections();
     void connectAsBefore();
+    jack_port_t* portNamed (const juce::String& ours) const;
     std::vector<jack_port_t*> allPorts() const;
     static int processCallback (jack_nframes_t frames, void* device);
+    // The server's word, on its notification thread, that a connection ended or a client left.
+    static void connectionCallback (jack_port_id_t a, jack_port_id_t b, int connected, void* device);
+    static void clientCallback (const char* name, int registered, void* device);
     static void shutdownCallback (void* device);
     void process (int frames);
     void connectToPlayback();
@@ -80,11 +92,18 @@ private:
     std::vector<float*> channels;
     bool active = false;
     juce::String lastError;
-    // Each of the app's ports (outputs, MIDI in, MIDI out, in that order) by index, with the
-    // full names of the ports it was connected to when last looked.
-    std::vector<std::pair<size_t, juce::String>> connections;
-    bool connectionsKnown = false;
-    bool emptySeenBefore = false;
+    // None until the device has looked at its connections or was given those of a last start.
+    std::optional<KeptConnections> kept;
+    // What the notification thread heard, for the next look (at the time it heard it).
+    struct Heard
+    {
+        bool clientLeft = false;
+        KeptConnections::Connection connection;
+        juce::String client;
+        double atMs = 0.0;
+    };
+    std::mutex heardLock;
+    std::vector<Heard> heard;
 
     std::mutex callbackLock;
     juce::AudioIODeviceCallback* callback = nullptr;
@@ -97,6 +116,9 @@ class JackDeviceType : public juce::AudioIODeviceType
 {
 public:
     JackDeviceType (juce::String clientName, juce::StringArray outputNames, juce::MidiMessageCollector& midi);
+
+    // The connections a device opened from now on starts with (the app's last ones).
+    void keepConnections (std::optional<KeptConnections> connections) { keptConnections = std::move (connections); }
 
     // True when a JACK server answers now.
     static bool serverRunning (const juce::String& clientName);
@@ -115,5 +137,6 @@ private:
     const juce::StringArray outputNames;
     juce::MidiMessageCollector& midi;
     bool found = false;
+    std::optional<KeptConnections> keptConnections;
 };
 } // namespace qn

@@ -26,6 +26,10 @@ struct JackLibrary
     decltype (&::jack_get_ports) getPorts = nullptr;
     decltype (&::jack_connect) connect = nullptr;
     decltype (&::jack_port_get_connections) portGetConnections = nullptr;
+    decltype (&::jack_port_by_id) portById = nullptr;
+    decltype (&::jack_port_is_mine) portIsMine = nullptr;
+    decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
+    decltype (&::jack_set_client_registration_callback) setClientRegistrationCallback = nullptr;
     decltype (&::jack_free) free = nullptr;
     decltype (&::jack_midi_get_event_count) midiEventCount = nullptr;
     decltype (&::jack_midi_event_get) midiEventGet = nullptr;

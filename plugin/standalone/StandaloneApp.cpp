@@ -64,6 +64,9 @@ public:
         const auto& app = dynamic_cast<const AppProcessor&> (*holder.processor);
         auto jack = std::make_unique<JackDeviceType> (getApplicationName(), app.channelNames(),
                                                       holder.player.getMidiMessageCollector());
+        if (userSettings->containsKey (jackConnectionsKey))
+            jack->keepConnections (KeptConnections::fromText (userSettings->getValue (jackConnectionsKey)));
+        jackType = jack.get();
         // The device manager scans only the types it made itself.
         jack->scanForDevices();
         devices.addAudioDeviceType (std::move (jack));
@@ -177,6 +180,7 @@ private:
         if (devices.getCurrentAudioDevice() != nullptr)
             lostName.clear();
         showNotice();
+        keepJackConnections (devices.getCurrentAudioDevice());
         keepState (*holder);
     }
 
@@ -194,6 +198,24 @@ private:
         keptState = std::move (now);
         holder.savePluginState();
         saveSettings();
+    }
+
+    // The JACK connections, kept with the settings as they change, so that the next start makes
+    // them again.
+    void keepJackConnections ([[maybe_unused]] juce::AudioIODevice* device)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        auto* jack = dynamic_cast<JackDevice*> (device);
+        if (jack == nullptr || ! jack->hasKeptConnections())
+            return;
+        auto& file = *settings.getUserSettings();
+        const auto text = jack->keptConnectionsText();
+        if (file.containsKey (jackConnectionsKey) && file.getValue (jackConnectionsKey) == text)
+            return;
+        file.setValue (jackConnectionsKey, text);
+        jackType->keepConnections (KeptConnections::fromText (text));
+        saveSettings();
+       #endif
     }
 
     // The show and the audio setup, written whole or not at all; a failure is said in the
@@ -257,6 +279,7 @@ private:
     }
 
     static constexpr double retryMs = 1000.0;
+    static constexpr const char* jackConnectionsKey = "jackConnections";
 
     juce::ApplicationProperties settings;
     std::unique_ptr<AppWindow> window;
@@ -273,6 +296,10 @@ private:
     // device it opened (compared, never used).
     juce::String fallbackNote;
     const juce::AudioIODevice* fallbackDevice = nullptr;
+   #if JUCE_LINUX || JUCE_BSD
+    // Owned by the device manager, which outlives every use.
+    JackDeviceType* jackType = nullptr;
+   #endif
 };
 } // namespace qn
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Fixtures.h"
 #include "HttpProbe.h"
 #include "StrictJson.h"
@@ -105,6 +107,25 @@ TEST (RemotePlayer, ThePageIsToldEachPadsStateAsTheWindowShowsIt)
     EXPECT_EQ ((double) (*pads)[1]["remaining"], 0.0);
     EXPECT_TRUE ((bool) state["trigger"]) << "a sounding pad holds the trigger";
     EXPECT_EQ (state["name"].toString(), "QN Vorrel");
+}
+
+TEST (RemotePlayer, ThePageReadsTheSameWholeSecondsAsTheWindow)
+{
+    // The page rounds what it is sent up to whole seconds, as the window rounds a pad's length.
+    Harness h;
+    auto& remote = h.processor.remote();
+    const int64_t lengths[] = { 48000 * 5 + 480, 48000 * 5, 48000 - 48, 48000 * 61 + 1 };
+    for (size_t k = 0; k < std::size (lengths); ++k)
+        h.load ((int) k, 48000.0, lengths[k], [] (int, int64_t) { return 0.1f; });
+    remote.setSettings ({ true, qn::RemoteServer::defaultPort, false });
+    ASSERT_TRUE (remote.status().listening);
+    const auto state = stateOf (remote);
+    for (size_t k = 0; k < std::size (lengths); ++k)
+    {
+        const auto seconds = (double) lengths[k] / 48000.0;
+        const auto sent = (double) (*state["pads"].getArray())[(int) k]["length"];
+        EXPECT_EQ (std::ceil (sent), std::ceil (seconds)) << seconds << " s was sent as " << sent;
+    }
 }
 
 TEST (RemotePlayer, TheSessionKeepsTheSwitchesButNeverTheToken)

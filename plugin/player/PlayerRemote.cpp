@@ -23,6 +23,13 @@ double rounded (double value, double step)
 {
     return std::round (value / step) * step;
 }
+
+// Times go up to the step, never down: the page shows whole seconds rounded up as the window
+// does, and 5.01 s sent as 5.0 would read 0:05 where the window reads 0:06.
+double roundedUp (double value, double step)
+{
+    return std::ceil (value / step - 1.0e-9) * step;
+}
 } // namespace
 
 PlayerRemote::PlayerRemote (PadsProcessor& p) : proc (p), token (RemoteToken::fresh()), server (*this, builtInPage()) {}
@@ -85,8 +92,8 @@ juce::String PlayerRemote::stateJson() const
         entry->setProperty ("name", view.name);
         const auto progress = view.loading >= 0.0f ? (double) view.loading : view.playing ? (double) view.progress : 0.0;
         entry->setProperty ("progress", rounded (progress, 0.005));
-        entry->setProperty ("remaining", view.playing ? rounded (view.seconds * (1.0 - (double) view.progress), 0.1) : 0.0);
-        entry->setProperty ("length", view.missing ? 0.0 : rounded (view.seconds, 0.1));
+        entry->setProperty ("remaining", view.playing ? roundedUp (view.seconds * (1.0 - (double) view.progress), 0.1) : 0.0);
+        entry->setProperty ("length", view.missing ? 0.0 : roundedUp (view.seconds, 0.1));
         pads.add (juce::var (entry));
     }
     auto* root = new juce::DynamicObject();

@@ -121,6 +121,11 @@ void OutputStrip::tick()
     }
     measure.setEnabled (state != MeasureState::running);
     measureStatus.setText (note, juce::dontSendNotification);
+    // The line is short; its tooltip says where the clicks should have been heard.
+    measureStatus.setTooltip (note == "No mic heard it"
+                                  ? "No click came back: QN Vorrel Link must be on the microphone's channel, with the "
+                                    "player's Speaker output reaching that microphone"
+                                  : juce::String());
 
     const auto trigger = proc.triggerActive();
     if (trigger != shownTrigger)

@@ -75,6 +75,8 @@ TEST (EditorTimer, AFailedRunShowsWhyAndLeavesTheDelay)
     p.finishMeasurement();
     window.tick();
     EXPECT_EQ (window.status(), "No mic heard it");
+    EXPECT_TRUE (window.probe.measureLabel().getTooltip().contains ("QN Vorrel Link must be on the microphone's channel"))
+        << "the short line says nothing of where the clicks should be heard";
     EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 120.0f);
     EXPECT_TRUE (window.probe.measureButton().isEnabled());
 }

@@ -156,7 +156,15 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
             browse (pad);
     }
     else
+    {
+        // A double-click is one press: its second click, within 300 ms of a click that fired
+        // the pad, would fade what it just started.
+        const auto at = e.eventTime.toMilliseconds();
+        if (pad == lastClickFired.pad && at - lastClickFired.atMs < doubleClickMs && at >= lastClickFired.atMs)
+            return;
+        lastClickFired = { pad, at };
         proc.triggerPad (pad);
+    }
 }
 
 bool PadGrid::anyPadSounds() const

@@ -109,6 +109,13 @@ private:
     // itself could draw a view the tick never compared (the processor gives the last view
     // again while a restore holds the pads), and leave it drawn.
     std::array<PadView, PadsProcessor::numPads> views;
+    static constexpr juce::int64 doubleClickMs = 300;
+    // The pad the last click fired, and when (the click's own time).
+    struct ClickFired
+    {
+        int pad = -1;
+        juce::int64 atMs = 0;
+    } lastClickFired;
     // A word shown on a tile's info line for a moment ("Stop it first"), and until when.
     std::array<juce::String, PadsProcessor::numPads> notes;
     std::array<double, PadsProcessor::numPads> notesUntilMs {};

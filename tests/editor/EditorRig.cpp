@@ -13,9 +13,9 @@ void click (juce::Button& button)
 }
 
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<int> pos, juce::ModifierKeys mods,
-                             std::optional<juce::Point<int>> down)
+                             std::optional<juce::Point<int>> down, std::optional<juce::Time> at)
 {
-    const auto now = juce::Time::getCurrentTime();
+    const auto now = at.value_or (juce::Time::getCurrentTime());
     const auto pressed = down.value_or (pos);
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos.toFloat(), mods,
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now,
@@ -104,6 +104,11 @@ juce::Image EditorRig::render()
 void EditorRig::press (juce::Point<int> pos, juce::ModifierKeys mods)
 {
     editor->padGrid().mouseDown (mouseEvent (editor->padGrid(), pos, mods));
+}
+
+void EditorRig::pressAt (juce::Point<int> pos, juce::Time at)
+{
+    editor->padGrid().mouseDown (mouseEvent (editor->padGrid(), pos, {}, {}, at));
 }
 
 void EditorRig::dragTo (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods)

@@ -11,9 +11,9 @@
 
 namespace qn::test
 {
-// A mouse event on `c` at `pos`, pressed at `down`.
+// A mouse event on `c` at `pos`, pressed at `down`, at the time `at` (now unless given).
 juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<int> pos, juce::ModifierKeys mods = {},
-                             std::optional<juce::Point<int>> down = {});
+                             std::optional<juce::Point<int>> down = {}, std::optional<juce::Time> at = {});
 
 // Clicks the button the way the framework does, and runs the click.
 void click (juce::Button& button);
@@ -43,6 +43,8 @@ struct EditorRig
     juce::Colour pixel (const juce::Image& image, int x, int y) const { return image.getPixelAt (x, y); }
 
     void press (juce::Point<int> pos, juce::ModifierKeys mods = {});
+    // A press on the grid whose event is dated `at`.
+    void pressAt (juce::Point<int> pos, juce::Time at);
     void dragTo (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods = {});
     void release (juce::Point<int> from, juce::Point<int> to, juce::ModifierKeys mods = {});
     void tick() { editor->tick(); }

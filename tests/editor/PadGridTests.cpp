@@ -155,16 +155,28 @@ TEST (PadGrid, PressOnEachPartOfATile)
     }
 }
 
-TEST (PadGrid, PressFiresAndFadesALoadedPad)
+TEST (PadGrid, PressFiresAndFadesALoadedPadAndADoubleClickIsOnePress)
 {
-    EditorRig rig;
-    rig.loadPad (1, "long", 5.0);
-    rig.press (body (1));
-    rig.harness.run (64);
-    EXPECT_TRUE (rig.proc.voices().isPlaying (1));
-    rig.press (body (1));
-    rig.harness.run (48000);
-    EXPECT_FALSE (rig.proc.voices().isPlaying (1));
+    struct Case
+    {
+        int secondAfterMs;
+        bool fades;
+    };
+    // A double-click's second click comes within 300 ms; it must not fade what it started.
+    for (const auto c : { Case { 120, false }, Case { 299, false }, Case { 300, true }, Case { 1500, true } })
+    {
+        SCOPED_TRACE (c.secondAfterMs);
+        EditorRig rig;
+        rig.harness.setParameter (qn::ids::fade, 10.0f);
+        rig.loadPad (1, "long", 5.0);
+        const auto first = juce::Time (1'800'000'000'000);
+        rig.pressAt (body (1), first);
+        rig.harness.run (64);
+        EXPECT_TRUE (rig.proc.voices().isPlaying (1));
+        rig.pressAt (body (1), first + juce::RelativeTime::milliseconds (c.secondAfterMs));
+        rig.harness.run (4800);
+        EXPECT_EQ (rig.proc.voices().isPlaying (1), ! c.fades);
+    }
 }
 
 TEST (PadGrid, ClearRefusesASoundingPadAndLeavesNothingOfAClearedOne)

@@ -4,8 +4,18 @@
 
 namespace qn
 {
+namespace
+{
+// A menu that led to the dialog (the preset box's "Open...") must not stay drawn under it.
+void closeMenus()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+}
+} // namespace
+
 void openFilesWithDialog (juce::FileChooser& chooser, const juce::String&, FilesChosen chosen)
 {
+    closeMenus();
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::canSelectMultipleItems;
     chooser.launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& done)
@@ -15,6 +25,7 @@ void openFilesWithDialog (juce::FileChooser& chooser, const juce::String&, Files
 
 void openFolderWithDialog (juce::FileChooser& chooser, const juce::String&, FilesChosen chosen)
 {
+    closeMenus();
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
     chooser.launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& done)
                          { chosen (done.getURLResults()); });
@@ -23,6 +34,7 @@ void openFolderWithDialog (juce::FileChooser& chooser, const juce::String&, File
 
 void askWithAlertWindow (const juce::MessageBoxOptions& options, std::function<void (int)> answered)
 {
+    closeMenus();
     juce::AlertWindow::showAsync (options, std::move (answered));
     LiveControls::gateCurrentModal();
 }

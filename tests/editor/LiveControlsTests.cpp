@@ -115,6 +115,24 @@ TEST (OnScreenLiveControls, FadeAllAndStopAllActWithAnyDialogInFront)
     }
 }
 
+TEST (OnScreenLiveControls, ADialogOpenedFromAMenuLeavesNoMenuDrawnUnderIt)
+{
+    for (const auto& dialog : { dialogs[0], dialogs[1], dialogs[2] })
+    {
+        SCOPED_TRACE (dialog.what);
+        ScreenInput screen;
+        juce::PopupMenu menu;
+        menu.addItem (1, "Open...");
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&screen.rig.editor->presetBar()));
+        qn::test::pumpMessages();
+        std::unique_ptr<juce::FileChooser> chooser;
+        dialog.open (screen, chooser);
+        qn::test::pumpMessages();
+        EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus()) << "the menu stayed open under the dialog";
+        closeEverything();
+    }
+}
+
 TEST (OnScreenLiveControls, OnlyTheTwoControlsPassAndTheWindowIsWholeAgainAfter)
 {
     ScreenInput screen;

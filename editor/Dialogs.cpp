@@ -11,7 +11,27 @@ void closeMenus()
 {
     juce::PopupMenu::dismissAllActiveMenus();
 }
+
+juce::File& lastFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+
+void remember (const juce::Array<juce::URL>& chosen, bool folders)
+{
+    if (chosen.isEmpty() || ! chosen[0].isLocalFile())
+        return;
+    const auto file = chosen[0].getLocalFile();
+    lastFolder() = folders ? file : file.getParentDirectory();
+}
 } // namespace
+
+juce::File chooserFolder()
+{
+    const auto folder = lastFolder();
+    return folder.isDirectory() ? folder : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
 
 void openFilesWithDialog (juce::FileChooser& chooser, const juce::String&, FilesChosen chosen)
 {
@@ -19,7 +39,10 @@ void openFilesWithDialog (juce::FileChooser& chooser, const juce::String&, Files
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                      | juce::FileBrowserComponent::canSelectMultipleItems;
     chooser.launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& done)
-                         { chosen (done.getURLResults()); });
+                         {
+                             remember (done.getURLResults(), false);
+                             chosen (done.getURLResults());
+                         });
     LiveControls::gateCurrentModal();
 }
 
@@ -28,7 +51,10 @@ void openFolderWithDialog (juce::FileChooser& chooser, const juce::String&, File
     closeMenus();
     const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
     chooser.launchAsync (flags, [chosen = std::move (chosen)] (const juce::FileChooser& done)
-                         { chosen (done.getURLResults()); });
+                         {
+                             remember (done.getURLResults(), true);
+                             chosen (done.getURLResults());
+                         });
     LiveControls::gateCurrentModal();
 }
 

@@ -14,6 +14,10 @@ using FilesChosen = std::function<void (const juce::Array<juce::URL>&)>;
 void openFilesWithDialog (juce::FileChooser& chooser, const juce::String& title, FilesChosen chosen);
 // A folder, the same way.
 void openFolderWithDialog (juce::FileChooser& chooser, const juce::String& title, FilesChosen chosen);
+// Where a chooser opens: the folder of the files last chosen in a chooser of this process
+// (the user's home before the first). Every choice delivered through these functions moves it.
+juce::File chooserFolder();
+
 // A question or a notice; `answered` gets the framework's number of the button pressed.
 void askWithAlertWindow (const juce::MessageBoxOptions& options, std::function<void (int)> answered);
 } // namespace qn

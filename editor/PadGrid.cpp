@@ -1,5 +1,6 @@
 #include "editor/PadGrid.h"
 
+#include "editor/Dialogs.h"
 #include "editor/PadGeometry.h"
 #include "engine/ParameterIds.h"
 
@@ -302,7 +303,7 @@ void PadGrid::followLoad (int pad)
 void PadGrid::browse (int pad)
 {
     const auto title = "Choose an audio file for pad " + juce::String (pad + 1);
-    auto replacement = std::make_unique<juce::FileChooser> (title, juce::File(), chooserPatterns, true);
+    auto replacement = std::make_unique<juce::FileChooser> (title, chooserFolder(), chooserPatterns, true);
     // Destroying the previous chooser drops its callback: an earlier dialog cannot deliver.
     std::swap (chooser, replacement);
     replacement.reset();

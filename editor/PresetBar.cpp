@@ -1,6 +1,7 @@
 #include "editor/PresetBar.h"
 
 #include "editor/Controls.h"
+#include "editor/Dialogs.h"
 
 namespace qn
 {
@@ -81,7 +82,7 @@ void PresetBar::chosen()
 void PresetBar::openClicked()
 {
     const juce::String title ("Open a preset file");
-    auto replacement = std::make_unique<juce::FileChooser> (title, juce::File(), juce::String ("*") + presetFileExtension, true);
+    auto replacement = std::make_unique<juce::FileChooser> (title, chooserFolder(), juce::String ("*") + presetFileExtension, true);
     // Destroying the previous chooser drops its callback: an earlier dialog cannot deliver.
     std::swap (chooser, replacement);
     replacement.reset();

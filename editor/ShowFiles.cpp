@@ -1,6 +1,7 @@
 #include "editor/ShowFiles.h"
 
 #include "editor/Controls.h"
+#include "editor/Dialogs.h"
 
 namespace qn
 {
@@ -90,7 +91,7 @@ void ShowFiles::tick()
 void ShowFiles::choose (const PadGrid::OpenChooser& opener, const juce::String& title,
                         std::function<void (const juce::File&)> chosen)
 {
-    auto replacement = std::make_unique<juce::FileChooser> (title, juce::File(), "*", true);
+    auto replacement = std::make_unique<juce::FileChooser> (title, chooserFolder(), "*", true);
     // Destroying the previous chooser drops its callback: an earlier dialog cannot deliver.
     std::swap (chooser, replacement);
     replacement.reset();

@@ -26,6 +26,10 @@ def state(pad_state, name):
 
 
 LOADED = state("loaded", "Bell")
+# A name of several words, as a show's files are named.
+WORDS = state("loaded", "Applause and a standing ovation")
+# A file's name whose words are joined by underscores, dots and dashes.
+JOINED = state("loaded", "Stadium_cheer_loud-long.final")
 PLAYING = state("playing", "Bell")
 # What the framework's own writer made of U+0007 in a file name.
 UNREADABLE = state("loaded", r"Bell\a")
@@ -119,6 +123,27 @@ def main():
         # A state the page cannot read: what it shows is out of date, and it says so.
         stand_in.state = UNREADABLE
         wait_for("the page saying it is not up to date", 20, lambda: not live() and "not up to date" in status())
+
+        # A name wraps between its words, never inside one that fits on a line; a file name's
+        # words may be joined by _ - or . and wrap after those.
+        for words, last in ((WORDS, "ovation"), (JOINED, "final")):
+            stand_in.state = words
+            wait_for("the page showing the name ending in " + last, 20,
+                     lambda: live() and last in driver.find_element(By.CSS_SELECTOR, '.pad[data-pad="1"] .name').text)
+            split = driver.execute_script("""
+                const name = document.querySelector('.pad[data-pad="1"] .name');
+                const text = name.firstChild;
+                const split = [];
+                for (const m of text.data.matchAll(/[^\\s_.\\-\\u200b]+/g)) {
+                  const range = document.createRange();
+                  range.setStart(text, m.index);
+                  range.setEnd(text, m.index + m[0].length);
+                  const tops = new Set([...range.getClientRects()].map(r => Math.round(r.top)));
+                  if (tops.size > 1) split.push(m[0]);
+                }
+                return split;""")
+            if split:
+                fail("words wrapped inside themselves on the phone: %s" % ", ".join(split))
 
         stand_in.state = PLAYING
         wait_for("the page live again with pad 1 playing", 20,

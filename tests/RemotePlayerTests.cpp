@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "Fixtures.h"
 #include "HttpProbe.h"
@@ -137,7 +138,9 @@ TEST (RemotePlayer, TheSessionKeepsTheSwitchesButNeverTheToken)
         h.processor.remote().setSettings ({ true, 18765, true });
         firstToken = base (h.processor.remote());
         h.processor.getStateInformation (saved);
-        EXPECT_EQ (saved.toString().indexOf (juce::String (firstToken.substr (1, 32))), -1) << "the token is not stored";
+        // The blob's bytes, not a text: its header is binary.
+        const std::string bytes (static_cast<const char*> (saved.getData()), saved.getSize());
+        EXPECT_EQ (bytes.find (firstToken.substr (1, 32)), std::string::npos) << "the token is not stored";
     }
     Harness restored;
     restored.processor.setStateInformation (saved.getData(), (int) saved.getSize());

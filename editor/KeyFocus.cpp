@@ -20,7 +20,9 @@ void giveKeysToWindow (juce::Component& from)
     {
         if (c->getWantsKeyboardFocus())
         {
-            c->grabKeyboardFocus();
+            // Only a window on a screen can hold the focus.
+            if (c->isShowing())
+                c->grabKeyboardFocus();
             return;
         }
     }

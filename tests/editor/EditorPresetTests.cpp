@@ -90,7 +90,8 @@ TEST (EditorPresets, ChoosingAPresetLoadsItAndTypedTextDoesNot)
     EXPECT_DOUBLE_EQ (rig.probe->gainSlider().getValue(), -4.0);
 }
 
-TEST (EditorPresets, SaveWithAnEmptyOrUnusableName)
+// Opening the box's text editor takes the keyboard focus, which needs a screen.
+TEST (OnScreenEditorPresets, SaveWithAnEmptyOrUnusableName)
 {
     struct Case
     {
@@ -100,6 +101,8 @@ TEST (EditorPresets, SaveWithAnEmptyOrUnusableName)
     for (const auto& c : { Case { "", true }, Case { "   ", true }, Case { "???", false } })
     {
         EditorRig rig;
+        rig.editor->addToDesktop (0);
+        rig.editor->setVisible (true);
         rig.loadPad (0, "intro");
         rig.probe->presetBox().setText (c.typed, juce::dontSendNotification);
         click (rig.probe->saveButton());
@@ -109,6 +112,7 @@ TEST (EditorPresets, SaveWithAnEmptyOrUnusableName)
         const auto* label = dynamic_cast<juce::Label*> (rig.probe->presetBox().getChildComponent (0));
         ASSERT_NE (label, nullptr);
         EXPECT_EQ (label->isBeingEdited(), c.opensEditor) << c.typed;
+        rig.editor->removeFromDesktop();
     }
 }
 

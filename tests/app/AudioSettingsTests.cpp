@@ -19,13 +19,14 @@ namespace
 constexpr const char* clientName = "QN Vorrel audio settings test";
 
 // A dummy-backend server of the test's own name, stopped as a user stops it (SIGTERM, which
-// lets it remove its shared memory) when the test ends.
+// lets it remove its shared memory) when the test ends. The names are the same at every run:
+// JACK takes back the registry's place of a killed server only for a server of the same name.
 class JackServer
 {
 public:
     JackServer()
     {
-        name = "qn-settings-" + juce::String (::getpid()) + "-" + juce::String (++serial);
+        name = "qn-test-app-settings-" + juce::String (++serial);
         ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8(), 1);
     }
     ~JackServer() { stop(); }

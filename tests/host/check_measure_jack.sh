@@ -14,8 +14,10 @@ rate=48000 period=256
 link_uri="https://quenlith.invalid/plugins/qn-vorrel-link"
 delay_uri="http://gareus.org/oss/lv2/nodelay"
 
-# A server, a shared folder and a home of the test's own.
-export JACK_DEFAULT_SERVER="qn-measure-$$"
+# A server, a shared folder and a home of the test's own. The server's name is the same at
+# every run: JACK takes back the place in its registry of a server of that name that was
+# killed, and keeps a killed one of another name.
+export JACK_DEFAULT_SERVER="qn-test-measure"
 scratch=$(mktemp -d)
 export TMPDIR="$scratch/tmp"
 mkdir -p "$TMPDIR" "$scratch/home"

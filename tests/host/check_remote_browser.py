@@ -189,7 +189,9 @@ def check_plugin(fmt, program, renders, scratch, processes):
 
 
 def check_app(app, renders, scratch, settings, processes):
-    server = f"qn-remote-{os.getpid()}"
+    # The same name at every run: JACK takes back the registry's place of a killed server only
+    # for a server of the same name.
+    server = "qn-test-remote-app"
     env = dict(os.environ, JACK_DEFAULT_SERVER=server, HOME=scratch)
     jackd = subprocess.Popen(["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"], env=env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -9,8 +9,9 @@ set -uo pipefail
 source "$(dirname "$0")/app_test.sh"
 app=$1 note=$2 settings=$3
 
-# A server of the test's own, whatever else runs on the machine.
-export JACK_DEFAULT_SERVER="qn-test-$$"
+# A server name of the test's own, the same at every run: JACK takes back the place in its
+# registry of a server of that name that was killed, and keeps a killed one of another name.
+export JACK_DEFAULT_SERVER="qn-test-jack"
 scratch=$(mktemp -d)
 cleanup() {
     [ -n "${app_pid:-}" ] && stop "$app_pid"

@@ -7,7 +7,9 @@ set -uo pipefail
 source "$(dirname "$0")/app_test.sh"
 app=$1 settings=$2
 
-export JACK_DEFAULT_SERVER="qn-test-$$"
+# A server name of the test's own, the same at every run: JACK takes back the place in its
+# registry of a server of that name that was killed, and keeps a killed one of another name.
+export JACK_DEFAULT_SERVER="qn-test-jack-connections"
 scratch=$(mktemp -d)
 cleanup() {
     [ -n "${app_pid:-}" ] && stop "$app_pid"

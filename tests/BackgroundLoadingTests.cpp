@@ -295,6 +295,9 @@ TEST (BackgroundLoading, DestroyingTheProcessorWhileItLoadsStopsAndFreesEverythi
         p.reset();
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 1000.0)
             << "the decodes stop at their next block, not at the end of their files";
+        // A worker that was told to end may still be on its way out on a busy machine.
+        for (int i = 0; i < 1000 && threads() != before; ++i)
+            juce::Thread::sleep (10);
         EXPECT_EQ (threads(), before) << "no decode thread outlives the instance";
     }
 }

@@ -10,6 +10,19 @@ namespace
 {
 using OnScreen = qn::test::ScreenInput;
 
+// Clicks into a text field and waits (5 s at most) for it to hold the keys: the screen hands
+// the focus over by a round trip of its own, which a busy machine makes late.
+bool clickInto (OnScreen& screen, juce::TextEditor& field)
+{
+    screen.click (field);
+    for (int i = 0; i < 500 && ! field.hasKeyboardFocus (true); ++i)
+    {
+        qn::test::pumpMessages();
+        juce::Thread::sleep (10);
+    }
+    return field.hasKeyboardFocus (true);
+}
+
 TEST (OnScreenKeyFocus, TheKeysReachThePadsAfterAClickOnAnyControl)
 {
     struct Case
@@ -64,8 +77,7 @@ TEST (OnScreenKeyFocus, TheFieldTheUserChoseTypesUntilEnterOrEscLeaveIt)
     const auto before = port.getText();
 
     // Esc forgets what was typed and hands the keys back.
-    screen.click (port);
-    ASSERT_TRUE (port.hasKeyboardFocus (true));
+    ASSERT_TRUE (clickInto (screen, port));
     screen.type ('1');
     rig.harness.run (64);
     EXPECT_FALSE (rig.proc.voices().isPlaying (0)) << "a key typed into the field fired a pad";
@@ -80,7 +92,7 @@ TEST (OnScreenKeyFocus, TheFieldTheUserChoseTypesUntilEnterOrEscLeaveIt)
     rig.harness.run (48000);
 
     // Enter takes what was typed, and hands the keys back.
-    screen.click (port);
+    ASSERT_TRUE (clickInto (screen, port));
     port.selectAll();
     for (const auto c : { '9', '1', '0', '0' })
         screen.type (c);
@@ -92,8 +104,7 @@ TEST (OnScreenKeyFocus, TheFieldTheUserChoseTypesUntilEnterOrEscLeaveIt)
     EXPECT_TRUE (rig.proc.voices().isPlaying (0)) << "after Enter the keys did not reach the pads";
 
     // A click elsewhere leaves the field too.
-    screen.click (port);
-    ASSERT_TRUE (port.hasKeyboardFocus (true));
+    ASSERT_TRUE (clickInto (screen, port));
     screen.click (rig.editor->showInputs().learnButton());
     screen.click (rig.editor->showInputs().learnButton());
     EXPECT_FALSE (port.hasKeyboardFocus (true));

@@ -10,6 +10,7 @@ Usage: check_remote_browser.py vst3|lv2 <qn_remote_host> <renders folder>
        check_remote_browser.py app <app> <renders folder> <qn_app_settings>
 """
 import os
+import re
 import queue
 import shutil
 import socket
@@ -44,6 +45,27 @@ def start_xvfb(processes):
             time.sleep(0.1)
         xvfb.kill()
     fail("no X server could be started")
+
+
+def saved_state(settings_file):
+    """The processor state the app keeps in its settings, as text (JUCE's own base64: "<size>.",
+    then six bits a character, lowest first); empty while there is none."""
+    table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+    try:
+        text = open(settings_file, encoding="utf-8").read()
+    except OSError:
+        return ""
+    found = re.search(r'name="filterState" val="(\d+)\.([^"]*)"', text)
+    if not found:
+        return ""
+    out = bytearray(int(found.group(1)))
+    for k, c in enumerate(found.group(2)):
+        value = table.index(c)
+        for i in range(6):
+            bit = k * 6 + i
+            if value >> i & 1 and bit // 8 < len(out):
+                out[bit // 8] |= 1 << (bit % 8)
+    return out.decode("utf-8", "replace")
 
 
 def link_on_screen(display, scratch, renders, again=None):
@@ -220,8 +242,16 @@ def check_app(app, renders, scratch, settings, processes):
     # REMOTE lies at (24, 262, 70, 26) in the pads' editor, at the window's foot.
     x = geometry["X"] + 24 + 35
     y = geometry["Y"] + geometry["HEIGHT"] - 742 + 262 + 13
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
-    url = link_on_screen(display, scratch, renders)
+    click_remote = lambda: subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
+    click_remote()
+
+    def remote_still_off():
+        # A click the window was not yet ready for is lost: the app writes its show to its
+        # settings within two seconds of a change, so REMOTE still off there means try again.
+        if 'remote="1"' not in saved_state(os.path.join(scratch, ".config", "QN Vorrel.settings")):
+            click_remote()
+
+    url = link_on_screen(display, scratch, renders, remote_still_off)
     port = int(url.split(":")[2].split("/")[0])
     print(f"app: the link read off the screen, port {port}")
     if status_of(f"http://127.0.0.1:{port}/") != 403:

@@ -44,6 +44,13 @@ find_app_window() {
     return 1
 }
 
+# Runs a command until it succeeds, 15 s at most (the app writes its settings two seconds after
+# a change); fails when it never does.
+until_true() {
+    for _ in $(seq 150); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
 # The processor state the app keeps in its settings file under a key (filterState unless
 # named), as text.
 saved_state() {

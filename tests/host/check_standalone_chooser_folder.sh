@@ -25,11 +25,6 @@ mkdir -p "$scratch/show files"
 cp "$scratch/tone.wav" "$scratch/show files/sting.wav"
 # How many pads the saved show has on the sting.
 stings() { saved_state "$settings_file" | grep -ao 'sting.wav' | wc -l; }
-# Waits up to 15 s for a condition; the app writes its settings two seconds after a change.
-until_true() {
-    for _ in $(seq 150); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 # Opens the chooser of an empty pad at a place of the editor and double-clicks the first row
 # of its list as many times as asked, a second apart (a folder opens, a file is chosen).
 choose() {

@@ -28,11 +28,6 @@ for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 jack_lsp >/dev/null 2>&1 || { echo "jackd did not start:"; cat "$scratch/jackd.log"; exit 1; }
 
 connected() { jack_lsp -c "QN Vorrel:$1" 2>/dev/null | grep -qxF "   $2"; }
-# Waits up to 10 s for a condition.
-until_true() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 start_app() {
     HOME="$scratch" "$app" >>"$scratch/app.log" 2>&1 &
     app_pid=$!

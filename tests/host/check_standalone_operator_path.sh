@@ -23,11 +23,6 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $1"; echo "--- app:"; grep -v BadAtom "$scratch/app.log"; exit 1; }
-# Waits up to 10 s for a condition.
-until_true() {
-    for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 # Pad 1's light as the app last sent it: 127 playing, 1 loaded.
 pad1() {
     local status note velocity

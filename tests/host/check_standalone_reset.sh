@@ -23,11 +23,6 @@ settings_file="$scratch/.config/QN Vorrel.settings"
 # Whether the saved state (or the kept one) holds `text`.
 has() { saved_state "$settings_file" | grep -cF "$1" >/dev/null; }
 kept_has() { saved_state "$settings_file" filterStateBeforeReset | grep -cF "$1" >/dev/null; }
-# Waits up to 15 s for a condition; the app writes its settings every two seconds when they changed.
-until_true() {
-    for _ in $(seq 150); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 has 'tone.wav' || fail "the settings hold no show to begin with"
 
 start_xvfb || exit 1

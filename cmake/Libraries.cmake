@@ -58,6 +58,15 @@ target_link_libraries(qn_juce INTERFACE PkgConfig::QN_CODECS)
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_link_libraries(qn_juce PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
+if(WIN32)
+    # On Windows they, and zlib, are the static builds of scripts/windows/deps; FLAC's headers
+    # would otherwise ask for its DLL.
+    pkg_check_modules(QN_WINDOWS_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
+    set(ZLIB_USE_STATIC_LIBS ON)
+    find_package(ZLIB REQUIRED)
+    target_link_libraries(qn_juce PUBLIC PkgConfig::QN_WINDOWS_IMAGES ZLIB::ZLIB)
+    target_compile_definitions(qn_juce PUBLIC FLAC__NO_DLL)
+endif()
 
 function(qn_add_library target)
     add_library(${target} STATIC ${ARGN})
@@ -132,6 +141,19 @@ set(QN_ENGINE_SOURCES
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND QN_ENGINE_SOURCES engine/decode/FfmpegFormat.cpp)
     set(QN_PLATFORM_CODECS PkgConfig::QN_FFMPEG)
+endif()
+# What the operating system does its own way, one file per concern and platform.
+if(WIN32)
+    list(APPEND QN_ENGINE_SOURCES engine/platform/windows/SharedMapping.cpp
+        engine/platform/windows/NewFile.cpp engine/platform/windows/SystemRandom.cpp
+        engine/platform/windows/QrLibrary.cpp engine/platform/windows/FolderReader.cpp)
+    # libqrencode linked in; Asio's sockets.
+    pkg_check_modules(QN_QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
+    list(APPEND QN_PLATFORM_CODECS PkgConfig::QN_QRENCODE ws2_32 mswsock bcrypt)
+else()
+    list(APPEND QN_ENGINE_SOURCES engine/platform/posix/SharedMapping.cpp
+        engine/platform/posix/NewFile.cpp engine/platform/posix/SystemRandom.cpp
+        engine/platform/posix/QrLibrary.cpp engine/platform/posix/FolderReader.cpp)
 endif()
 qn_add_library(qn_engine ${QN_ENGINE_SOURCES})
 # Asio's and Beast's templates default their enable_if parameters to 0, in our instantiations.

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <sys/mount.h>
-#include <unistd.h>
 
 #include "Fixtures.h"
 #include "engine/relink/CollectSet.h"
@@ -141,7 +140,7 @@ TEST (CollectSet, AFailureOrAStopHalfwayLeavesTheFolderAsItWas)
     {
         SCOPED_TRACE (c.what);
         int64_t written = 0;
-        set.write = [&] (int fd, const char* data, size_t size)
+        set.write = [&] (qn::NewFile& file, const char* data, size_t size)
         {
             const auto isPreset = juce::String (data, juce::jmin (size, (size_t) 40)).contains ("<?xml");
             if ((c.failAfter >= 0 && written + (int64_t) size > c.failAfter) || (c.failOnPreset && isPreset))
@@ -150,7 +149,7 @@ TEST (CollectSet, AFailureOrAStopHalfwayLeavesTheFolderAsItWas)
                 return false;
             }
             written += (int64_t) size;
-            return ::write (fd, data, size) == (ssize_t) size;
+            return file.write (data, size);
         };
         int calls = 0;
         set.progress = [&] (double) { return c.stopAtCall == 0 || ++calls < c.stopAtCall; };

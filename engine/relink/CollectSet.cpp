@@ -1,15 +1,11 @@
 #include "engine/relink/CollectSet.h"
 
-#include "engine/state/AtomicFile.h"
 #include "engine/state/PlainFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <algorithm>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qn
 {
@@ -69,49 +65,32 @@ struct Written
         if (keep)
             return;
         for (const auto& file : files)
-            ::unlink (file.getFullPathName().toRawUTF8());
+            removeFile (file);
         if (madeFolder)
-            ::rmdir (folder.getFullPathName().toRawUTF8());
+            folder.deleteFile();
     }
 };
 
-// Gives the finished hidden file its name, never replacing a file that took the name
-// meanwhile. A hard link fails when the name exists; where the file system has no links (FAT,
-// exFAT), a rename after one more look.
-bool giveName (const juce::File& hidden, const juce::File& target)
-{
-    const auto from = hidden.getFullPathName(), to = target.getFullPathName();
-    if (::link (from.toRawUTF8(), to.toRawUTF8()) == 0)
-    {
-        ::unlink (from.toRawUTF8());
-        return true;
-    }
-    if (errno == EEXIST || target.exists())
-    {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename (from.toRawUTF8(), to.toRawUTF8()) == 0;
-}
-
 // A new hidden file in the folder for the copy on its way: created here, never an old one.
-int createHidden (const juce::File& folder, const juce::String& name, juce::File& hidden)
+std::unique_ptr<NewFile> createHidden (const juce::File& folder, const juce::String& name, juce::File& hidden)
 {
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         hidden = folder.getChildFile ("." + name + "." + juce::String (attempt) + ".collecting");
-        const auto fd = ::open (hidden.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        auto file = NewFile::create (hidden);
+        if (file != nullptr || errno != EEXIST)
+            return file;
     }
-    return -1;
+    return nullptr;
 }
 } // namespace
 
 CollectSet::Outcome CollectSet::run (const juce::File& folder) const
 {
     Outcome outcome;
-    const auto writeBytes = write ? write : WriteBytes (writeAll);
+    const auto writeBytes = write ? write : WriteBytes ([] (NewFile& file, const char* data, size_t size) {
+        return file.write (data, size);
+    });
     Written written;
     written.folder = folder;
 
@@ -164,8 +143,8 @@ CollectSet::Outcome CollectSet::run (const juce::File& folder) const
         }
 
         juce::File hidden;
-        const auto fd = createHidden (folder, copy, hidden);
-        if (fd < 0)
+        auto file = createHidden (folder, copy, hidden);
+        if (file == nullptr)
         {
             outcome.problem = "Could not write in \"" + folder.getFullPathName() + "\": " + reason (errno) + ".";
             return outcome;
@@ -183,7 +162,7 @@ CollectSet::Outcome CollectSet::run (const juce::File& folder) const
                 error = EIO;
                 break;
             }
-            if (! writeBytes (fd, chunk.data(), (size_t) got))
+            if (! writeBytes (*file, chunk.data(), (size_t) got))
             {
                 ok = false;
                 error = errno;
@@ -192,7 +171,7 @@ CollectSet::Outcome CollectSet::run (const juce::File& folder) const
             copiedBytes += got;
             if (progress && ! progress (totalBytes > 0 ? (double) copiedBytes / (double) totalBytes : 1.0))
             {
-                ::close (fd);
+                file->close();
                 outcome.stopped = true;
                 return outcome;
             }
@@ -200,16 +179,14 @@ CollectSet::Outcome CollectSet::run (const juce::File& folder) const
         if (ok)
         {
             // The copy keeps the original's time, so that what was measured of it still holds.
-            const auto modified = original.getLastModificationTime().toMilliseconds();
-            const struct timespec times[2] = { { 0, UTIME_OMIT }, { (time_t) (modified / 1000), (long) (modified % 1000) * 1000000 } };
-            ::futimens (fd, times);
-            if (::fsync (fd) != 0)
+            file->setModificationTime (original.getLastModificationTime().toMilliseconds());
+            if (! file->flush())
             {
                 ok = false;
                 error = errno;
             }
         }
-        if (::close (fd) != 0 && ok)
+        if (! file->close() && ok)
         {
             ok = false;
             error = errno;
@@ -221,7 +198,7 @@ CollectSet::Outcome CollectSet::run (const juce::File& folder) const
         }
 
         const auto target = folder.getChildFile (copy);
-        if (! giveName (hidden, target))
+        if (! renameWithoutReplacing (hidden, target))
         {
             outcome.problem = "Could not name the copy \"" + copy + "\": " + reason (errno) + ".";
             return outcome;
@@ -252,19 +229,19 @@ CollectSet::Outcome CollectSet::run (const juce::File& folder) const
     const auto legal = juce::File::createLegalFileName (name.trim());
     const auto presetName = freeName (folder, (legal.isNotEmpty() ? legal : juce::String ("Set")) + presetFileExtension, taken);
     juce::File hidden;
-    const auto fd = createHidden (folder, presetName, hidden);
-    if (fd < 0)
+    auto file = createHidden (folder, presetName, hidden);
+    if (file == nullptr)
     {
         outcome.problem = "Could not write the preset: " + reason (errno) + ".";
         return outcome;
     }
     written.files.push_back (hidden);
     const auto text = presetText (name.trim(), collected).toStdString();
-    auto ok = writeBytes (fd, text.data(), text.size()) && ::fsync (fd) == 0;
+    auto ok = writeBytes (*file, text.data(), text.size()) && file->flush();
     const auto error = errno;
-    ok = ::close (fd) == 0 && ok;
+    ok = file->close() && ok;
     const auto preset = folder.getChildFile (presetName);
-    if (! ok || ! giveName (hidden, preset))
+    if (! ok || ! renameWithoutReplacing (hidden, preset))
     {
         outcome.problem = "Could not write the preset: " + reason (ok ? errno : error) + ".";
         return outcome;

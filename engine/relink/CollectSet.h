@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/platform/NewFile.h"
 #include "engine/state/PresetFile.h"
 
 namespace qn
@@ -24,7 +25,7 @@ struct CollectSet
 {
     // Writes bytes to a file being copied; false on failure with errno telling why. The
     // tests put one in place that fails as a full disk does.
-    using WriteBytes = std::function<bool (int fd, const char* data, size_t size)>;
+    using WriteBytes = std::function<bool (NewFile& file, const char* data, size_t size)>;
 
     // The preset's name (and its file's, as far as a file name allows).
     juce::String name;

@@ -1,11 +1,9 @@
 #include "engine/relink/FolderSearch.h"
 
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
+#include "engine/platform/FolderReader.h"
+
 #include <set>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -22,9 +20,9 @@ struct OpenFolder
     int depth;
 };
 
-bool isDotOrDotDot (const char* name)
+std::string joined (const std::string& folder, const std::string& name)
 {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+    return folder + (folder.back() == FolderReader::separator ? "" : std::string (1, FolderReader::separator)) + name;
 }
 } // namespace
 
@@ -40,59 +38,44 @@ std::string foldName (const char* name)
 FolderSearch::Outcome FolderSearch::run (const juce::File& folder) const
 {
     Outcome outcome;
-    // Each real folder by device and inode: links to a folder already read (a loop, or two
-    // links to one place) are not read again.
-    std::set<std::pair<dev_t, ino_t>> read;
+    // Each real folder once: links to a folder already read (a loop, or two links to one
+    // place) are not read again.
+    std::set<std::pair<uint64_t, uint64_t>> read;
     std::vector<OpenFolder> toRead { { folder.getFullPathName().toStdString(), 0 } };
+    std::string name;
 
     while (! toRead.empty())
     {
         const auto current = std::move (toRead.back());
         toRead.pop_back();
 
-        auto* dir = ::opendir (current.path.c_str());
+        const auto dir = FolderReader::open (current.path);
         if (dir == nullptr)
         {
             ++outcome.foldersSkipped;
             continue;
         }
-        struct stat self {};
-        if (::fstat (::dirfd (dir), &self) != 0 || ! read.insert ({ self.st_dev, self.st_ino }).second)
-        {
-            ::closedir (dir);
+        std::pair<uint64_t, uint64_t> id;
+        if (! dir->identity (id) || ! read.insert (id).second)
             continue;
-        }
 
-        while (const auto* entry = ::readdir (dir))
+        auto kind = FolderReader::Kind::other;
+        while (dir->next (name, kind))
         {
-            if (isDotOrDotDot (entry->d_name))
-                continue;
             if (++outcome.entriesSeen % entriesPerReport == 0 && keepGoing && ! keepGoing (outcome.entriesSeen))
             {
                 outcome.stopped = true;
-                ::closedir (dir);
                 return outcome;
             }
 
-            auto path = current.path + (current.path.back() == '/' ? "" : "/") + entry->d_name;
-            auto type = entry->d_type;
-            // A link, or a file system that does not say: ask what the path leads to now. A
-            // link that leads nowhere, or an entry gone meanwhile, is passed over.
-            if (type == DT_LNK || type == DT_UNKNOWN)
-            {
-                struct stat target {};
-                if (::stat (path.c_str(), &target) != 0)
-                    continue;
-                type = S_ISDIR (target.st_mode) ? DT_DIR : S_ISREG (target.st_mode) ? DT_REG : DT_UNKNOWN;
-            }
-
-            if (type == DT_DIR)
+            if (kind == FolderReader::Kind::folder)
             {
                 if (current.depth < maxDepth)
-                    toRead.push_back ({ std::move (path), current.depth + 1 });
+                    toRead.push_back ({ joined (current.path, name), current.depth + 1 });
             }
-            else if (type == DT_REG && wanted (entry->d_name))
+            else if (kind == FolderReader::Kind::file && wanted (name.c_str()))
             {
+                const auto path = joined (current.path, name);
                 // The framework names files in UTF-8: a path that is not cannot be opened by it.
                 if (juce::CharPointer_UTF8::isValidString (path.c_str(), (int) path.size()))
                     found (juce::File (juce::String::fromUTF8 (path.c_str(), (int) path.size())));
@@ -100,7 +83,6 @@ FolderSearch::Outcome FolderSearch::run (const juce::File& folder) const
                     ++outcome.filesUnusable;
             }
         }
-        ::closedir (dir);
     }
     if (keepGoing && ! keepGoing (outcome.entriesSeen))
         outcome.stopped = true;

@@ -1,6 +1,6 @@
 #include "engine/remote/RemoteToken.h"
 
-#include <unistd.h>
+#include "engine/platform/SystemRandom.h"
 
 #include <array>
 #include <cstdint>
@@ -10,7 +10,7 @@ namespace qn
 std::optional<RemoteToken> RemoteToken::fresh()
 {
     std::array<uint8_t, length / 2> bytes {};
-    if (::getentropy (bytes.data(), bytes.size()) != 0)
+    if (! systemRandomBytes (bytes.data(), bytes.size()))
         return std::nullopt;
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;

@@ -4,9 +4,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
 
 set(QN_LINK_LV2_URI "https://quenlith.invalid/plugins/qn-vorrel-link")
 
-set(QN_LINK_FORMATS VST3 LV2)
+set(QN_LINK_FORMATS VST3)
 if(APPLE)
     list(APPEND QN_LINK_FORMATS AU)
+endif()
+if(NOT WIN32)
+    list(APPEND QN_LINK_FORMATS LV2)
 endif()
 
 juce_add_plugin(QNVorrelLink
@@ -29,7 +32,9 @@ juce_add_plugin(QNVorrelLink
     LV2URI "${QN_LINK_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${QN_LINK_FORMATS})
-qn_correct_lv2_bundle(QNVorrelLink)
+if(TARGET QNVorrelLink_LV2)
+    qn_correct_lv2_bundle(QNVorrelLink)
+endif()
 
 target_sources(QNVorrelLink PRIVATE plugin/link/Entry.cpp)
 qn_strict_warnings(plugin/link/Entry.cpp)

@@ -3,9 +3,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/Lv2Bundle.cmake)
 
 set(QN_LV2_URI "https://quenlith.invalid/plugins/qn-vorrel")
 
-set(QN_FORMATS VST3 LV2 Standalone)
+set(QN_FORMATS VST3 Standalone)
 if(APPLE)
     list(APPEND QN_FORMATS AU)
+endif()
+if(NOT WIN32)
+    list(APPEND QN_FORMATS LV2)
 endif()
 
 juce_add_plugin(QNVorrel
@@ -28,7 +31,9 @@ juce_add_plugin(QNVorrel
     LV2URI "${QN_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${QN_FORMATS})
-qn_correct_lv2_bundle(QNVorrel)
+if(TARGET QNVorrel_LV2)
+    qn_correct_lv2_bundle(QNVorrel)
+endif()
 
 # The app is our own application class around the framework's standalone window: JACK among
 # its audio devices, both output pairs, a notice when no output opens.

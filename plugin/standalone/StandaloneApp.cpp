@@ -52,7 +52,9 @@ public:
     void initialise (const juce::String&) override
     {
         auto* userSettings = settings.getUserSettings();
+       #if JUCE_LINUX || JUCE_BSD
         const auto chosenBefore = userSettings->containsKey ("audioSetup");
+       #endif
         window = std::make_unique<AppWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), userSettings,

@@ -167,7 +167,13 @@ if(NOT MSVC)
         -ffp-contract=off)
 endif()
 
-qn_add_library(qn_look editor/Look.cpp editor/ScaledEditor.cpp editor/TimeLabel.cpp editor/WindowTick.cpp)
+if(WIN32)
+    set(QN_LOOK_PLATFORM editor/platform/windows/WineRepaints.cpp)
+else()
+    set(QN_LOOK_PLATFORM editor/platform/elsewhere/WineRepaints.cpp)
+endif()
+qn_add_library(qn_look editor/Look.cpp editor/ScaledEditor.cpp editor/TimeLabel.cpp editor/WindowTick.cpp
+    ${QN_LOOK_PLATFORM})
 target_link_libraries(qn_look PUBLIC qn_juce)
 
 # The logo and the remote page, compiled in as BinaryData::logo_png and BinaryData::index_html.

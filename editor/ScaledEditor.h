@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/WineRepaints.h"
+
 #include <functional>
 #include <memory>
 
@@ -49,6 +51,7 @@ private:
     juce::TextButton noticeButton;
     float scale = 1.0f;
     bool applying = false;
+    WineRepaints wineRepaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaledEditor)
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <sys/mount.h>
+#if ! defined(_WIN32) // POSIX only
+ #include <sys/mount.h>
+#endif
 
 #include "Fixtures.h"
 #include "engine/relink/CollectSet.h"
@@ -173,6 +175,7 @@ TEST (CollectSet, AFailureOrAStopHalfwayLeavesTheFolderAsItWas)
     }
 }
 
+#if ! defined(_WIN32) // a full disk made by mounting a small tmpfs
 TEST (CollectSet, AFullDiskFailsCleanly)
 {
     TempFolder temp;
@@ -200,6 +203,7 @@ TEST (CollectSet, AFullDiskFailsCleanly)
     EXPECT_TRUE (after.empty());
     expectNothingWritten (temp.file ("nothing"), {}, originals, texts);
 }
+#endif
 
 TEST (CollectSet, ProblemsAreSaidPlainly)
 {

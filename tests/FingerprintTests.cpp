@@ -55,9 +55,11 @@ TEST (Fingerprint, ReadsTheEdgesOfFilesOfEverySize)
     }
     EXPECT_FALSE (qn::fingerprintOfFile (temp.file ("not there.wav")).has_value());
     EXPECT_FALSE (qn::fingerprintOfFile (temp.folder).has_value());
+#if ! defined(_WIN32) // POSIX named pipes
     // A named pipe is never opened: that would wait for a writer for ever.
     ASSERT_EQ (::mkfifo (temp.file ("pipe.wav").getFullPathName().toRawUTF8(), 0644), 0);
     EXPECT_FALSE (qn::fingerprintOfFile (temp.file ("pipe.wav")).has_value());
+#endif
 }
 
 TEST (Fingerprint, TellsFilesApartByTheirSizeAndEdgesOnly)

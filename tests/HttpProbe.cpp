@@ -1,10 +1,15 @@
 #include "HttpProbe.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#if defined(_WIN32)
+ #include <winsock2.h>
+ #include <ws2tcpip.h>
+#else
+ #include <arpa/inet.h>
+ #include <netinet/in.h>
+ #include <poll.h>
+ #include <sys/socket.h>
+ #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -14,18 +19,38 @@
 
 namespace qn::test
 {
+namespace
+{
+#if defined(_WIN32)
+// Winsock wants to be started once per process; a second start only counts.
+[[maybe_unused]] const bool socketsStarted = [] {
+    WSADATA data {};
+    return ::WSAStartup (MAKEWORD (2, 2), &data) == 0;
+}();
+constexpr int closeOnExec = 0;
+int closeSocket (int fd) { return ::closesocket ((SOCKET) fd); }
+int sendSome (int fd, const char* data, size_t size) { return ::send ((SOCKET) fd, data, (int) size, 0); }
+int pollSockets (pollfd* fds, unsigned long count, int ms) { return ::WSAPoll (fds, count, ms); }
+#else
+constexpr int closeOnExec = SOCK_CLOEXEC;
+int closeSocket (int fd) { return ::close (fd); }
+int pollSockets (pollfd* fds, nfds_t count, int ms) { return ::poll (fds, count, ms); }
+ssize_t sendSome (int fd, const char* data, size_t size) { return ::send (fd, data, size, MSG_NOSIGNAL); }
+#endif
+} // namespace
+
 HttpProbe::HttpProbe (int port, int receiveBuffer, const char* from)
 {
-    fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd = (int) ::socket (AF_INET, SOCK_STREAM | closeOnExec, 0);
     if (fd >= 0 && receiveBuffer > 0)
-        ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        ::setsockopt (fd, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*> (&receiveBuffer), sizeof receiveBuffer);
     if (fd >= 0 && from != nullptr)
     {
         sockaddr_in at {};
         at.sin_family = AF_INET;
         if (::inet_pton (AF_INET, from, &at.sin_addr) != 1 || ::bind (fd, reinterpret_cast<const sockaddr*> (&at), sizeof at) != 0)
         {
-            ::close (fd);
+            closeSocket (fd);
             fd = -1;
         }
     }
@@ -35,7 +60,7 @@ HttpProbe::HttpProbe (int port, int receiveBuffer, const char* from)
     to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     if (fd >= 0 && ::connect (fd, reinterpret_cast<const sockaddr*> (&to), sizeof to) != 0)
     {
-        ::close (fd);
+        closeSocket (fd);
         fd = -1;
     }
 }
@@ -43,7 +68,7 @@ HttpProbe::HttpProbe (int port, int receiveBuffer, const char* from)
 HttpProbe::~HttpProbe()
 {
     if (fd >= 0)
-        ::close (fd);
+        closeSocket (fd);
 }
 
 int HttpProbe::localPort() const
@@ -59,7 +84,7 @@ bool HttpProbe::send (std::string_view bytes)
 {
     while (! bytes.empty())
     {
-        const auto sent = ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const auto sent = sendSome (fd, bytes.data(), bytes.size());
         if (sent <= 0)
             return false;
         bytes.remove_prefix ((size_t) sent);
@@ -74,11 +99,11 @@ std::string HttpProbe::read (int ms, std::string_view until)
     while (until.empty() || received.find (until) == std::string::npos)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (giveUp - std::chrono::steady_clock::now()).count();
-        pollfd wait { fd, POLLIN, 0 };
-        if (left <= 0 || ::poll (&wait, 1, (int) left) <= 0)
+        pollfd wait { (decltype (pollfd::fd)) fd, POLLIN, 0 };
+        if (left <= 0 || pollSockets (&wait, 1, (int) left) <= 0)
             break;
         char chunk[4096];
-        const auto got = ::recv (fd, chunk, sizeof chunk, 0);
+        const auto got = ::recv (fd, chunk, (int) sizeof chunk, 0);
         if (got <= 0)
             break;
         received.append (chunk, (size_t) got);
@@ -92,11 +117,11 @@ bool HttpProbe::closedWithin (int ms)
     for (;;)
     {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (giveUp - std::chrono::steady_clock::now()).count();
-        pollfd wait { fd, POLLIN, 0 };
-        if (left <= 0 || ::poll (&wait, 1, (int) left) <= 0)
+        pollfd wait { (decltype (pollfd::fd)) fd, POLLIN, 0 };
+        if (left <= 0 || pollSockets (&wait, 1, (int) left) <= 0)
             return false;
         char chunk[4096];
-        const auto got = ::recv (fd, chunk, sizeof chunk, 0);
+        const auto got = ::recv (fd, chunk, (int) sizeof chunk, 0);
         if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN))
             return true;
     }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
+#if ! defined(_WIN32) // POSIX only
+ #include <sys/mman.h>
+#endif
+#if ! defined(_WIN32) // POSIX only
+ #include <unistd.h>
+#endif
 
 #include "MeasureClock.h"
 #include "engine/measure/MeasureEvaluation.h"
@@ -115,6 +119,7 @@ TEST (MeasureEvaluation, NoTableMeansNoMicHeardIt)
     EXPECT_EQ (qn::evaluateRun (nullptr, runId, sentAt).text(), "No mic heard it");
 }
 
+#if ! defined(_WIN32) // guard pages by mmap and mprotect
 TEST (MeasureEvaluation, HostileCountsAndEntriesStayInsideTheTable)
 {
     // The table ends where an unreadable page begins: one entry read past the 64th would crash.
@@ -153,6 +158,7 @@ TEST (MeasureEvaluation, HostileCountsAndEntriesStayInsideTheTable)
     EXPECT_NE (garbage.kind, qn::MeasureResult::Kind::noMicHeard) << garbage.text();
     ::munmap (region, 2 * page);
 }
+#endif
 
 struct Applied
 {

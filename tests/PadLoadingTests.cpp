@@ -2,9 +2,15 @@
 
 #include <array>
 #include <cmath>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#if ! defined(_WIN32) // POSIX only
+ #include <sys/resource.h>
+#endif
+#if ! defined(_WIN32) // POSIX only
+ #include <sys/wait.h>
+#endif
+#if ! defined(_WIN32) // POSIX only
+ #include <unistd.h>
+#endif
 
 #include "Fixtures.h"
 #include "engine/decode/AudioFormats.h"
@@ -254,6 +260,7 @@ TEST (PadLoading, RefusesWithoutChangingThePad)
 // fresh process, whose heap holds nothing freed by earlier tests, with its address space
 // capped just above what it uses, so that a file of eight million frames (64 MB decoded)
 // cannot be allocated.
+#if ! defined(_WIN32) // an address-space limit by setrlimit
 TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
 {
     const auto* big = std::getenv ("QN_CHILD_BIG_FILE");
@@ -281,7 +288,9 @@ TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
     EXPECT_EQ (p.pads().sample (0), before);
     EXPECT_EQ (p.pads().content (0).path, juce::String (small));
 }
+#endif
 
+#if ! defined(_WIN32) // an address-space limit by setrlimit
 TEST (PadLoading, FailedAllocationLeavesThePadUnchanged)
 {
 #if QN_SANITIZED
@@ -304,6 +313,7 @@ TEST (PadLoading, FailedAllocationLeavesThePadUnchanged)
     EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
     EXPECT_EQ (child.getExitCode(), 0u) << "the child died instead of refusing the file";
 }
+#endif
 
 // A 16-bit PCM WAV written by hand, so that its header can say what it likes.
 juce::File rawWav (const juce::File& file, int channels, uint32_t rate, uint32_t claimedDataBytes, int framesPresent)

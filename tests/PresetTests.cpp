@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#if ! defined(_WIN32) // POSIX only
+ #include <sys/resource.h>
+#endif
+#if ! defined(_WIN32) // POSIX only
+ #include <sys/wait.h>
+#endif
+#if ! defined(_WIN32) // POSIX only
+ #include <unistd.h>
+#endif
 
 #include "Fixtures.h"
 
@@ -103,6 +109,7 @@ TEST (Presets, SaveReplacesAndKeepsTheTypedName)
         << "no temporary file left behind";
 }
 
+#if ! defined(_WIN32) // a file-size limit by setrlimit
 TEST (Presets, AFailedWriteKeepsTheOldPreset)
 {
     PresetRig rig;
@@ -140,6 +147,7 @@ TEST (Presets, AFailedWriteKeepsTheOldPreset)
     EXPECT_EQ (rig.p.presetFile ("Kept").loadFileAsString(), old);
     EXPECT_EQ (rig.p.presetFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
+#endif
 
 TEST (Presets, LoadAppliesPadsAndParametersByTheReadingRules)
 {

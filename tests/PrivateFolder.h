@@ -5,7 +5,7 @@
 namespace qn::test
 {
 // Points an environment variable that names a folder (TMPDIR for the shared files, HOME for
-// presets and the window size) at a new, empty folder for as long as it lives, and removes
+// presets and the window size; on Windows LOCALAPPDATA and APPDATA) at a new, empty folder for as long as it lives, and removes
 // the folder afterwards. Every test process gets its own, so tests never touch the user's
 // real files and test processes running side by side never touch each other's.
 struct PrivateFolder
@@ -20,4 +20,7 @@ struct PrivateFolder
     juce::String previous;
     bool hadPrevious;
 };
+
+// Removes an environment variable.
+void unsetVariable (const char* name);
 } // namespace qn::test

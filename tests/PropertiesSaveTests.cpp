@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/mount.h>
+#if ! defined(_WIN32) // POSIX only
+ #include <sys/mount.h>
+#endif
 
 #include "Fixtures.h"
 #include "engine/state/PropertiesSave.h"
@@ -40,6 +42,7 @@ TEST (PropertiesSave, TheFrameworkReadsBackWhatIsSaved)
         << "no temporary file left beside it";
 }
 
+#if ! defined(_WIN32) // a full disk made by mounting a small tmpfs
 TEST (PropertiesSave, AFullDiskKeepsTheLastGoodShow)
 {
     TempFolder temp;
@@ -66,4 +69,5 @@ TEST (PropertiesSave, AFullDiskKeepsTheLastGoodShow)
     EXPECT_EQ (after, good);
     EXPECT_EQ (files, 1) << "no temporary file left beside it";
 }
+#endif
 } // namespace

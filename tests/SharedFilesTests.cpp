@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#if ! defined(_WIN32) // POSIX only
+ #include <fcntl.h>
+#endif
+#if ! defined(_WIN32) // POSIX only
+ #include <sys/mman.h>
+#endif
+#if ! defined(_WIN32) // POSIX only
+ #include <sys/stat.h>
+#endif
+#if ! defined(_WIN32) // POSIX only
+ #include <unistd.h>
+#endif
 
 #include "Fixtures.h"
 #include "engine/shared/SharedFiles.h"
@@ -38,9 +46,11 @@ TEST (SharedFiles, CreatesMissingFilesAsZerosForTheOwnerOnly)
     EXPECT_EQ (file.getSize(), (juce::int64) size);
     EXPECT_TRUE (allZero (bytesOf (file)));
 
+#if ! defined(_WIN32) // Windows keeps others out by the folder's access list
     struct stat st {};
     ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &st), 0);
     EXPECT_EQ (st.st_mode & 0777, 0600u);
+#endif
 
     // Shared: what one mapping writes, another mapping of the same file sees.
     auto* second = static_cast<unsigned char*> (qn::mapSharedFile (temp.folder, "new.bin", size));
@@ -65,6 +75,7 @@ TEST (SharedFiles, ReplacesAFileOfTheWrongSizeAndKeepsOneOfTheRightSize)
     EXPECT_EQ (std::string (mapped, size), "0123456789abcdef0123456789abcdef");
 }
 
+#if ! defined(_WIN32) // POSIX replaces a mapped file; Windows refuses to
 TEST (SharedFiles, AReplacedFileLeavesOtherMappingsOfTheOldOneIntact)
 {
     // Another program maps a two-page stale file and touches its second page. Had the file
@@ -86,7 +97,9 @@ TEST (SharedFiles, AReplacedFileLeavesOtherMappingsOfTheOldOneIntact)
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 1) << "no temporary file left";
     ::munmap ((void*) peer, 8192);
 }
+#endif
 
+#if ! defined(_WIN32) // symbolic links, FIFOs and owners as POSIX has them
 TEST (SharedFiles, RefusesLinksForeignOwnersAndOddFiles)
 {
     TempFolder temp;
@@ -127,7 +140,9 @@ TEST (SharedFiles, RefusesLinksForeignOwnersAndOddFiles)
 
     EXPECT_EQ (elsewhere.loadFileAsString(), "keep me") << "a link's target was written";
 }
+#endif
 
+#if ! defined(_WIN32) // POSIX users
 TEST (SharedFiles, RefusesWhatAnotherUserOwns)
 {
     if (::geteuid() != 0)
@@ -149,7 +164,9 @@ TEST (SharedFiles, RefusesWhatAnotherUserOwns)
     EXPECT_EQ (qn::mapSharedFile (foreignFile, "shared.bin", size), nullptr);
     EXPECT_EQ (planted.loadFileAsString(), juce::String::repeatedString ("x", (int) size));
 }
+#endif
 
+#if ! defined(_WIN32) // TMPDIR and POSIX permissions
 TEST (SharedFiles, SharedFolderFollowsTmpdirAndIsPrivate)
 {
     TempFolder temp;
@@ -164,7 +181,9 @@ TEST (SharedFiles, SharedFolderFollowsTmpdirAndIsPrivate)
     EXPECT_TRUE (S_ISDIR (st.st_mode));
     EXPECT_EQ (st.st_mode & 0777, 0700u);
 }
+#endif
 
+#if ! defined(_WIN32) // TMPDIR
 TEST (SharedFiles, AStaleTriggerFileIsReplacedWhenAProcessStarts)
 {
     TempFolder temp;
@@ -184,4 +203,5 @@ TEST (SharedFiles, AStaleTriggerFileIsReplacedWhenAProcessStarts)
     EXPECT_EQ (bytes.getSize(), 32u);
     EXPECT_TRUE (allZero (bytes));
 }
+#endif
 } // namespace

@@ -68,6 +68,13 @@ juce::File settingsFolder()
             moveSettings (earlierLinuxSettingsFolder(), folder);
     });
     return folder;
+   #elif JUCE_WINDOWS
+    // %APPDATA% as the user's environment names it (the framework asks the shell, which
+    // ignores it), the shell's answer when it is unset.
+    const auto appData = juce::SystemStats::getEnvironmentVariable ("APPDATA", {});
+    return (juce::File::isAbsolutePath (appData) ? juce::File (appData)
+                                                 : juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory))
+        .getChildFile (makerFolder);
    #else
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile (makerFolder);
    #endif

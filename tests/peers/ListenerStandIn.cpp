@@ -9,10 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <vector>
+
+#include "MapFile.h"
 
 namespace
 {
@@ -46,12 +45,8 @@ int main (int argc, char** argv)
         std::fclose (in);
     }
 
-    const int fd = ::open (argv[1], O_RDWR);
-    if (fd < 0)
-        return 1;
-    auto* table = static_cast<unsigned char*> (::mmap (nullptr, 1568, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
-    ::close (fd);
-    if (table == MAP_FAILED)
+    auto* table = static_cast<unsigned char*> (mapFile (argv[1], 1568, true));
+    if (table == nullptr)
         return 1;
 
     const int32_t run = __atomic_load_n (field<int32_t> (table, 0), __ATOMIC_ACQUIRE);

@@ -2,9 +2,8 @@
 // their byte offsets. Prints: active <a0> <a1> <a2> <a3> stamp <s0> <s1> <s2> <s3>
 #include <cstdint>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
+
+#include "MapFile.h"
 
 int main (int argc, char** argv)
 {
@@ -13,12 +12,8 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "usage: %s <trigger file>\n", argv[0]);
         return 2;
     }
-    const int fd = ::open (argv[1], O_RDONLY);
-    if (fd < 0)
-        return 1;
-    auto* bytes = static_cast<const unsigned char*> (::mmap (nullptr, 32, PROT_READ, MAP_SHARED, fd, 0));
-    ::close (fd);
-    if (bytes == MAP_FAILED)
+    const auto* bytes = static_cast<const unsigned char*> (mapFile (argv[1], 32, false));
+    if (bytes == nullptr)
         return 1;
 
     std::printf ("active");

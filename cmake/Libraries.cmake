@@ -129,6 +129,7 @@ set(QN_ENGINE_SOURCES
     engine/state/AtomicFile.cpp
     engine/state/LeadingInt.cpp
     engine/state/LoudnessFields.cpp
+    engine/state/PathNames.cpp
     engine/state/PlainFile.cpp
     engine/state/PresetFile.cpp
     engine/state/PropertiesSave.cpp

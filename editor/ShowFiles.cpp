@@ -2,6 +2,7 @@
 
 #include "editor/Controls.h"
 #include "editor/Dialogs.h"
+#include "engine/state/PathNames.h"
 
 namespace qn
 {
@@ -123,7 +124,7 @@ void ShowFiles::relinkClicked()
 void ShowFiles::offerRelink (int pad)
 {
     const auto& content = proc.pads().content (pad);
-    const auto name = juce::File::createFileWithoutCheckingPath (content.path).getFileName();
+    const auto name = fileNameOfPath (content.path);
     const auto options = juce::MessageBoxOptions()
                              .withIconType (juce::MessageBoxIconType::WarningIcon)
                              .withTitle ("\"" + name + "\" is missing")

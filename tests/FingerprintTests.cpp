@@ -144,39 +144,41 @@ TEST (FolderMoves, LearnsWhereAFolderWentFromOneFile)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.before) + " -> " + c.after);
-        const auto move = qn::FolderMove::between (c.before, c.after);
+        const auto before = nativePath (c.before), after = nativePath (c.after);
+        SCOPED_TRACE (before + " -> " + after);
+        const auto move = qn::FolderMove::between (before, after);
         if (juce::String (c.from).isEmpty())
         {
             EXPECT_FALSE (move.has_value());
             continue;
         }
         ASSERT_TRUE (move.has_value());
-        EXPECT_EQ (move->from, c.from);
-        EXPECT_EQ (move->to, c.to);
+        EXPECT_EQ (move->from, nativePath (c.from));
+        EXPECT_EQ (move->to, nativePath (c.to));
         // The file it was learnt from lands where it was found.
-        EXPECT_EQ (move->apply (c.before), juce::String (c.after));
+        EXPECT_EQ (move->apply (before), after);
     }
 
-    const qn::FolderMove move { "/media/old", "/home/me" };
-    EXPECT_EQ (move.apply ("/media/old/show/b.wav"), juce::String ("/home/me/show/b.wav"));
-    EXPECT_FALSE (move.apply ("/media/older/show/b.wav").has_value());
-    EXPECT_FALSE (move.apply ("/media/old").has_value());
+    const qn::FolderMove move { nativePath ("/media/old"), nativePath ("/home/me") };
+    EXPECT_EQ (move.apply (nativePath ("/media/old/show/b.wav")), nativePath ("/home/me/show/b.wav"));
+    EXPECT_FALSE (move.apply (nativePath ("/media/older/show/b.wav")).has_value());
+    EXPECT_FALSE (move.apply (nativePath ("/media/old")).has_value());
 }
 
 TEST (FolderMoves, KeepTheLatestFewFirst)
 {
     qn::FolderMoves moves;
     for (int i = 0; i < qn::FolderMoves::most + 3; ++i)
-        moves.learn ({ "/old" + juce::String (i), "/new" + juce::String (i) });
-    moves.learn ({ "/old5", "/new5" });
+        moves.learn ({ nativePath ("/old" + juce::String (i)), nativePath ("/new" + juce::String (i)) });
+    moves.learn ({ nativePath ("/old5"), nativePath ("/new5") });
     ASSERT_EQ ((int) moves.list().size(), qn::FolderMoves::most);
-    EXPECT_EQ (moves.list().front().from, "/old5");
-    EXPECT_EQ (moves.list()[1].from, "/old" + juce::String (qn::FolderMoves::most + 2));
+    EXPECT_EQ (moves.list().front().from, nativePath ("/old5"));
+    EXPECT_EQ (moves.list()[1].from, nativePath ("/old" + juce::String (qn::FolderMoves::most + 2)));
 
-    moves.learn ({ "/a", "/b" });
-    moves.learn ({ "/a", "/c" });
-    EXPECT_EQ (moves.placesFor ("/a/x.wav"), juce::StringArray ({ "/c/x.wav", "/b/x.wav" }));
-    EXPECT_TRUE (moves.placesFor ("/z/x.wav").isEmpty());
+    moves.learn ({ nativePath ("/a"), nativePath ("/b") });
+    moves.learn ({ nativePath ("/a"), nativePath ("/c") });
+    const juce::StringArray expected { nativePath ("/c/x.wav"), nativePath ("/b/x.wav") };
+    EXPECT_EQ (moves.placesFor (nativePath ("/a/x.wav")), expected);
+    EXPECT_TRUE (moves.placesFor (nativePath ("/z/x.wav")).isEmpty());
 }
 } // namespace

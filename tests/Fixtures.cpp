@@ -19,6 +19,16 @@ bool pumpMessages()
     return any;
 }
 
+juce::String nativePath (const juce::String& posixPath)
+{
+   #if JUCE_WINDOWS
+    const auto path = posixPath.replaceCharacter ('/', '\\');
+    return path.startsWithChar ('\\') ? "C:" + path : path;
+   #else
+    return posixPath;
+   #endif
+}
+
 int freeUdpPort()
 {
     juce::DatagramSocket probe;

@@ -29,6 +29,10 @@ juce::File fixture (const char* name);
 // Runs the messages the framework posted, such as a button's click; false when there were none.
 bool pumpMessages();
 
+// A path written as on POSIX ("/media/show/a.wav", "relative/a.wav") in this system's own
+// form: on Windows on drive C:, with its separators.
+juce::String nativePath (const juce::String& posixPath);
+
 // A UDP port on 127.0.0.1 that nobody listens on now, as the system hands one out.
 int freeUdpPort();
 // Runs the message loop until every file the processor loads in the background is on its pad.

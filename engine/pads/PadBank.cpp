@@ -1,5 +1,7 @@
 #include "engine/pads/PadBank.h"
 
+#include "engine/state/PathNames.h"
+
 // Pad contents change here, outside the audio thread. The audio thread sees a change through
 // the changed flags or the swap queue; the lock is held only for pointer exchanges.
 
@@ -44,7 +46,7 @@ void PadBank::markMissing (int pad, const juce::String& path, const std::optiona
 {
     clear (pad);
     auto& c = contents[(size_t) pad];
-    c.name = juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
+    c.name = fileStemOfPath (path);
     c.path = path;
     c.missing = true;
     c.print = print;

@@ -4,6 +4,20 @@
 
 namespace qn
 {
+namespace
+{
+// Where the separator that ends the path's root stands: 0 in "/a", 2 in "C:\\a" (whose root
+// the framework names "C:").
+int rootSeparator (const juce::String& path)
+{
+    auto file = juce::File (path);
+    for (auto up = file.getParentDirectory(); up != file; up = file.getParentDirectory())
+        file = up;
+    const auto& root = file.getFullPathName();
+    return root.endsWithChar (juce::File::getSeparatorChar()) ? root.length() - 1 : root.length();
+}
+} // namespace
+
 std::optional<FolderMove> FolderMove::between (const juce::String& before, const juce::String& after)
 {
     if (! juce::File::isAbsolutePath (before) || ! juce::File::isAbsolutePath (after) || before == after)
@@ -11,12 +25,13 @@ std::optional<FolderMove> FolderMove::between (const juce::String& before, const
     // Drop the parts the two paths end with alike, the file's name first; a folder at the top
     // (the root) is never dropped.
     const auto sep = juce::File::getSeparatorChar();
+    const auto rootBefore = rootSeparator (before), rootAfter = rootSeparator (after);
     auto from = before, to = after;
     bool named = false;
     for (;;)
     {
         const auto a = from.lastIndexOfChar (sep), b = to.lastIndexOfChar (sep);
-        if (a <= 0 || b <= 0 || from.substring (a) != to.substring (b))
+        if (a <= rootBefore || b <= rootAfter || from.substring (a) != to.substring (b))
             break;
         from = from.substring (0, a);
         to = to.substring (0, b);

@@ -1,5 +1,7 @@
 #include "engine/relink/MissingFiles.h"
 
+#include "engine/state/PathNames.h"
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -13,7 +15,7 @@ FoundFiles findMissingFiles (const juce::File& folder, const std::vector<Missing
     // The pads that want each folded name: two pads may have held files of one name.
     std::map<std::string, std::vector<const MissingFile*>> byName;
     for (const auto& file : missing)
-        byName[foldName (juce::File (file.path).getFileName().toRawUTF8())].push_back (&file);
+        byName[foldName (fileNameOfPath (file.path).toRawUTF8())].push_back (&file);
 
     std::vector<int> settled;
     const auto isSettled = [&settled] (int pad) { return std::find (settled.begin(), settled.end(), pad) != settled.end(); };

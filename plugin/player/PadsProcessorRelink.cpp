@@ -1,5 +1,7 @@
 #include "plugin/player/PadsProcessor.h"
 
+#include "engine/state/PathNames.h"
+
 namespace qn
 {
 // Finding missing files again (a search, a file the user picks, the moves learnt from either)
@@ -34,7 +36,7 @@ std::optional<juce::File> PadsProcessor::lookAround (const juce::String& path, c
     if (! print.has_value() || ! juce::File::isAbsolutePath (path))
         return std::nullopt;
     auto places = moves.placesFor (path);
-    const auto name = juce::File (path).getFileName();
+    const auto name = fileNameOfPath (path);
     for (const auto& folder : folders)
         places.addIfNotAlreadyThere (juce::File (folder).getChildFile (name).getFullPathName());
     for (const auto& place : places)

@@ -226,6 +226,7 @@ namespace
 {
 // A set travels on FAT and exFAT sticks, which refuse some characters and do not tell names
 // apart by case.
+#if ! defined(_WIN32) // its originals have names that only POSIX file systems hold
 TEST (CollectSet, CopiesTakeNamesEveryDiskAccepts)
 {
     TempFolder temp;
@@ -266,6 +267,7 @@ TEST (CollectSet, CopiesTakeNamesEveryDiskAccepts)
     }
     EXPECT_EQ (temp.file ("stick/what_.WAV").loadFileAsString(), "someone else's");
 }
+#endif
 
 // What was measured of a file holds for its copy: the preset keeps the copy's time as the disk
 // stored it, so that the set is not measured again where it arrives.

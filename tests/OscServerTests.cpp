@@ -18,6 +18,7 @@ namespace
 {
 using qn::test::Harness;
 
+#if ! defined(_WIN32) // liblo's programs are Linux ones
 bool oscsend (int port, const juce::StringArray& message)
 {
     juce::ChildProcess send;
@@ -25,6 +26,7 @@ bool oscsend (int port, const juce::StringArray& message)
     command.addArray (message);
     return send.start (command) && send.waitForProcessToFinish (5000) && send.getExitCode() == 0;
 }
+#endif
 
 // Pumps the message thread until `done` or 5 s.
 bool waitFor (const std::function<bool()>& done)
@@ -40,6 +42,7 @@ bool waitFor (const std::function<bool()>& done)
     return true;
 }
 
+#if ! defined(_WIN32) // used with oscdump only
 void pumpFor (int milliseconds)
 {
     const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
@@ -49,6 +52,7 @@ void pumpFor (int milliseconds)
         juce::Thread::sleep (2);
     }
 }
+#endif
 
 struct Rig
 {
@@ -119,6 +123,7 @@ TEST (OscServer, ATakenPortMovesToTheNextFreeOneAndNoFreePortSaysSo)
     EXPECT_TRUE (harness.processor.oscStatus().text.contains ("(" + juce::String (port) + " is taken)"));
 }
 
+#if ! defined(_WIN32) // oscsend and oscdump, Linux programs
 TEST (OscServer, AThirdPartyClientFiresStopsAndSetsLevels)
 {
     Rig rig;
@@ -142,7 +147,9 @@ TEST (OscServer, AThirdPartyClientFiresStopsAndSetsLevels)
     ASSERT_TRUE (oscsend (rig.port, { "/vorrel/measure" }));
     ASSERT_TRUE (waitFor ([&] { rig.harness.run (64); return rig.proc.measureState() != qn::MeasureState::idle; }));
 }
+#endif
 
+#if ! defined(_WIN32) // oscdump, a Linux program
 TEST (OscServer, ASubscriberHearsThePadsStatesAndTheirTimeLeft)
 {
     Rig rig;
@@ -163,6 +170,7 @@ TEST (OscServer, ASubscriberHearsThePadsStatesAndTheirTimeLeft)
                               "/vorrel/pad/3/state s \"playing\"", "/vorrel/pad/3/remaining f 3.9", "/vorrel/delay f 0.0" })
         EXPECT_TRUE (heard.contains (line)) << line << " not in:\n" << heard;
 }
+#endif
 
 TEST (OscServer, MalformedDatagramsAreIgnoredAndTheServerAnswersOn)
 {

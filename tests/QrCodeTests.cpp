@@ -10,6 +10,7 @@
 // drawn as the window draws it: dark modules on white, with the quiet zone.
 namespace
 {
+#if ! defined(_WIN32) // reads the code back with zbarimg, a Linux program
 juce::String scanned (const qn::QrCode& code)
 {
     constexpr int pixels = 6;
@@ -36,4 +37,5 @@ TEST (QrCode, ReadsBackAsTheAddressItWasMadeFrom)
         EXPECT_EQ (scanned (*code), juce::String (text));
     }
 }
+#endif
 } // namespace

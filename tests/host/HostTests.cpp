@@ -220,6 +220,6 @@ TEST_P (BuiltPlugin, FindsAMovedFileBesideTheSessionsOthersByItsPrint)
     folder.deleteRecursively();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, testing::Values (vst3Format(), lv2Format()),
+INSTANTIATE_TEST_SUITE_P (Formats, BuiltPlugin, testing::ValuesIn (hostedFormats()),
                           [] (const auto& test) { return std::string (test.param.name); });
 } // namespace

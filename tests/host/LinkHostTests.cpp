@@ -48,6 +48,6 @@ TEST_P (BuiltLink, ShowsItselfAndPassesAudioUntouchedWhileIdle)
     plugin->releaseResources();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, BuiltLink, testing::Values (vst3Format(), lv2Format()),
+INSTANTIATE_TEST_SUITE_P (Formats, BuiltLink, testing::ValuesIn (hostedFormats()),
                           [] (const auto& test) { return std::string (test.param.name); });
 } // namespace

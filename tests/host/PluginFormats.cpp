@@ -12,6 +12,7 @@ juce::String vst3Identifier (juce::AudioPluginFormat&, const Built& which)
     return which.vst3Bundle;
 }
 
+#if JUCE_PLUGINHOST_LV2
 juce::String lv2Identifier (juce::AudioPluginFormat& format, const Built& which)
 {
     // The LV2 host finds plug-ins by URI once their folder is on its search path.
@@ -20,6 +21,7 @@ juce::String lv2Identifier (juce::AudioPluginFormat& format, const Built& which)
                                                      false, true);
     return found.contains (which.lv2Uri) ? juce::String (which.lv2Uri) : juce::String();
 }
+#endif
 
 // What JUCE's VST3 host hands a plug-in: our blob base64-encoded as the IComponent state.
 juce::MemoryBlock vst3State (juce::AudioPluginInstance&, const juce::MemoryBlock& blob)
@@ -31,6 +33,7 @@ juce::MemoryBlock vst3State (juce::AudioPluginInstance&, const juce::MemoryBlock
     return result;
 }
 
+#if JUCE_PLUGINHOST_LV2
 // JUCE's LV2 host keeps a lilv state in Turtle, with our blob in JUCE's own base64 form as
 // the plug-in's "StateString". Takes the plug-in's own and puts our blob in its place.
 juce::MemoryBlock lv2State (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& blob)
@@ -46,6 +49,7 @@ juce::MemoryBlock lv2State (juce::AudioPluginInstance& plugin, const juce::Memor
     const auto replaced = text.substring (0, start + key.length()) + blob.toBase64Encoding() + text.substring (end);
     return { replaced.toRawUTF8(), replaced.getNumBytesAsUTF8() };
 }
+#endif
 } // namespace
 
 const Built& player()
@@ -67,12 +71,23 @@ const Format& vst3Format()
     return format;
 }
 
+#if JUCE_PLUGINHOST_LV2
 // JUCE's LV2 host lists parameters in an order of its own; the bundle's Turtle keeps ours.
 const Format& lv2Format()
 {
     static const Format format { "LV2", false, [] { return std::make_unique<juce::LV2PluginFormat>(); },
                                  lv2Identifier, lv2State };
     return format;
+}
+#endif
+
+std::vector<Format> hostedFormats()
+{
+   #if JUCE_PLUGINHOST_LV2
+    return { vst3Format(), lv2Format() };
+   #else
+    return { vst3Format() };
+   #endif
 }
 
 std::unique_ptr<juce::AudioPluginInstance> load (const Format& f, const Built& which)

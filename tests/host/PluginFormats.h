@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <memory>
+#include <vector>
 
 namespace qn::test
 {
@@ -39,6 +40,8 @@ inline void PrintTo (const Format& f, std::ostream* out)
 
 const Format& vst3Format();
 const Format& lv2Format();
+// The formats this build hosts: VST3 everywhere, LV2 where it is built (not on Windows).
+std::vector<Format> hostedFormats();
 
 // The built plug-in in the format's host, at 48 kHz and 512-frame blocks.
 std::unique_ptr<juce::AudioPluginInstance> load (const Format& f, const Built& which = player());

@@ -271,6 +271,10 @@ TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
     qn::PadsProcessor p;
     ASSERT_TRUE (p.loadPad (0, juce::File (small)));
     const auto before = p.pads().sample (0);
+    // The small file's loudness is measured on a worker: the cap waits until that job has
+    // ended, or its allocations would take the room meant for the load below, on a busy
+    // machine, and fail where nothing expects them to.
+    p.waitForMeasurements();
 
     unsigned long pages = 0;
     if (std::FILE* statm = std::fopen ("/proc/self/statm", "r"))

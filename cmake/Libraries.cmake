@@ -145,12 +145,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 # What the operating system does its own way, one file per concern and platform.
 if(WIN32)
-    list(APPEND QN_ENGINE_SOURCES engine/platform/windows/SharedMapping.cpp
+    # Media Foundation takes the platform decoder's place (AAC, ALAC, WMA, ...).
+    list(APPEND QN_ENGINE_SOURCES engine/decode/MediaFoundationFormat.cpp engine/platform/windows/SharedMapping.cpp
         engine/platform/windows/NewFile.cpp engine/platform/windows/SystemRandom.cpp
         engine/platform/windows/QrLibrary.cpp engine/platform/windows/FolderReader.cpp)
     # libqrencode linked in; Asio's sockets.
     pkg_check_modules(QN_QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
-    list(APPEND QN_PLATFORM_CODECS PkgConfig::QN_QRENCODE ws2_32 mswsock bcrypt)
+    list(APPEND QN_PLATFORM_CODECS PkgConfig::QN_QRENCODE ws2_32 mswsock bcrypt mfplat mfreadwrite mfuuid ole32 shlwapi)
 else()
     list(APPEND QN_ENGINE_SOURCES engine/platform/posix/SharedMapping.cpp
         engine/platform/posix/NewFile.cpp engine/platform/posix/SystemRandom.cpp

@@ -12,6 +12,10 @@ namespace
 // FFmpeg's formats besides the listed ones.
 const juce::String dragExtensions ("wav;aif;aiff;mp3;m4a;flac;ogg;caf;aac;opus;oga;webm;mka");
 const juce::String chooserPatterns ("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.flac;*.ogg;*.caf;*.aac;*.opus;*.oga;*.webm;*.mka");
+#elif JUCE_WINDOWS
+// Media Foundation's formats in place of Core Audio's .caf.
+const juce::String dragExtensions ("wav;aif;aiff;mp3;m4a;flac;ogg;mp4;aac;wma");
+const juce::String chooserPatterns ("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.flac;*.ogg;*.mp4;*.aac;*.wma");
 #else
 const juce::String dragExtensions ("wav;aif;aiff;mp3;m4a;flac;ogg;caf");
 const juce::String chooserPatterns ("*.wav;*.aif;*.aiff;*.mp3;*.m4a;*.flac;*.ogg;*.caf");

@@ -2,6 +2,8 @@
 #include "engine/decode/Mp3Format.h"
 #if JUCE_LINUX
  #include "engine/decode/FfmpegFormat.h"
+#elif JUCE_WINDOWS
+ #include "engine/decode/MediaFoundationFormat.h"
 #endif
 
 namespace qn
@@ -16,6 +18,8 @@ void registerAudioFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new juce::CoreAudioFormat(), false);
    #elif JUCE_LINUX
     formats.registerFormat (new FfmpegFormat(), false);
+   #elif JUCE_WINDOWS
+    formats.registerFormat (new MediaFoundationFormat(), false);
    #endif
     formats.registerFormat (new Mp3Format(), false);
 }

@@ -358,6 +358,11 @@ TEST (PadGrid, HoverOverClearAndHandleBoxesOfPadsWithContent)
 TEST (PadGrid, FileDragInterestGoesByExtensionWhateverTheCase)
 {
     EditorRig rig;
+#if JUCE_WINDOWS
+    constexpr bool onWindows = true;
+#else
+    constexpr bool onWindows = false;
+#endif
     struct Case
     {
         juce::StringArray files;
@@ -372,7 +377,9 @@ TEST (PadGrid, FileDragInterestGoesByExtensionWhateverTheCase)
         { { "/a/notes.txt", "/a/loop.flac" }, true },
         { { "/a/x.aif", "/a/y.aiff", "/a/z.m4a" }, true },
         { { "/a/x.ogg" }, true },
-        { { "/a/x.caf" }, true },
+        // Core Audio's and FFmpeg's .caf, Media Foundation's .wma: what the system decodes.
+        { { "/a/x.caf" }, ! onWindows },
+        { { "/a/x.wma" }, onWindows },
         { { "/a/x.wav.txt" }, false },
     };
     for (const auto& c : cases)

@@ -1,0 +1,262 @@
+#include "engine/decode/MediaFoundationFormat.h"
+
+#include "engine/decode/ChannelFold.h"
+#include "engine/decode/SampleDecoder.h"
+
+#include <windows.h>
+#include <mfapi.h>
+#include <mferror.h>
+#include <mfidl.h>
+#include <mfreadwrite.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace qn
+{
+namespace
+{
+const char* const ownExtensions[] = { ".m4a", ".mp4", ".aac", ".wma" };
+
+// Media Foundation wants COM and its own start on each thread that uses it, undone when the
+// thread ends.
+struct MediaFoundationOnThisThread
+{
+    MediaFoundationOnThisThread()
+        : com (SUCCEEDED (::CoInitializeEx (nullptr, COINIT_MULTITHREADED))),
+          started (SUCCEEDED (::MFStartup (MF_VERSION, MFSTARTUP_LITE)))
+    {
+    }
+    ~MediaFoundationOnThisThread()
+    {
+        if (started)
+            ::MFShutdown();
+        if (com)
+            ::CoUninitialize();
+    }
+    const bool com, started;
+};
+
+bool mediaFoundationHere()
+{
+    thread_local const MediaFoundationOnThisThread here;
+    return here.started;
+}
+
+template <typename Interface>
+struct Held
+{
+    ~Held()
+    {
+        if (pointer != nullptr)
+            pointer->Release();
+    }
+    Interface* operator->() const { return pointer; }
+    Interface* pointer = nullptr;
+};
+
+ChannelOrder orderOfMask (UINT32 mask, int channels)
+{
+    using Set = juce::AudioChannelSet;
+    const std::pair<UINT32, Set::ChannelType> known[] = {
+        { SPEAKER_FRONT_LEFT, Set::left },
+        { SPEAKER_FRONT_RIGHT, Set::right },
+        { SPEAKER_FRONT_CENTER, Set::centre },
+        { SPEAKER_LOW_FREQUENCY, Set::LFE },
+        { SPEAKER_BACK_LEFT, Set::leftSurroundRear },
+        { SPEAKER_BACK_RIGHT, Set::rightSurroundRear },
+        { SPEAKER_FRONT_LEFT_OF_CENTER, Set::leftCentre },
+        { SPEAKER_FRONT_RIGHT_OF_CENTER, Set::rightCentre },
+        { SPEAKER_BACK_CENTER, Set::centreSurround },
+        { SPEAKER_SIDE_LEFT, Set::leftSurroundSide },
+        { SPEAKER_SIDE_RIGHT, Set::rightSurroundSide },
+    };
+    ChannelOrder order;
+    for (const auto& [bit, type] : known)
+        if ((mask & bit) != 0)
+            order.push_back (type);
+    return (int) order.size() == channels ? order : ChannelOrder();
+}
+
+class MediaFoundationReader : public juce::AudioFormatReader,
+                              public KnowsItsEnd,
+                              public KnowsItsChannelOrder
+{
+public:
+    explicit MediaFoundationReader (juce::InputStream* stream) : juce::AudioFormatReader (stream, "Media Foundation file")
+    {
+        if (auto* file = dynamic_cast<juce::FileInputStream*> (stream); file != nullptr && mediaFoundationHere())
+            valid = open (file->getFile());
+    }
+
+    bool isValid() const { return valid; }
+    // Hands the stream back to whoever gave it, when the reader is refused after all.
+    void releaseStream() { input = nullptr; }
+
+    ChannelOrder channelOrder() const override { return order; }
+    std::optional<juce::int64> framesToTheEnd() const override { return soundEnd; }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        if (! mediaFoundationHere() || (startSampleInFile != position && ! seekTo (startSampleInFile)))
+            return false;
+        int done = 0;
+        while (done < numSamples)
+        {
+            if (taken == ready() && ! decodeMore())
+                break;
+            const auto count = std::min (numSamples - done, ready() - taken);
+            for (int c = 0; c < numDestChannels; ++c)
+                if (auto* dest = reinterpret_cast<float*> (destChannels[c]))
+                {
+                    const auto from = std::min (c, (int) numChannels - 1);
+                    for (int k = 0; k < count; ++k)
+                        dest[startOffsetInDestBuffer + done + k] = decoded[(size_t) ((taken + k) * (int) numChannels + from)];
+                }
+            taken += count;
+            done += count;
+            position += count;
+        }
+        if (done < numSamples)
+            soundEnd = position;
+        // Past the end of the sound (a container that claimed more): silence.
+        for (int c = 0; c < numDestChannels; ++c)
+            if (auto* dest = reinterpret_cast<float*> (destChannels[c]))
+                std::fill (dest + startOffsetInDestBuffer + done, dest + startOffsetInDestBuffer + numSamples, 0.0f);
+        position += numSamples - done;
+        return true;
+    }
+
+private:
+    bool open (const juce::File& file)
+    {
+        if (FAILED (::MFCreateSourceReaderFromURL (file.getFullPathName().toWideCharPointer(), nullptr, &source.pointer)))
+            return false;
+        const auto audio = (DWORD) MF_SOURCE_READER_FIRST_AUDIO_STREAM;
+        source->SetStreamSelection ((DWORD) MF_SOURCE_READER_ALL_STREAMS, FALSE);
+        if (FAILED (source->SetStreamSelection (audio, TRUE)))
+            return false;
+
+        Held<IMFMediaType> wanted;
+        if (FAILED (::MFCreateMediaType (&wanted.pointer)) || FAILED (wanted->SetGUID (MF_MT_MAJOR_TYPE, MFMediaType_Audio))
+            || FAILED (wanted->SetGUID (MF_MT_SUBTYPE, MFAudioFormat_Float))
+            || FAILED (source->SetCurrentMediaType (audio, nullptr, wanted.pointer)))
+            return false;
+        Held<IMFMediaType> given;
+        UINT32 channels = 0, rate = 0, bits = 0, mask = 0;
+        if (FAILED (source->GetCurrentMediaType (audio, &given.pointer))
+            || FAILED (given->GetUINT32 (MF_MT_AUDIO_NUM_CHANNELS, &channels))
+            || FAILED (given->GetUINT32 (MF_MT_AUDIO_SAMPLES_PER_SECOND, &rate))
+            || FAILED (given->GetUINT32 (MF_MT_AUDIO_BITS_PER_SAMPLE, &bits)) || bits != 32 || channels == 0 || rate == 0)
+            return false;
+        if (SUCCEEDED (given->GetUINT32 (MF_MT_AUDIO_CHANNEL_MASK, &mask)))
+            order = orderOfMask (mask, (int) channels);
+
+        PROPVARIANT duration;
+        ::PropVariantInit (&duration);
+        juce::int64 frames = 0;
+        if (SUCCEEDED (source->GetPresentationAttribute ((DWORD) MF_SOURCE_READER_MEDIASOURCE, MF_PD_DURATION, &duration))
+            && duration.vt == VT_UI8)
+            frames = (juce::int64) ((double) duration.uhVal.QuadPart * rate / 1e7 + 0.5);
+        ::PropVariantClear (&duration);
+
+        numChannels = channels;
+        sampleRate = rate;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        lengthInSamples = frames;
+        return true;
+    }
+
+    int ready() const { return (int) (decoded.size() / numChannels); }
+
+    // The next decoded sample of the stream; false at its end or on an error.
+    bool decodeMore()
+    {
+        decoded.clear();
+        taken = 0;
+        while (! finished && decoded.empty())
+        {
+            DWORD flags = 0;
+            LONGLONG time = 0;
+            Held<IMFSample> sample;
+            if (FAILED (source->ReadSample ((DWORD) MF_SOURCE_READER_FIRST_AUDIO_STREAM, 0, nullptr, &flags, &time,
+                                            &sample.pointer))
+                || (flags & (DWORD) (MF_SOURCE_READERF_ERROR | MF_SOURCE_READERF_ENDOFSTREAM)) != 0)
+                finished = true;
+            // A change of format midway is not followed: the stream ends there.
+            if ((flags & (DWORD) MF_SOURCE_READERF_CURRENTMEDIATYPECHANGED) != 0)
+                finished = true;
+            if (finished || sample.pointer == nullptr)
+                continue;
+            Held<IMFMediaBuffer> buffer;
+            BYTE* data = nullptr;
+            DWORD bytes = 0;
+            if (FAILED (sample->ConvertToContiguousBuffer (&buffer.pointer)) || FAILED (buffer->Lock (&data, nullptr, &bytes)))
+            {
+                finished = true;
+                continue;
+            }
+            const auto values = bytes / sizeof (float) / numChannels * numChannels;
+            decoded.assign (reinterpret_cast<const float*> (data), reinterpret_cast<const float*> (data) + values);
+            buffer->Unlock();
+        }
+        return ! decoded.empty();
+    }
+
+    // Back to the start, then forward: the system's seeks land near a time, not on a frame.
+    bool seekTo (juce::int64 target)
+    {
+        if (target < position)
+        {
+            PROPVARIANT start;
+            ::PropVariantInit (&start);
+            start.vt = VT_I8;
+            start.hVal.QuadPart = 0;
+            const auto moved = SUCCEEDED (source->SetCurrentPosition (GUID_NULL, start));
+            ::PropVariantClear (&start);
+            if (! moved)
+                return false;
+            finished = false;
+            decoded.clear();
+            taken = 0;
+            position = 0;
+        }
+        while (position < target)
+        {
+            if (taken == ready() && ! decodeMore())
+                return false;
+            const auto skip = (int) std::min ((juce::int64) (ready() - taken), target - position);
+            taken += skip;
+            position += skip;
+        }
+        return true;
+    }
+
+    Held<IMFSourceReader> source;
+    std::vector<float> decoded; // interleaved
+    int taken = 0;
+    juce::int64 position = 0;
+    ChannelOrder order;
+    std::optional<juce::int64> soundEnd;
+    bool finished = false;
+    bool valid = false;
+};
+} // namespace
+
+MediaFoundationFormat::MediaFoundationFormat()
+    : juce::AudioFormat ("Media Foundation file", juce::StringArray (ownExtensions, juce::numElementsInArray (ownExtensions)))
+{
+}
+
+juce::AudioFormatReader* MediaFoundationFormat::createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+{
+    auto reader = std::make_unique<MediaFoundationReader> (stream);
+    if (reader->isValid())
+        return reader.release();
+    if (! deleteStreamIfOpeningFails)
+        reader->releaseStream();
+    return nullptr;
+}
+} // namespace qn

@@ -7,26 +7,55 @@
 #include <cstdio>
 #include <memory>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+#endif
+
 #include "engine/decode/AudioFormats.h"
 #include "engine/decode/SampleDecoder.h"
 
+namespace
+{
+// The arguments as the system names them: on Windows from its UTF-16 command line, where
+// argv holds them in the local code page and loses every other character.
+juce::StringArray arguments (int argc, char** argv)
+{
+    juce::StringArray list;
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (argc, argv);
+    int count = 0;
+    if (auto** wide = ::CommandLineToArgvW (::GetCommandLineW(), &count))
+    {
+        for (int i = 0; i < count; ++i)
+            list.add (juce::String (wide[i]));
+        ::LocalFree (wide);
+    }
+   #else
+    for (int i = 0; i < argc; ++i)
+        list.add (juce::String::fromUTF8 (argv[i]));
+   #endif
+    return list;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    const auto args = arguments (argc, argv);
+    if (args.size() != 3)
     {
-        std::fprintf (stderr, "usage: %s <audio file> <raw file>\n", argv[0]);
+        std::fprintf (stderr, "usage: qn_decode_dump <audio file> <raw file>\n");
         return 2;
     }
     juce::AudioFormatManager formats;
     qn::registerAudioFormats (formats);
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (juce::String::fromUTF8 (argv[1]))));
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (args[1])));
     if (reader == nullptr)
     {
         std::printf ("refused\n");
         return 1;
     }
     const auto channels = (int) reader->numChannels;
-    juce::FileOutputStream out (juce::File (juce::String::fromUTF8 (argv[2])));
+    juce::FileOutputStream out { juce::File (args[2]) };
     out.setPosition (0);
     out.truncate();
     juce::AudioBuffer<float> block (channels, 4096);

@@ -8,6 +8,9 @@
 # Usage: check_decoders.sh <Windows qn_decode_dump.exe> <Linux qn_decode_dump>
 set -euo pipefail
 dump=$1 linux_dump=$2
+# Wine hands a program its Unix arguments in the locale's character set: UTF-8, whatever the
+# caller's locale, so that a name in any script reaches it whole.
+export LC_ALL=C.UTF-8
 wine=/usr/lib/wine/wine64
 winpath() { echo "Z:$(echo "$1" | tr / '\\')"; }
 scratch=$(mktemp -d)
@@ -19,6 +22,7 @@ source=(-f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -f lavfi
 # name, file, who decodes it on Windows (ours or the system), encoder arguments
 formats=(
     "WAV 16-bit|tone.wav|ours|-c:a pcm_s16le"
+    "WAV named in three scripts|Jingles é/Applaus für Öl 日本.wav|ours|-c:a pcm_s24le"
     "FLAC|tone.flac|ours|-c:a flac"
     "Ogg Vorbis|tone.ogg|ours|-c:a libvorbis -q:a 6"
     "MP3|tone.mp3|ours|-c:a libmp3lame -b:a 192k"
@@ -28,6 +32,7 @@ formats=(
 status=0
 for entry in "${formats[@]}"; do
     IFS='|' read -r name file decoder codec <<< "$entry"
+    mkdir -p "$(dirname "$scratch/$file")"
     # shellcheck disable=SC2086
     ffmpeg -nostdin -loglevel error -y "${source[@]}" $codec "$scratch/$file"
     "$linux_dump" "$scratch/$file" "$scratch/$file.linux.raw" > /dev/null

@@ -79,6 +79,7 @@ set(QN_ENGINE_SOURCES
     engine/Parameters.cpp
     engine/decode/AudioFormats.cpp
     engine/decode/ChannelFold.cpp
+    engine/decode/ChunkReader.cpp
     engine/decode/Mp3Format.cpp
     engine/decode/SampleDecoder.cpp
     engine/ducker/Ducker.cpp

@@ -1,5 +1,7 @@
 #include "engine/decode/FfmpegFormat.h"
 
+#include "engine/decode/ChunkReader.h"
+
 #include "engine/decode/ChannelFold.h"
 #include "engine/decode/SampleDecoder.h"
 
@@ -68,12 +70,11 @@ juce::AudioChannelSet::ChannelType channelType (AVChannel channel)
 }
 
 // Everything FFmpeg needs to read one audio stream of a file, from a JUCE stream.
-class FfmpegReader : public juce::AudioFormatReader,
-                     public KnowsItsEnd,
+class FfmpegReader : public ChunkReader,
                      public KnowsItsChannelOrder
 {
 public:
-    explicit FfmpegReader (juce::InputStream* stream) : juce::AudioFormatReader (stream, "FFmpeg file")
+    explicit FfmpegReader (juce::InputStream* stream) : ChunkReader (stream, "FFmpeg file")
     {
         open();
     }
@@ -95,38 +96,6 @@ public:
     void releaseStream() { input = nullptr; }
 
     ChannelOrder channelOrder() const override { return order; }
-
-    std::optional<juce::int64> framesToTheEnd() const override { return soundEnd; }
-
-    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
-                      juce::int64 startSampleInFile, int numSamples) override
-    {
-        if (startSampleInFile != position && ! seekTo (startSampleInFile))
-            return false;
-
-        int done = 0;
-        while (done < numSamples)
-        {
-            if (ready == taken && ! decodeMore())
-                break;
-            const auto count = std::min (numSamples - done, ready - taken);
-            for (int c = 0; c < numDestChannels; ++c)
-                if (auto* dest = reinterpret_cast<float*> (destChannels[c]))
-                    std::copy_n (decoded[(size_t) std::min (c, (int) numChannels - 1)].data() + taken, count,
-                                 dest + startOffsetInDestBuffer + done);
-            taken += count;
-            done += count;
-            position += count;
-        }
-        if (done < numSamples)
-            soundEnd = position;
-        // Past the end of the sound (a container that claimed more): silence.
-        for (int c = 0; c < numDestChannels; ++c)
-            if (auto* dest = reinterpret_cast<float*> (destChannels[c]))
-                std::fill (dest + startOffsetInDestBuffer + done, dest + startOffsetInDestBuffer + numSamples, 0.0f);
-        position += numSamples - done;
-        return true;
-    }
 
 private:
     void open()
@@ -190,7 +159,6 @@ private:
         if (lengthInSamples <= 0)
             return;
         order = orderOf (decoder->ch_layout);
-        decoded.resize ((size_t) channels);
         channelStarts.resize ((size_t) channels);
         valid = true;
     }
@@ -222,14 +190,14 @@ private:
         return order;
     }
 
-    // Decodes the next frame into `decoded`; false at the end of the sound or on an error.
-    bool decodeMore()
+    // Decodes the next frame; false at the end of the sound or on an error.
+    bool nextChunk (std::vector<std::vector<float>>& chunk, int& frames) override
     {
         for (;;)
         {
             const auto received = avcodec_receive_frame (decoder, frame);
             if (received == 0)
-                return convertFrame();
+                return convertFrame (chunk, frames);
             if (received != AVERROR (EAGAIN) || finished)
                 return false;
 
@@ -262,7 +230,7 @@ private:
         return true;
     }
 
-    bool convertFrame()
+    bool convertFrame (std::vector<std::vector<float>>& chunk, int& converted)
     {
         if (! frameFitsConverter())
         {
@@ -271,41 +239,23 @@ private:
             return false;
         }
         const auto frames = frame->nb_samples;
-        for (size_t c = 0; c < decoded.size(); ++c)
+        for (size_t c = 0; c < chunk.size(); ++c)
         {
-            decoded[c].resize ((size_t) std::max (frames, 0));
-            channelStarts[c] = reinterpret_cast<uint8_t*> (decoded[c].data());
+            chunk[c].resize ((size_t) std::max (frames, 0));
+            channelStarts[c] = reinterpret_cast<uint8_t*> (chunk[c].data());
         }
-        const auto converted = swr_convert (converter, channelStarts.data(), frames,
-                                            const_cast<const uint8_t**> (frame->extended_data), frames);
+        converted = swr_convert (converter, channelStarts.data(), frames,
+                                 const_cast<const uint8_t**> (frame->extended_data), frames);
         av_frame_unref (frame);
-        if (converted < 0)
-            return false;
-        ready = converted;
-        taken = 0;
-        return true;
+        return converted >= 0;
     }
 
-    // Exact but slow: back to the start when needed, then decoding forward to the sample.
-    bool seekTo (juce::int64 target)
+    bool rewind() override
     {
-        if (target < position)
-        {
-            if (avformat_seek_file (container, streamIndex, INT64_MIN, 0, 0, 0) < 0)
-                return false;
-            avcodec_flush_buffers (decoder);
-            finished = false;
-            ready = taken = 0;
-            position = 0;
-        }
-        while (position < target)
-        {
-            if (ready == taken && ! decodeMore())
-                return false;
-            const auto skip = (int) std::min<juce::int64> (target - position, ready - taken);
-            taken += skip;
-            position += skip;
-        }
+        if (avformat_seek_file (container, streamIndex, INT64_MIN, 0, 0, 0) < 0)
+            return false;
+        avcodec_flush_buffers (decoder);
+        finished = false;
         return true;
     }
 
@@ -318,11 +268,7 @@ private:
     int streamIndex = -1;
     AVSampleFormat inputFormat = AV_SAMPLE_FMT_NONE;
     ChannelOrder order;
-    std::vector<std::vector<float>> decoded;
     std::vector<uint8_t*> channelStarts;
-    int ready = 0, taken = 0;
-    juce::int64 position = 0;
-    std::optional<juce::int64> soundEnd;
     bool finished = false;
     bool valid = false;
 };

@@ -1,7 +1,7 @@
 #include "engine/decode/MediaFoundationFormat.h"
 
 #include "engine/decode/ChannelFold.h"
-#include "engine/decode/SampleDecoder.h"
+#include "engine/decode/ChunkReader.h"
 
 #include <windows.h>
 #include <mfapi.h>
@@ -78,12 +78,11 @@ ChannelOrder orderOfMask (UINT32 mask, int channels)
     return (int) order.size() == channels ? order : ChannelOrder();
 }
 
-class MediaFoundationReader : public juce::AudioFormatReader,
-                              public KnowsItsEnd,
+class MediaFoundationReader : public ChunkReader,
                               public KnowsItsChannelOrder
 {
 public:
-    explicit MediaFoundationReader (juce::InputStream* stream) : juce::AudioFormatReader (stream, "Media Foundation file")
+    explicit MediaFoundationReader (juce::InputStream* stream) : ChunkReader (stream, "Media Foundation file")
     {
         if (auto* file = dynamic_cast<juce::FileInputStream*> (stream); file != nullptr && mediaFoundationHere())
             valid = open (file->getFile());
@@ -94,38 +93,13 @@ public:
     void releaseStream() { input = nullptr; }
 
     ChannelOrder channelOrder() const override { return order; }
-    std::optional<juce::int64> framesToTheEnd() const override { return soundEnd; }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override
     {
-        if (! mediaFoundationHere() || (startSampleInFile != position && ! seekTo (startSampleInFile)))
-            return false;
-        int done = 0;
-        while (done < numSamples)
-        {
-            if (taken == ready() && ! decodeMore())
-                break;
-            const auto count = std::min (numSamples - done, ready() - taken);
-            for (int c = 0; c < numDestChannels; ++c)
-                if (auto* dest = reinterpret_cast<float*> (destChannels[c]))
-                {
-                    const auto from = std::min (c, (int) numChannels - 1);
-                    for (int k = 0; k < count; ++k)
-                        dest[startOffsetInDestBuffer + done + k] = decoded[(size_t) ((taken + k) * (int) numChannels + from)];
-                }
-            taken += count;
-            done += count;
-            position += count;
-        }
-        if (done < numSamples)
-            soundEnd = position;
-        // Past the end of the sound (a container that claimed more): silence.
-        for (int c = 0; c < numDestChannels; ++c)
-            if (auto* dest = reinterpret_cast<float*> (destChannels[c]))
-                std::fill (dest + startOffsetInDestBuffer + done, dest + startOffsetInDestBuffer + numSamples, 0.0f);
-        position += numSamples - done;
-        return true;
+        return mediaFoundationHere()
+               && ChunkReader::readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
+                                            numSamples);
     }
 
 private:
@@ -169,14 +143,10 @@ private:
         return true;
     }
 
-    int ready() const { return (int) (decoded.size() / numChannels); }
-
-    // The next decoded sample of the stream; false at its end or on an error.
-    bool decodeMore()
+    // The next sample the source reader gives, spread into one array per channel.
+    bool nextChunk (std::vector<std::vector<float>>& chunk, int& frames) override
     {
-        decoded.clear();
-        taken = 0;
-        while (! finished && decoded.empty())
+        while (! finished)
         {
             DWORD flags = 0;
             LONGLONG time = 0;
@@ -198,48 +168,35 @@ private:
                 finished = true;
                 continue;
             }
-            const auto values = bytes / sizeof (float) / numChannels * numChannels;
-            decoded.assign (reinterpret_cast<const float*> (data), reinterpret_cast<const float*> (data) + values);
+            const auto* values = reinterpret_cast<const float*> (data);
+            frames = (int) (bytes / sizeof (float) / numChannels);
+            for (size_t c = 0; c < chunk.size(); ++c)
+            {
+                chunk[c].resize ((size_t) frames);
+                for (int k = 0; k < frames; ++k)
+                    chunk[c][(size_t) k] = values[(size_t) k * numChannels + c];
+            }
             buffer->Unlock();
+            return true;
         }
-        return ! decoded.empty();
+        return false;
     }
 
-    // Back to the start, then forward: the system's seeks land near a time, not on a frame.
-    bool seekTo (juce::int64 target)
+    // The system's seeks land near a time, not on a frame: back to the start only.
+    bool rewind() override
     {
-        if (target < position)
-        {
-            PROPVARIANT start;
-            ::PropVariantInit (&start);
-            start.vt = VT_I8;
-            start.hVal.QuadPart = 0;
-            const auto moved = SUCCEEDED (source->SetCurrentPosition (GUID_NULL, start));
-            ::PropVariantClear (&start);
-            if (! moved)
-                return false;
-            finished = false;
-            decoded.clear();
-            taken = 0;
-            position = 0;
-        }
-        while (position < target)
-        {
-            if (taken == ready() && ! decodeMore())
-                return false;
-            const auto skip = (int) std::min ((juce::int64) (ready() - taken), target - position);
-            taken += skip;
-            position += skip;
-        }
-        return true;
+        PROPVARIANT start;
+        ::PropVariantInit (&start);
+        start.vt = VT_I8;
+        start.hVal.QuadPart = 0;
+        const auto moved = SUCCEEDED (source->SetCurrentPosition (GUID_NULL, start));
+        ::PropVariantClear (&start);
+        finished = ! moved;
+        return moved;
     }
 
     Held<IMFSourceReader> source;
-    std::vector<float> decoded; // interleaved
-    int taken = 0;
-    juce::int64 position = 0;
     ChannelOrder order;
-    std::optional<juce::int64> soundEnd;
     bool finished = false;
     bool valid = false;
 };

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <optional>
+#include <vector>
+
+#include "engine/decode/SampleDecoder.h"
+
+namespace qn
+{
+// A reader of a decoder that hands over its sound a chunk of frames at a time, from the start
+// of the stream only (FFmpeg, Media Foundation). Reads copy from the current chunk and ask for
+// the next; a read elsewhere goes back to the start when it must and decodes forward to its
+// frame: exact, but slow. Past the end of the sound (a container that claimed more) reads give
+// silence, and the end found is told. Any thread, one reader per thread.
+class ChunkReader : public juce::AudioFormatReader,
+                    public KnowsItsEnd
+{
+public:
+    using juce::AudioFormatReader::AudioFormatReader;
+
+    std::optional<juce::int64> framesToTheEnd() const override { return soundEnd; }
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+protected:
+    // The next chunk of the sound into `chunk` (one array per channel, `numChannels` of them,
+    // each at least `frames` long); false at the end of the sound or on an error.
+    virtual bool nextChunk (std::vector<std::vector<float>>& chunk, int& frames) = 0;
+    // Back to the start of the stream; false when it cannot go there.
+    virtual bool rewind() = 0;
+
+private:
+    bool decodeMore();
+    bool seekTo (juce::int64 target);
+
+    std::vector<std::vector<float>> held;
+    int ready = 0, taken = 0;
+    juce::int64 position = 0;
+    std::optional<juce::int64> soundEnd;
+};
+} // namespace qn

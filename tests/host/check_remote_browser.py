@@ -237,12 +237,22 @@ def check_app(app, renders, scratch, settings, processes):
                 return {k: int(v) for k, v in geometry.items()}
         return None
 
-    geometry = wait_for("the app's window", 20, window)
-    time.sleep(1)
-    # REMOTE lies at (24, 262, 70, 26) in the pads' editor, at the window's foot.
-    x = geometry["X"] + 24 + 35
-    y = geometry["Y"] + geometry["HEIGHT"] - 742 + 262 + 13
-    click_remote = lambda: subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
+    def settled():
+        # The window opens at the screen's corner and is then centred, later on a busy machine:
+        # where it stands still for half a second, it stays.
+        first = window()
+        time.sleep(0.5)
+        return first if first is not None and first == window() else None
+
+    def click_remote():
+        # REMOTE lies at (24, 262, 70, 26) in the pads' editor, at the window's foot; where
+        # the window stands now.
+        geometry = wait_for("the app's window", 20, window)
+        x = geometry["X"] + 24 + 35
+        y = geometry["Y"] + geometry["HEIGHT"] - 742 + 262 + 13
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env, check=True)
+
+    wait_for("the app's window where it stays", 20, settled)
     click_remote()
 
     def remote_still_off():

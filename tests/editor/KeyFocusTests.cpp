@@ -14,11 +14,16 @@ using OnScreen = qn::test::ScreenInput;
 // the focus over by a round trip of its own, which a busy machine makes late.
 bool clickInto (OnScreen& screen, juce::TextEditor& field)
 {
-    screen.click (field);
-    for (int i = 0; i < 500 && ! field.hasKeyboardFocus (true); ++i)
+    // The field asks the X server for the window's focus and has it once the server says so;
+    // a busy machine's server can leave a request unanswered, as a user would click again.
+    for (int attempt = 0; attempt < 5 && ! field.hasKeyboardFocus (true); ++attempt)
     {
-        qn::test::pumpMessages();
-        juce::Thread::sleep (10);
+        screen.click (field);
+        for (int i = 0; i < 100 && ! field.hasKeyboardFocus (true); ++i)
+        {
+            qn::test::pumpMessages();
+            juce::Thread::sleep (10);
+        }
     }
     return field.hasKeyboardFocus (true);
 }

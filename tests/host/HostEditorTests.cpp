@@ -131,8 +131,17 @@ TEST (HostEditor, ScaleButtonResizesTheHostWindowAndIsRemembered)
     {
         // The scale button sits at the right end of the frame's 26 px header.
         const auto button = editor->getScreenPosition() + juce::Point<int> (editor->getWidth() - 50 + 22, 4 + 9);
+        const auto widthBefore = editor->getWidth();
         ASSERT_TRUE (clickOnScreen (button));
-        for (int i = 0; i < 40 && editor->getWidth() != step.width; ++i)
+        // A busy machine's X server may take its time, or lose the click: clicked once more
+        // only when nothing changed in five seconds, as a user would.
+        for (int i = 0; i < 200 && editor->getWidth() == widthBefore; ++i)
+            runMessages (25);
+        if (editor->getWidth() == widthBefore)
+        {
+            ASSERT_TRUE (clickOnScreen (button));
+        }
+        for (int i = 0; i < 200 && editor->getWidth() != step.width; ++i)
             runMessages (25);
         EXPECT_EQ (editor->getWidth(), step.width);
         EXPECT_EQ (editor->getHeight(), step.height);

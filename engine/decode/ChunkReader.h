@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,7 +26,25 @@ public:
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
+    // Whether the reader opened its stream; set by the reader once it has.
+    bool isValid() const { return valid; }
+
+    // The reader of type `Reader` for `stream`, or null; a refused stream goes back to whoever
+    // gave it unless it is to be deleted.
+    template <typename Reader>
+    static juce::AudioFormatReader* open (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
+    {
+        auto reader = std::make_unique<Reader> (stream);
+        if (reader->isValid())
+            return reader.release();
+        if (! deleteStreamIfOpeningFails)
+            reader->input = nullptr;
+        return nullptr;
+    }
+
 protected:
+    bool valid = false;
+
     // The next chunk of the sound into `chunk` (one array per channel, `numChannels` of them,
     // each at least `frames` long); false at the end of the sound or on an error.
     virtual bool nextChunk (std::vector<std::vector<float>>& chunk, int& frames) = 0;

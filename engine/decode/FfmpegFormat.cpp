@@ -91,10 +91,6 @@ public:
         avio_context_free (&io);
     }
 
-    bool isValid() const { return valid; }
-    // Hands the stream back to whoever gave it, when the reader is refused after all.
-    void releaseStream() { input = nullptr; }
-
     ChannelOrder channelOrder() const override { return order; }
 
 private:
@@ -270,7 +266,6 @@ private:
     ChannelOrder order;
     std::vector<uint8_t*> channelStarts;
     bool finished = false;
-    bool valid = false;
 };
 } // namespace
 
@@ -291,11 +286,6 @@ bool FfmpegFormat::canHandleFile (const juce::File& file)
 
 juce::AudioFormatReader* FfmpegFormat::createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {
-    auto reader = std::make_unique<FfmpegReader> (stream);
-    if (reader->isValid())
-        return reader.release();
-    if (! deleteStreamIfOpeningFails)
-        reader->releaseStream();
-    return nullptr;
+    return ChunkReader::open<FfmpegReader> (stream, deleteStreamIfOpeningFails);
 }
 } // namespace qn

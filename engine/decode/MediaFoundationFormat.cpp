@@ -88,10 +88,6 @@ public:
             valid = open (file->getFile());
     }
 
-    bool isValid() const { return valid; }
-    // Hands the stream back to whoever gave it, when the reader is refused after all.
-    void releaseStream() { input = nullptr; }
-
     ChannelOrder channelOrder() const override { return order; }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
@@ -198,7 +194,6 @@ private:
     Held<IMFSourceReader> source;
     ChannelOrder order;
     bool finished = false;
-    bool valid = false;
 };
 } // namespace
 
@@ -209,11 +204,6 @@ MediaFoundationFormat::MediaFoundationFormat()
 
 juce::AudioFormatReader* MediaFoundationFormat::createReaderFor (juce::InputStream* stream, bool deleteStreamIfOpeningFails)
 {
-    auto reader = std::make_unique<MediaFoundationReader> (stream);
-    if (reader->isValid())
-        return reader.release();
-    if (! deleteStreamIfOpeningFails)
-        reader->releaseStream();
-    return nullptr;
+    return ChunkReader::open<MediaFoundationReader> (stream, deleteStreamIfOpeningFails);
 }
 } // namespace qn

@@ -1,21 +1,24 @@
-// Writes the app's settings in $HOME as the app leaves them on quitting: pad 1 holding a one-
-// second tone (written beside the settings), so that the app starts with something to play,
-// and when an ALSA device is named, that device chosen as its output; --failed-jack leaves what
-// a failed choice of JACK in the settings dialog left there: the type without a device.
-// Usage: qn_app_settings <folder for the tone> [ALSA output device | --failed-jack]
+// Writes the app's settings where the app keeps them (in $HOME, or %APPDATA% on Windows) as it
+// leaves them on quitting: pad 1 holding a one-second tone (written in the folder named), so
+// that the app starts with something to play, and when an ALSA device is named, that device
+// chosen as its output; --failed-jack leaves what a failed choice of JACK in the settings
+// dialog left there: the type without a device; --main-delay=MS sets "delay", so that Main
+// and Speaker can be told apart by when the tone reaches them.
+// Usage: qn_app_settings <folder for the tone> [ALSA output device | --failed-jack | --main-delay=MS]
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <cstdio>
 
+#include "engine/ParameterIds.h"
 #include "plugin/player/PadsProcessor.h"
 
 int main (int argc, char** argv)
 {
     if (argc != 2 && argc != 3)
     {
-        std::fprintf (stderr, "usage: %s <folder> [ALSA output device | --failed-jack]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <folder> [ALSA output device | --failed-jack | --main-delay=MS]\n", argv[0]);
         return 2;
     }
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -35,16 +38,24 @@ int main (int argc, char** argv)
     qn::PadsProcessor processor;
     if (! processor.loadPad (0, tone))
         return 1;
+    const juce::String option (argc == 3 ? argv[2] : "");
+    const auto mainDelay = option.startsWith ("--main-delay=");
+    if (mainDelay)
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter); ranged != nullptr && ranged->paramID == qn::ids::delay)
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (option.fromFirstOccurrenceOf ("=", false, false).getFloatValue()));
     juce::MemoryBlock state;
     processor.getStateInformation (state);
 
     juce::PropertiesFile::Options options;
     options.applicationName = "QN Vorrel";
     options.filenameSuffix = ".settings";
+   #if JUCE_LINUX || JUCE_BSD
     options.folderName = "~/.config";
+   #endif
     juce::PropertiesFile settings (options);
     settings.setValue ("filterState", state.toBase64Encoding());
-    if (argc == 3)
+    if (argc == 3 && ! mainDelay)
     {
         const auto failedJack = juce::String (argv[2]) == "--failed-jack";
         juce::XmlElement setup ("DEVICESETUP");

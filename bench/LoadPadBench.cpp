@@ -13,7 +13,8 @@
 
 namespace
 {
-void BM_loadPad (benchmark::State& state, const char* name)
+// hostRate: the rate the player is prepared at first (0: never prepared, the file keeps its own).
+void BM_loadPad (benchmark::State& state, const char* name, double hostRate)
 {
     const auto* folder = std::getenv ("QN_BENCH_FILES");
     const auto file = juce::File (folder != nullptr ? folder : "").getChildFile (name);
@@ -24,6 +25,8 @@ void BM_loadPad (benchmark::State& state, const char* name)
     }
 
     qn::PadsProcessor p;
+    if (hostRate > 0.0)
+        p.prepareToPlay (hostRate, 512);
     double seconds = 0.0;
     for (auto _ : state)
     {
@@ -88,9 +91,11 @@ BENCHMARK_CAPTURE (BM_measureTenMinutes, one_thread, false)->Unit (benchmark::kM
 BENCHMARK_CAPTURE (BM_measureTenMinutes, two_halves, true)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK_CAPTURE (BM_oggInOneOrTwoHalves, one_thread, false)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
 BENCHMARK_CAPTURE (BM_oggInOneOrTwoHalves, two_halves, true)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
-BENCHMARK_CAPTURE (BM_loadPad, wav, "ten-minutes.wav")->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK_CAPTURE (BM_loadPad, flac, "ten-minutes.flac")->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK_CAPTURE (BM_loadPad, ogg, "ten-minutes.ogg")->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK_CAPTURE (BM_loadPad, mp3, "ten-minutes.mp3")->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK_CAPTURE (BM_loadPad, m4a, "ten-minutes.m4a")->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK_CAPTURE (BM_loadPad, opus, "ten-minutes.opus")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, wav, "ten-minutes.wav", 48000.0)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, flac, "ten-minutes.flac", 48000.0)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, ogg, "ten-minutes.ogg", 48000.0)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, mp3, "ten-minutes.mp3", 48000.0)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, m4a, "ten-minutes.m4a", 48000.0)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK_CAPTURE (BM_loadPad, opus, "ten-minutes.opus", 48000.0)->Unit (benchmark::kMillisecond)->Iterations (3);
+// The same 48 kHz WAV under a 44.1 kHz host: converted as it loads.
+BENCHMARK_CAPTURE (BM_loadPad, wav_converted, "ten-minutes.wav", 44100.0)->Unit (benchmark::kMillisecond)->Iterations (3);

@@ -81,6 +81,7 @@ set(QN_ENGINE_SOURCES
     engine/decode/ChannelFold.cpp
     engine/decode/ChunkReader.cpp
     engine/decode/Mp3Format.cpp
+    engine/decode/RateConversion.cpp
     engine/decode/SampleDecoder.cpp
     engine/ducker/Ducker.cpp
     engine/listener/ClickDetector.cpp
@@ -89,6 +90,7 @@ set(QN_ENGINE_SOURCES
     engine/listener/Listener.cpp
     engine/loading/DecodePool.cpp
     engine/loading/PadLoader.cpp
+    engine/loading/RateFollower.cpp
     engine/loading/SampleLoad.cpp
     engine/loudness/Gating.cpp
     engine/loudness/KWeighting.cpp
@@ -161,7 +163,7 @@ endif()
 qn_add_library(qn_engine ${QN_ENGINE_SOURCES})
 # Asio's and Beast's templates default their enable_if parameters to 0, in our instantiations.
 set_property(SOURCE engine/remote/RemoteServer.cpp APPEND PROPERTY COMPILE_OPTIONS -Wno-zero-as-null-pointer-constant)
-target_link_libraries(qn_engine PUBLIC qn_juce PkgConfig::QN_CODECS PkgConfig::QN_MPG123
+target_link_libraries(qn_engine PUBLIC qn_juce PkgConfig::QN_CODECS PkgConfig::QN_MPG123 PkgConfig::QN_SOXR
     ${QN_PLATFORM_CODECS} ${CMAKE_DL_LIBS})
 if(NOT MSVC)
     # The mixer's vector and per-frame paths must round alike: no fused multiply-adds, even

@@ -16,8 +16,10 @@ float tone (int, int64_t frame)
 
 // A host changes its rate and block size while a pad sounds (a project's rate switched, an
 // offline bounce at another block size): the pad goes on from where it was, at the file's
-// own pitch at the new rate. A fresh instance at the new rate, started with the same pad, is
-// the reference: after the same stretch of the file, the two must give the same samples.
+// own pitch at the new rate, first from the sound as it was (interpolated) and, once its
+// conversion to the new rate has landed, from the converted sound. A fresh instance at the
+// new rate, started with the same pad, is the reference: after the same stretch of the file,
+// the two must give the same samples.
 TEST (HostChanges, APadSoundingThroughARateAndBlockChangeGoesOnAtTheRightPitch)
 {
     struct Case
@@ -40,7 +42,13 @@ TEST (HostChanges, APadSoundingThroughARateAndBlockChangeGoesOnAtTheRightPitch)
         changed.processor.setRateAndBufferSizeDetails (c.rate, c.block);
         changed.processor.prepareToPlay (c.rate, c.block);
         changed.speakerLeft.clear();
-        changed.run ((int) (0.1 * c.rate));
+        const auto tenth = (int) (0.1 * c.rate);
+        changed.run (tenth);
+        const auto bridged = changed.speakerLeft.size();
+        // The conversion lands while the pad sounds; the next tenth comes from it.
+        finishLoads (changed.processor);
+        EXPECT_EQ (changed.processor.pads().sample (0)->sampleRate, c.rate);
+        changed.run (tenth);
 
         Harness fresh (c.block, c.rate);
         ASSERT_TRUE (fresh.load (0, 48000.0, 96000, tone));
@@ -49,17 +57,23 @@ TEST (HostChanges, APadSoundingThroughARateAndBlockChangeGoesOnAtTheRightPitch)
         fresh.run ((int) sameSpot + (int) changed.speakerLeft.size());
 
         ASSERT_TRUE (changed.processor.voices().isPlaying (0));
-        size_t compared = 0;
-        float worst = 0.0f;
-        for (size_t n = 0; n < changed.speakerLeft.size() && sameSpot + n < fresh.speakerLeft.size(); ++n, ++compared)
-            worst = std::max (worst, std::abs (changed.speakerLeft[n] - fresh.speakerLeft[sameSpot + n]));
-        EXPECT_GE (compared, (size_t) (0.1 * c.rate));
-        EXPECT_LT (worst, 1e-4f);
-        // And it is the tone: 1 kHz at the new rate, a hundred periods in the tenth of a second.
+        // Interpolated while the conversion runs: close, as linear interpolation of a 1 kHz tone is;
+        // converted after: the same sound as the fresh instance's.
+        const auto worstIn = [&] (size_t from, size_t to)
+        {
+            float worst = 0.0f;
+            for (size_t n = from; n < to; ++n)
+                worst = std::max (worst, std::abs (changed.speakerLeft[n] - fresh.speakerLeft[sameSpot + n]));
+            return worst;
+        };
+        const auto hostRateIsFiles = c.rate == 48000.0;
+        EXPECT_LT (worstIn (0, bridged), hostRateIsFiles ? 1e-6f : 5e-3f);
+        EXPECT_LT (worstIn (bridged, changed.speakerLeft.size()), 1e-5f);
+        // And it is the tone: 1 kHz at the new rate, two hundred periods in two tenths of a second.
         int rises = 0;
-        for (size_t n = 1; n < (size_t) (0.1 * c.rate); ++n)
+        for (size_t n = 1; n < (size_t) (2 * tenth); ++n)
             rises += changed.speakerLeft[n - 1] < 0.0f && changed.speakerLeft[n] >= 0.0f ? 1 : 0;
-        EXPECT_NEAR (rises, 100, 1);
+        EXPECT_NEAR (rises, 200, 1);
     }
 }
 } // namespace

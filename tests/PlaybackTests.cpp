@@ -299,19 +299,24 @@ TEST (Playback, MainIsDelayedByDelayPlusFine)
     }
 }
 
-TEST (Playback, OtherRatesAreResampledWhilePlaying)
+TEST (Playback, AFileAtAnotherRateIsConvertedOnceAsItLoads)
 {
     Harness h;
-    // A ramp at 44.1 kHz: linear interpolation of a ramp is exact, so every output frame is known.
+    // A ramp at 44.1 kHz: a converter's filter keeps a straight line as it is, away from its
+    // ends, so the frames inside are known. The voice reads one frame per frame.
     const auto slope = 1.0f / 65536.0f;
     ASSERT_TRUE (h.load (0, 44100.0, 44100, [slope] (int, int64_t f) { return (float) f * slope; }));
+    const auto sample = h.processor.pads().sample (0);
+    EXPECT_EQ (sample->sampleRate, 48000.0);
+    EXPECT_EQ (sample->frames(), 48000);
+    EXPECT_EQ (sample->print.frames, 44100) << "the print counts the file's own frames";
     h.processor.triggerPad (0);
     h.run (4800);
 
-    EXPECT_NEAR (h.processor.voices().voice (0).pos, 4800 * 0.91875, 1e-6);
-    for (int k : { 0, 1, 7, 63, 64, 1000, 4799 })
+    EXPECT_EQ (h.processor.voices().voice (0).pos, 4800.0);
+    for (int k : { 1000, 1001, 1063, 2000, 4799 })
         EXPECT_NEAR (h.speakerLeft[(size_t) k], (float) (k * 0.91875) * slope, 1e-6f) << "frame " << k;
-    EXPECT_NEAR (h.processor.voices().progress (0), 4800 * 0.91875 / 44100.0, 1e-6);
+    EXPECT_NEAR (h.processor.voices().progress (0), 0.1, 1e-6);
 
     h.run (48000);
     EXPECT_FALSE (h.processor.voices().isPlaying (0));

@@ -96,6 +96,7 @@ void PadLoader::start (Load& load)
         load.started.push_back (job);
         workers.add ([this, job]
         {
+            const auto rate = targetRate.load();
             const auto reportFrom = [&job] (double from, double share)
             {
                 return [&job, from, share] (double fraction)
@@ -106,7 +107,7 @@ void PadLoader::start (Load& load)
             };
             try
             {
-                auto sample = decodeSample (formats, job->file, reportFrom (0.0, decodeShare));
+                auto sample = decodeSample (formats, job->file, reportFrom (0.0, decodeShare), rate);
                 if (sample != nullptr && job->mustMatch && ! job->print->sameFile (sample->print))
                     sample = nullptr;
                 if (sample != nullptr && settleLoudness (*sample, job->stored, reportFrom (decodeShare, 1.0 - decodeShare)))
@@ -137,6 +138,8 @@ void PadLoader::handleAsyncUpdate()
     if (onPlaced)
         for (const auto pad : placed)
             onPlaced (pad);
+    if (onLanded)
+        onLanded();
 }
 
 // Puts the load's finished files on their pads, in order; true when nothing is left of it.

@@ -77,8 +77,14 @@ public:
     std::optional<Fingerprint> pendingPresetPrint (int pad) const;
     bool isBusy() const { return ! loads.empty(); }
 
+    // Any thread: the rate files are converted to as they decode (the host's); 0, the default,
+    // leaves each at its own. A decode already past its start keeps the rate it began with.
+    void convertTo (double rate) noexcept { targetRate.store (rate); }
+
     // Told of each pad that received a file of an in-order load, after the pads changed.
     std::function<void (int pad)> onPlaced;
+    // Told after loads that were done were dealt with, whatever they did to the pads.
+    std::function<void()> onLanded;
 
 private:
     // Files heading for consecutive pads from `nextPad` (in order), or one file for one pad.
@@ -105,6 +111,7 @@ private:
     PadBank& pads;
     juce::CriticalSection& padsLock;
     std::list<Load> loads;
+    std::atomic<double> targetRate { 0.0 };
     // Declared last: it waits for the running decodes before anything they use goes.
     DecodePool::Jobs workers;
 

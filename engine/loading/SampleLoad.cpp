@@ -1,11 +1,23 @@
 #include "engine/loading/SampleLoad.h"
 
+#include "engine/decode/RateConversion.h"
+
 #include <atomic>
 
 namespace qn
 {
+namespace
+{
+std::atomic<uint64_t> lastSound { 0 };
+
+bool needsConverting (const Sample& sample, double rate)
+{
+    return rate > 0.0 && sample.sampleRate != rate;
+}
+} // namespace
+
 std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const juce::File& file,
-                                      const DecodeProgress& progress)
+                                      const DecodeProgress& progress, double rate)
 {
     // Stamped before reading: a file that changes while it is read is measured again next time.
     const auto stamp = FileStamp::of (file);
@@ -14,12 +26,35 @@ std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const j
     if (! decodeWholeFile (formats, file, sample->buffer, sample->sampleRate, progress))
         return nullptr;
     sample->stamp = stamp;
+    sample->sound = ++lastSound;
     if (print.has_value())
     {
         sample->print = *print;
         sample->print.frames = sample->frames();
     }
+    if (needsConverting (*sample, rate))
+    {
+        // Decoding has come to its end; converting only listens for a stop.
+        const DecodeProgress stopOnly = [&progress] (double) { return ! progress || progress (1.0); };
+        if (! convertRate (sample->buffer, sample->frames(), sample->sampleRate, rate, sample->buffer, stopOnly))
+            return nullptr;
+        sample->sampleRate = rate;
+    }
     return sample;
+}
+
+std::shared_ptr<Sample> convertedSample (const Sample& sample, double rate, const DecodeProgress& progress)
+{
+    auto converted = std::make_shared<Sample>();
+    if (! convertRate (sample.buffer, sample.frames(), sample.sampleRate, rate, converted->buffer, progress))
+        return nullptr;
+    converted->sampleRate = rate;
+    converted->stamp = sample.stamp;
+    converted->print = sample.print;
+    converted->sound = sample.sound;
+    if (const auto figures = sample.loudness.get())
+        converted->loudness.set (*figures);
+    return converted;
 }
 
 bool fitsSample (const std::optional<StoredLoudness>& stored, const Sample& sample)

@@ -14,9 +14,15 @@ namespace qn
 // A file's way to a pad: decoded, stamped with the file as it was read, then given its
 // loudness. Any thread but the audio thread.
 
-// The decoded sample, its loudness still to come; null when the file cannot be decoded.
+// The decoded sample, its loudness still to come, converted to `rate` where that is given and
+// the file's own is another; null when the file cannot be decoded or converted. Its print
+// counts the file's own frames, whatever the rate it was converted to.
 std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const juce::File& file,
-                                      const DecodeProgress& progress = {});
+                                      const DecodeProgress& progress = {}, double rate = 0.0);
+
+// The same sound at another rate: stamp, print and loudness (where measured) carried over;
+// null when it cannot be converted or `progress` stopped it.
+std::shared_ptr<Sample> convertedSample (const Sample& sample, double rate, const DecodeProgress& progress = {});
 
 // True when the stored measurement was made of this very file (same size and modification time).
 bool fitsSample (const std::optional<StoredLoudness>& stored, const Sample& sample);

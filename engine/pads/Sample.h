@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
+
 #include "engine/loudness/Loudness.h"
 #include "engine/relink/Fingerprint.h"
 
@@ -9,12 +11,16 @@ namespace qn
 {
 constexpr int numPads = 16;
 
-// A pad's decoded file: two channels at the file's own rate, followed by two zero frames so
-// that playback can interpolate past the last frame without a test.
+// A pad's decoded file: two channels at `sampleRate` (the host's, once converted; the file's
+// own until then), followed by two zero frames so that playback can interpolate past the last
+// frame without a test.
 struct Sample
 {
     juce::AudioBuffer<float> buffer;
     double sampleRate = 0.0;
+    // The decode the sound came from: a conversion to another rate keeps it, so that a voice
+    // sounding in one version goes on in the other.
+    uint64_t sound = 0;
     // The file as it was when it was read.
     FileStamp stamp;
     // The file's print, with the frames it decoded to; bytes negative when it could not be read.

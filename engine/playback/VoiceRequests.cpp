@@ -86,16 +86,24 @@ void Voices::followPads (PadBank& pads) noexcept QN_NONBLOCKING
     for (int32_t k = 0; k < changes.swapCount; ++k)
         std::swap (voices[(size_t) changes.swaps[(size_t) k].first], voices[(size_t) changes.swaps[(size_t) k].second]);
 
-    // A changed pad's voice goes on only if it still plays the sample the pad publishes now.
+    // A changed pad's voice goes on only if it still plays the sample the pad publishes now, or
+    // that sample is its sound at another rate: then from the same instant in it.
     for (size_t i = 0; i < (size_t) numPads; ++i)
     {
         auto& v = voices[i];
-        if (changes.changed[i] && v.sample != nullptr && v.sample.get() != changes.current[i])
+        if (! changes.changed[i] || v.sample == nullptr || v.sample.get() == changes.current[i])
+            continue;
+        std::shared_ptr<const Sample> now;
+        if (changes.current[i] != nullptr && pads.trySample ((int) i, now) && now.get() == changes.current[i]
+            && v.sample->sound != 0 && now->sound == v.sample->sound)
         {
-            v.playing = false;
-            v.fading = false;
-            v.sample.reset();
+            v.pos *= now->sampleRate / v.sample->sampleRate;
+            v.sample = std::move (now);
+            continue;
         }
+        v.playing = false;
+        v.fading = false;
+        v.sample.reset();
     }
 }
 

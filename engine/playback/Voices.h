@@ -101,7 +101,8 @@ public:
     void prepare (double rate, int maxBlock);
 
     // audio thread, in this order once per block:
-    // Moves voices with swapped pads; stops a voice whose pad no longer publishes its sample.
+    // Moves voices with swapped pads; stops a voice whose pad no longer publishes its sample,
+    // and moves one whose pad publishes its sound at another rate into it.
     void followPads (PadBank& pads) noexcept QN_NONBLOCKING;
     // Carries out the commands in the order they were made: starts, fades and stops voices.
     void takeRequests (PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;

@@ -24,6 +24,7 @@ PadsProcessor::PadsProcessor (const qn::SharedAccess& links)
       presets (qn::PresetLibrary::defaultFolder())
 {
     qn::registerAudioFormats (formats);
+    loader.onLanded = [this] { rateFollower.check(); };
 }
 
 PadsProcessor::~PadsProcessor()
@@ -54,6 +55,9 @@ bool PadsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void PadsProcessor::prepareToPlay (double rate, int maxBlock)
 {
+    // Files load at the host's rate from now on; those loaded before are converted.
+    loader.convertTo (rate);
+    rateFollower.follow (rate);
     voiceSet.prepare (rate, maxBlock);
     outputs.prepare (rate, parameterValues.mainDb(), parameterValues.speakerDb());
     measurement.prepare (rate);

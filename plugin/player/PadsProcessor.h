@@ -7,6 +7,7 @@
 #include "engine/control/MidiBindings.h"
 #include "engine/control/PadLights.h"
 #include "engine/loading/PadLoader.h"
+#include "engine/loading/RateFollower.h"
 #include "engine/measure/ClickMeasurement.h"
 #include "engine/pads/PadBank.h"
 #include "engine/relink/BackgroundTask.h"
@@ -86,7 +87,8 @@ public:
     // on, in order, as they are ready; a file that fails uses up no pad. Each pad keeps what it
     // holds, and plays it, until its new file is ready.
     void loadPadsInBackground (int firstPad, const juce::Array<juce::File>& files);
-    bool isLoading() const { return loader.isBusy(); }
+    // True while files are on their way to the pads, or being converted to the host's rate.
+    bool isLoading() const { return loader.isBusy() || rateFollower.isBusy(); }
     // Waits until the files loadPad took have been measured (an offline render, a test).
     void waitForMeasurements() { measuring.waitForAll(); }
     // Told, on the message thread, of each pad that received a file of loadPadsInBackground.
@@ -267,6 +269,7 @@ private:
     // save or restore the session from a thread of its own.
     juce::CriticalSection padsLock;
     qn::PadLoader loader { formats, padBank, padsLock };
+    qn::RateFollower rateFollower { padBank, padsLock };
     qn::Voices voiceSet;
     qn::DelayedOutputs outputs;
     qn::ClickMeasurement measurement;

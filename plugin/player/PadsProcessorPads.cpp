@@ -13,7 +13,7 @@ bool PadsProcessor::loadPad (int pad, const juce::File& file, const std::optiona
     if ((unsigned) pad >= (unsigned) numPads)
         return false;
 
-    auto sample = qn::decodeSample (formats, file);
+    auto sample = qn::decodeSample (formats, file, {}, rateFollower.rate());
     if (sample == nullptr)
         return false;
     // This thread may be the message thread: a measurement to make goes to the decode pool.

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "engine/decode/RateConversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <vector>
+
+// Files at another rate than the host's, heard through the player: a pure tone must come out as
+// that tone alone, at its level. Linear interpolation while playing left images of a 44.1 kHz
+// file's 10 kHz tone 21 dB down at 48 kHz, and of an 18 kHz one 7 dB down.
+namespace
+{
+using namespace qn::test;
+
+constexpr double pi = juce::MathConstants<double>::pi;
+
+void fft (std::vector<std::complex<double>>& x)
+{
+    const auto n = x.size();
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        auto bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (x[i], x[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1)
+    {
+        const auto step = std::polar (1.0, -2.0 * pi / (double) len);
+        for (size_t i = 0; i < n; i += len)
+        {
+            std::complex<double> w (1.0);
+            for (size_t k = 0; k < len / 2; ++k, w *= step)
+            {
+                const auto a = x[i + k];
+                const auto b = x[i + k + len / 2] * w;
+                x[i + k] = a + b;
+                x[i + k + len / 2] = a - b;
+            }
+        }
+    }
+}
+
+// The magnitude spectrum in dB under a seven-term Blackman-Harris window, whose side lobes lie
+// below -180 dB: anything the window itself leaks stays far under the 100 dB asked for.
+std::vector<double> spectrumDb (const float* samples, size_t n)
+{
+    static constexpr double a[] = { 0.27105140069342, 0.43329793923448, 0.21812299954311, 0.06592544638803,
+                                    0.01081174209837, 0.00077658482522, 0.00001388721735 };
+    std::vector<std::complex<double>> x (n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        double w = 0.0;
+        for (size_t k = 0; k < std::size (a); ++k)
+            w += (k % 2 == 0 ? 1.0 : -1.0) * a[k] * std::cos (2.0 * pi * (double) k * (double) i / (double) n);
+        x[i] = w * (double) samples[i];
+    }
+    fft (x);
+    std::vector<double> db (n / 2);
+    for (size_t i = 0; i < n / 2; ++i)
+        db[i] = 20.0 * std::log10 (std::abs (x[i]) + 1e-30);
+    return db;
+}
+
+TEST (RateConversion, TonesComeOutFlatAndAloneThroughThePlayer)
+{
+    struct Case
+    {
+        double fileRate;
+        double hostRate;
+    };
+    const Case cases[] = { { 44100.0, 48000.0 }, { 48000.0, 44100.0 } };
+    const double tones[] = { 100.0, 1000.0, 10000.0, 18000.0, 20000.0 };
+    constexpr size_t fftFrames = 1 << 16;
+    for (const auto& c : cases)
+        for (const auto hz : tones)
+        {
+            SCOPED_TRACE (juce::String (hz) + " Hz, a " + juce::String (c.fileRate) + " Hz file at "
+                          + juce::String (c.hostRate) + " Hz");
+            Harness h (512, c.hostRate);
+            const auto rate = c.fileRate;
+            ASSERT_TRUE (h.load (0, rate, (int64_t) (3 * rate), [hz, rate] (int, int64_t f)
+                                 { return (float) (0.5 * std::sin (2.0 * pi * hz * (double) f / rate)); }));
+            h.processor.triggerPad (0);
+            h.run ((int) (2.5 * c.hostRate));
+
+            // One second from half a second in: far from both ends of the file.
+            const auto* second = h.speakerLeft.data() + (size_t) (0.5 * c.hostRate);
+            double sum = 0.0;
+            for (size_t i = 0; i < (size_t) c.hostRate; ++i)
+                sum += (double) second[i] * (double) second[i];
+            const auto levelDb = 20.0 * std::log10 (std::sqrt (2.0 * sum / c.hostRate) / 0.5);
+            EXPECT_NEAR (levelDb, 0.0, 0.1) << "the tone's level against the file's";
+
+            const auto db = spectrumDb (second, fftFrames);
+            const auto toneBin = (size_t) std::llround (hz * (double) fftFrames / c.hostRate);
+            const auto peak = *std::max_element (db.begin() + (long) toneBin - 2, db.begin() + (long) toneBin + 3);
+            // The window's main lobe is seven bins wide on each side of the tone.
+            double worst = -1000.0;
+            size_t worstBin = 0;
+            for (size_t i = 0; i < db.size(); ++i)
+                if ((i + 10 < toneBin || i > toneBin + 10) && db[i] > worst)
+                {
+                    worst = db[i];
+                    worstBin = i;
+                }
+            EXPECT_LT (worst - peak, -100.0) << "strongest other component at "
+                                              << (double) worstBin * c.hostRate / (double) fftFrames << " Hz";
+        }
+}
+
+// The converter on its own: lengths, the two spare frames, no delay, and refusals.
+TEST (RateConversion, KeepsTimeAndRefusesWhatItCannotConvert)
+{
+    juce::AudioBuffer<float> in (2, 44102);
+    in.clear();
+    // An impulse in the middle of a silent second: the converted one peaks at the same instant.
+    in.setSample (0, 22050, 1.0f);
+    in.setSample (1, 22050, 1.0f);
+    juce::AudioBuffer<float> out;
+    ASSERT_TRUE (qn::convertRate (in, 44100, 44100.0, 48000.0, out));
+    EXPECT_EQ (out.getNumSamples(), 48000 + 2);
+    EXPECT_EQ (out.getSample (0, 48000), 0.0f);
+    EXPECT_EQ (out.getSample (1, 48001), 0.0f);
+    const auto* left = out.getReadPointer (0);
+    const auto peakAt = std::max_element (left, left + 48000, [] (float a, float b) { return std::abs (a) < std::abs (b); }) - left;
+    EXPECT_EQ (peakAt, 24000);
+
+    struct Refusal
+    {
+        const char* what;
+        int frames;
+        double from;
+        double to;
+    };
+    const Refusal refusals[] = { { "no rate", 44100, 0.0, 48000.0 },
+                                 { "a negative rate", 44100, 44100.0, -1.0 },
+                                 { "a rate past any file's", 44100, 44100.0, 1e9 },
+                                 { "not a number", 44100, std::nan (""), 48000.0 },
+                                 { "more frames than the buffer", 50000, 44100.0, 48000.0 } };
+    for (const auto& r : refusals)
+    {
+        juce::AudioBuffer<float> untouched (1, 3);
+        EXPECT_FALSE (qn::convertRate (in, r.frames, r.from, r.to, untouched)) << r.what;
+        EXPECT_EQ (untouched.getNumSamples(), 3) << r.what;
+    }
+
+    // A stop asked for leaves the output as it was.
+    juce::AudioBuffer<float> stopped (1, 3);
+    EXPECT_FALSE (qn::convertRate (in, 44100, 44100.0, 48000.0, stopped, [] (double) { return false; }));
+    EXPECT_EQ (stopped.getNumSamples(), 3);
+
+    // Nothing at all converts to nothing, with its spare frames.
+    juce::AudioBuffer<float> empty;
+    ASSERT_TRUE (qn::convertRate (in, 0, 44100.0, 48000.0, empty));
+    EXPECT_EQ (empty.getNumSamples(), 2);
+}
+} // namespace

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
+#include "Spectrum.h"
 #include "engine/decode/RateConversion.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <vector>
 
 // Files at another rate than the host's, heard through the player: a pure tone must come out as
@@ -16,56 +16,6 @@ namespace
 using namespace qn::test;
 
 constexpr double pi = juce::MathConstants<double>::pi;
-
-void fft (std::vector<std::complex<double>>& x)
-{
-    const auto n = x.size();
-    for (size_t i = 1, j = 0; i < n; ++i)
-    {
-        auto bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap (x[i], x[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1)
-    {
-        const auto step = std::polar (1.0, -2.0 * pi / (double) len);
-        for (size_t i = 0; i < n; i += len)
-        {
-            std::complex<double> w (1.0);
-            for (size_t k = 0; k < len / 2; ++k, w *= step)
-            {
-                const auto a = x[i + k];
-                const auto b = x[i + k + len / 2] * w;
-                x[i + k] = a + b;
-                x[i + k + len / 2] = a - b;
-            }
-        }
-    }
-}
-
-// The magnitude spectrum in dB under a seven-term Blackman-Harris window, whose side lobes lie
-// below -180 dB: anything the window itself leaks stays far under the 100 dB asked for.
-std::vector<double> spectrumDb (const float* samples, size_t n)
-{
-    static constexpr double a[] = { 0.27105140069342, 0.43329793923448, 0.21812299954311, 0.06592544638803,
-                                    0.01081174209837, 0.00077658482522, 0.00001388721735 };
-    std::vector<std::complex<double>> x (n);
-    for (size_t i = 0; i < n; ++i)
-    {
-        double w = 0.0;
-        for (size_t k = 0; k < std::size (a); ++k)
-            w += (k % 2 == 0 ? 1.0 : -1.0) * a[k] * std::cos (2.0 * pi * (double) k * (double) i / (double) n);
-        x[i] = w * (double) samples[i];
-    }
-    fft (x);
-    std::vector<double> db (n / 2);
-    for (size_t i = 0; i < n / 2; ++i)
-        db[i] = 20.0 * std::log10 (std::abs (x[i]) + 1e-30);
-    return db;
-}
 
 TEST (RateConversion, TonesComeOutFlatAndAloneThroughThePlayer)
 {
@@ -97,20 +47,10 @@ TEST (RateConversion, TonesComeOutFlatAndAloneThroughThePlayer)
             const auto levelDb = 20.0 * std::log10 (std::sqrt (2.0 * sum / c.hostRate) / 0.5);
             EXPECT_NEAR (levelDb, 0.0, 0.1) << "the tone's level against the file's";
 
-            const auto db = spectrumDb (second, fftFrames);
             const auto toneBin = (size_t) std::llround (hz * (double) fftFrames / c.hostRate);
-            const auto peak = *std::max_element (db.begin() + (long) toneBin - 2, db.begin() + (long) toneBin + 3);
-            // The window's main lobe is seven bins wide on each side of the tone.
-            double worst = -1000.0;
-            size_t worstBin = 0;
-            for (size_t i = 0; i < db.size(); ++i)
-                if ((i + 10 < toneBin || i > toneBin + 10) && db[i] > worst)
-                {
-                    worst = db[i];
-                    worstBin = i;
-                }
-            EXPECT_LT (worst - peak, -100.0) << "strongest other component at "
-                                              << (double) worstBin * c.hostRate / (double) fftFrames << " Hz";
+            const auto others = strongestBesides (spectrumDb (second, fftFrames), toneBin);
+            EXPECT_LT (others.belowTone, -100.0) << "strongest other component at "
+                                                 << (double) others.bin * c.hostRate / (double) fftFrames << " Hz";
         }
 }
 

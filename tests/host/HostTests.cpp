@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+#include <functional>
+
+#include "../Spectrum.h"
 #include "../StateBlob.h"
 #include "PluginFormats.h"
 
@@ -112,11 +116,9 @@ Render playPadOne (juce::AudioPluginInstance& plugin, int frames)
     return render;
 }
 
-// A ramp, so that every frame tells where it came from: a 32-bit float WAV, written by hand
-// so that this host program needs no codecs of its own.
-juce::File writeRamp (const juce::File& file)
+// A 32-bit float stereo WAV, written by hand so that this host program needs no codecs of its own.
+juce::File writeFloatWav (const juce::File& file, int rate, int frames, const std::function<float (int)>& value)
 {
-    constexpr int frames = 4800;
     juce::MemoryOutputStream out;
     const auto dataBytes = frames * 2 * 4;
     out.write ("RIFF", 4);
@@ -125,17 +127,23 @@ juce::File writeRamp (const juce::File& file)
     out.writeInt (16);
     out.writeShort (3);  // IEEE float
     out.writeShort (2);
-    out.writeInt (48000);
-    out.writeInt (48000 * 8);
+    out.writeInt (rate);
+    out.writeInt (rate * 8);
     out.writeShort (8);
     out.writeShort (32);
     out.write ("data", 4);
     out.writeInt (dataBytes);
     for (int k = 0; k < frames; ++k)
         for (int c = 0; c < 2; ++c)
-            out.writeFloat ((float) (k + 1) / 8192.0f);
+            out.writeFloat (value (k));
     file.replaceWithData (out.getData(), out.getDataSize());
     return file;
+}
+
+// A ramp, so that every frame tells where it came from.
+juce::File writeRamp (const juce::File& file)
+{
+    return writeFloatWav (file, 48000, 4800, [] (int k) { return (float) (k + 1) / 8192.0f; });
 }
 
 void expectPadOneWithMainLate (const Render& r, int lateBy)
@@ -177,6 +185,65 @@ TEST_P (BuiltPlugin, RestoresAStateAndPlaysItsPadThroughBothOutputs)
     ASSERT_NE (fresh, nullptr);
     fresh->setStateInformation (saved.getData(), (int) saved.getSize());
     expectPadOneWithMainLate (playPadOne (*fresh, 8192), 960);
+    folder.deleteRecursively();
+}
+
+// A 44.1 kHz file in a 48 kHz host: its 18 kHz tone comes out alone, every image and alias more
+// than 100 dB down, whether the session was restored after the host prepared (the file is
+// converted as it loads) or before (it plays at once, and is converted in the background).
+TEST_P (BuiltPlugin, PlaysAFileAtAnotherRateAsItsToneAlone)
+{
+    const auto folder = juce::File::createTempFile ("qn-host");
+    folder.createDirectory();
+    constexpr double pi = 3.14159265358979323846;
+    // 1.8 s, so that each render of 2 s below starts the pad afresh.
+    const auto tone = writeFloatWav (folder.getChildFile ("tone.wav"), 44100, 79380, [] (int k)
+                                     { return (float) (0.5 * std::sin (2.0 * pi * 18000.0 * k / 44100.0)); });
+    for (const bool preparedFirst : { true, false })
+    {
+        SCOPED_TRACE (preparedFirst ? "restored after the host prepared" : "restored before");
+        auto plugin = load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        const auto state = GetParam().hostState (*plugin, qn::test::stateBlob ("<QNPads file1=\"" + tone.getFullPathName() + "\"/>"));
+        if (preparedFirst)
+            plugin->prepareToPlay (48000.0, 512);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        if (! preparedFirst)
+            plugin->prepareToPlay (48000.0, 512);
+
+        // Pad 1 from its start, as often as it takes the conversion to land (once when it
+        // landed before the first block), 30 s at most.
+        constexpr size_t fftFrames = 1 << 16;
+        const auto toneBin = (size_t) std::llround (18000.0 * (double) fftFrames / 48000.0);
+        juce::AudioBuffer<float> buffer (plugin->getTotalNumOutputChannels(), 512);
+        qn::test::OtherComponents others { 0.0, 0 };
+        int renders = 0;
+        const auto giveUp = juce::Time::getMillisecondCounter() + 30'000;
+        while (others.belowTone > -100.0 && juce::Time::getMillisecondCounter() < giveUp)
+        {
+            ++renders;
+            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            std::vector<float> speaker;
+            for (int done = 0; done < 96000; done += 512)
+            {
+                juce::MidiBuffer midi;
+                if (done == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+                buffer.clear();
+                plugin->processBlock (buffer, midi);
+                speaker.insert (speaker.end(), buffer.getReadPointer (2), buffer.getReadPointer (2) + 512);
+            }
+            // A quarter of a second in, far from the file's ends.
+            others = qn::test::strongestBesides (qn::test::spectrumDb (speaker.data() + 12000, fftFrames), toneBin);
+        }
+        EXPECT_LT (others.belowTone, -100.0) << "strongest other component at "
+                                             << (double) others.bin * 48000.0 / (double) fftFrames << " Hz";
+        if (preparedFirst)
+        {
+            EXPECT_EQ (renders, 1) << "converted as it loaded";
+        }
+        plugin->releaseResources();
+    }
     folder.deleteRecursively();
 }
 

@@ -2,6 +2,8 @@
 #include "engine/playback/InterpolatedMix.h"
 #include "engine/playback/Voices.h"
 
+#include <cmath>
+
 namespace qn
 {
 namespace
@@ -63,6 +65,14 @@ void prefetchNextChunk (const Stream& s, double pos, int numFrames) noexcept
         __builtin_prefetch (s.left + i);
         __builtin_prefetch (s.right + i);
     }
+}
+
+// A voice at the host's rate (its file converted as it loaded) on a whole frame reads its
+// frames as they are. The interpolation would give the same sums: a fraction of zero adds
+// nothing to a frame.
+bool readsWholeFrames (const Voice& v, const Stream& s) noexcept
+{
+    return s.ratio == 1.0 && v.pos == std::floor (v.pos);
 }
 
 float steadyAmplitude (const Voice& v) noexcept
@@ -178,7 +188,14 @@ void mixChunk (std::array<Voice, numPads>& voices, const std::array<Stream, numP
     {
         auto& v = voices[j];
         const auto& s = streams[j];
-        if (inside[j])
+        if (inside[j] && readsWholeFrames (v, s))
+        {
+            const auto first = (int64_t) v.pos;
+            juce::FloatVectorOperations::addWithMultiply (mixLeft, s.left + first, steadyAmplitude (v), numFrames);
+            juce::FloatVectorOperations::addWithMultiply (mixRight, s.right + first, steadyAmplitude (v), numFrames);
+            v.pos = pos[j];
+        }
+        else if (inside[j])
         {
             mixInterpolated (positions.data() + j, s.left, s.right, mixLeft, mixRight, numFrames,
                                  steadyAmplitude (v));

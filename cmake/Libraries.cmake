@@ -80,6 +80,7 @@ set(QN_ENGINE_SOURCES
     engine/decode/AudioFormats.cpp
     engine/decode/ChannelFold.cpp
     engine/decode/ChunkReader.cpp
+    engine/decode/HugePages.cpp
     engine/decode/Mp3Format.cpp
     engine/decode/RateConversion.cpp
     engine/decode/SampleDecoder.cpp

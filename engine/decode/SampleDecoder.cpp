@@ -1,6 +1,7 @@
 #include "engine/decode/SampleDecoder.h"
 
 #include "engine/decode/ChannelFold.h"
+#include "engine/decode/HugePages.h"
 #include "engine/loading/DecodePool.h"
 #include "engine/loading/SharedProgress.h"
 #include "engine/state/PlainFile.h"
@@ -61,22 +62,6 @@ bool plausible (const juce::AudioFormatReader& reader)
 {
     return std::isfinite (reader.sampleRate) && reader.sampleRate >= minSampleRate
            && reader.sampleRate <= maxSampleRate && reader.numChannels >= 1 && reader.numChannels <= maxChannels;
-}
-
-// Long samples fill hundreds of megabytes of fresh memory; in huge pages the kernel takes
-// one fault per 2 MB instead of one per 4 kB.
-void preferHugePages (juce::AudioBuffer<float>& buffer)
-{
-   #if defined(__linux__)
-    const auto page = (uintptr_t) ::sysconf (_SC_PAGESIZE);
-    const auto first = (uintptr_t) buffer.getWritePointer (0);
-    const auto end = (uintptr_t) (buffer.getWritePointer (1) + buffer.getNumSamples());
-    const auto start = (first + page - 1) & ~(page - 1);
-    if (end > start + page)
-        ::madvise ((void*) start, (end - start) & ~(page - 1), MADV_HUGEPAGE);
-   #else
-    juce::ignoreUnused (buffer);
-   #endif
 }
 
 using Progress = SharedProgress;

@@ -157,3 +157,70 @@ TEST (HostChanges, AnOfflineRenderHoldsNoSlotAndStartsNoMeasurement)
     EXPECT_NE (trigger->active[2], 0);
 }
 } // namespace
+
+namespace
+{
+// The pads change while their sounds are being converted to a new host rate: whatever the
+// operator did last is what the pads hold afterwards, each sound at the new rate, and a
+// conversion that finishes late never lands over it.
+TEST (HostChanges, PadsChangedWhileTheyConvertKeepWhatTheOperatorDid)
+{
+    enum class Change { clear, swap, loadAnother };
+    struct Case
+    {
+        const char* what;
+        Change change;
+        juce::String pad1, pad2;
+    };
+    const Case cases[] = { { "pad 1 cleared", Change::clear, "", "b" },
+                           { "pads 1 and 2 swapped", Change::swap, "b", "a" },
+                           { "another file loaded on pad 1", Change::loadAnother, "c", "b" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h (512, 48000.0);
+        // A minute each: long enough to be converting still when the change comes.
+        const auto a = writeAudio (h.temp.file ("a.wav"), Codec::wav, 44100.0, 2, 44100 * 60, tone);
+        const auto b = writeAudio (h.temp.file ("b.wav"), Codec::wav, 44100.0, 2, 44100 * 60, tone);
+        ASSERT_TRUE (h.processor.loadPad (0, a));
+        ASSERT_TRUE (h.processor.loadPad (1, b));
+        const auto printOf = [&h] (int pad) { return h.processor.pads().sample (pad)->print; };
+        const auto printA = printOf (0);
+        const auto printB = printOf (1);
+
+        h.processor.prepareToPlay (96000.0, 512);
+        // The conversions start; the change comes while they run (or, on a fast machine,
+        // just after they landed: the outcome must be the same).
+        pumpMessages();
+        switch (c.change)
+        {
+            case Change::clear: h.processor.clearPad (0); break;
+            case Change::swap: h.processor.swapPads (0, 1); break;
+            case Change::loadAnother:
+                ASSERT_TRUE (h.processor.loadPad (0, writeAudio (h.temp.file ("c.wav"), Codec::wav, 44100.0, 2, 44100, tone)));
+                break;
+        }
+        finishLoads (h.processor);
+
+        const juce::String expected[] = { c.pad1, c.pad2 };
+        for (int pad = 0; pad < 2; ++pad)
+        {
+            SCOPED_TRACE ("pad " + juce::String (pad + 1));
+            EXPECT_EQ (h.processor.pads().content (pad).name, expected[pad]);
+            const auto sample = h.processor.pads().sample (pad);
+            if (expected[pad].isEmpty())
+            {
+                EXPECT_TRUE (sample == nullptr) << "a conversion landed on the cleared pad";
+                continue;
+            }
+            ASSERT_NE (sample, nullptr);
+            EXPECT_EQ (sample->sampleRate, 96000.0);
+            if (expected[pad] != "c")
+            {
+                EXPECT_TRUE (sample->print.sameFile (expected[pad] == "a" ? printA : printB));
+            }
+            EXPECT_EQ (sample->frames(), expected[pad] == "c" ? 96000 : 96000 * 60);
+        }
+    }
+}
+} // namespace

@@ -27,24 +27,15 @@ from selenium.webdriver.common.actions.interaction import POINTER_TOUCH
 from selenium.webdriver.common.actions.pointer_input import PointerInput
 from selenium.webdriver.common.by import By
 
+import app_test
 from phone_browser import browser, fail, wait_for
 
 
 def start_xvfb(processes):
-    for n in range(100, 200):
-        if os.path.exists(f"/tmp/.X{n}-lock"):
-            continue
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(200):
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                processes.append(xvfb)
-                return f":{n}"
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.1)
-        xvfb.kill()
-    fail("no X server could be started")
+    display = app_test.start_xvfb(processes)
+    if display is None:
+        fail("no X server could be started")
+    return display
 
 
 def saved_state(settings_file):
@@ -227,22 +218,10 @@ def check_app(app, renders, scratch, settings, processes):
     processes.append(subprocess.Popen([app], env=env, stdout=log, stderr=log))
 
     def window():
-        found = subprocess.run(["xdotool", "search", "--name", "^QN Vorrel$"], env=env, capture_output=True,
-                               text=True, check=False).stdout.split()
-        for candidate in found:
-            shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", candidate], env=env, capture_output=True,
-                                   text=True, check=False).stdout
-            geometry = dict(line.split("=") for line in shell.split())
-            if int(geometry.get("HEIGHT", 0)) >= 768:
-                return {k: int(v) for k, v in geometry.items()}
-        return None
+        return app_test.app_window(env)
 
     def settled():
-        # The window opens at the screen's corner and is then centred, later on a busy machine:
-        # where it stands still for half a second, it stays.
-        first = window()
-        time.sleep(0.5)
-        return first if first is not None and first == window() else None
+        return app_test.settled_window(env)
 
     def click_remote():
         # REMOTE lies at (24, 262, 70, 26) in the pads' editor, at the window's foot; where
@@ -295,13 +274,7 @@ def main():
         else:
             check_plugin(target, program, renders, scratch, processes)
     finally:
-        for process in reversed(processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+        app_test.stop_all(processes)
         shutil.rmtree(scratch, ignore_errors=True)
 
 

@@ -18,6 +18,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+import app_test  # noqa: E402
+
 WINE = "/usr/lib/wine/wine64"
 RATE = 48000
 # A device with four outputs, as Wine's WASAPI names them: Main on 1-2, Speaker on 3-4.
@@ -50,24 +53,6 @@ def wait_for(what, seconds, condition, scratch):
             return result
         time.sleep(0.2)
     fail(f"{what}: not within {seconds} s", scratch)
-
-
-def start_xvfb(processes):
-    # From :100 up: the framework connects to :0 when DISPLAY is not set.
-    for n in range(100, 200):
-        if os.path.exists(f"/tmp/.X{n}-lock"):
-            continue
-        xvfb = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                processes.append(xvfb)
-                return f":{n}"
-            if xvfb.poll() is not None:
-                break
-            time.sleep(0.1)
-        xvfb.kill()
-    fail("no X server could be started")
 
 
 def windows_path(path):
@@ -122,7 +107,10 @@ def main():
             env=env, stdout=pulse_log, stderr=pulse_log))
         wait_for("the PulseAudio server", 30, lambda: subprocess.run(
             ["pactl", "info"], env=env, capture_output=True, check=False).returncode == 0, scratch)
-        env["DISPLAY"] = start_xvfb(processes)
+        display = app_test.start_xvfb(processes)
+        if display is None:
+            fail("no X server could be started", scratch)
+        env["DISPLAY"] = display
 
         # A Wine of the test's own with its X11 and PulseAudio drivers.
         subprocess.run([WINE, "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/d", "pulse", "/f"],
@@ -137,21 +125,9 @@ def main():
         app_log = open(os.path.join(scratch, "app.log"), "w")
         processes.append(subprocess.Popen([WINE, app], env=env, stdout=app_log, stderr=app_log))
 
-        def window():
-            found = subprocess.run(["xdotool", "search", "--name", "^QN Vorrel$"], env=env, capture_output=True,
-                                   text=True, check=False).stdout.split()
-            for candidate in found:
-                shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", candidate], env=env,
-                                       capture_output=True, text=True, check=False).stdout
-                geometry = dict(line.split("=") for line in shell.split())
-                if int(geometry.get("HEIGHT", 0)) >= 742:
-                    return {k: int(v) for k, v in geometry.items()}
-            return None
-
+        # Wine's window holds the editor (742 high) under the framework's title bar.
         def settled():
-            first = window()
-            time.sleep(0.5)
-            return first if first is not None and first == window() else None
+            return app_test.settled_window(env, min_height=742)
 
         geometry = wait_for("the app's window", 120, settled, scratch)
         left, top = geometry["X"], geometry["Y"] + geometry["HEIGHT"] - 742
@@ -235,12 +211,7 @@ def main():
         print(f"REMOTE served the page to curl on port {port}, and refused it without the token")
     finally:
         subprocess.run(["wineserver", "-k"], env=env, check=False)
-        for process in reversed(processes):
-            process.terminate()
-            try:
-                process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        app_test.stop_all(processes)
         shutil.rmtree(scratch, ignore_errors=True)
 
 

@@ -26,14 +26,18 @@ TEST (HostChanges, APadSoundingThroughARateAndBlockChangeGoesOnAtTheRightPitch)
     {
         double rate;
         int block;
+        // Frames played at 48 kHz before the change: half a second is a whole number of frames
+        // at every rate; a frame more is not, and the voice then goes on at the nearest frame.
+        int played;
     };
-    const Case cases[] = { { 44100.0, 64 }, { 96000.0, 1 }, { 48000.0, 8192 }, { 22050.0, 100 } };
-    // Half a second of the file at 48 kHz, in blocks of 480: at every rate above a whole number of frames.
-    constexpr int playedFrames = 24000;
+    const Case cases[] = { { 44100.0, 64, 24000 }, { 96000.0, 1, 24000 }, { 48000.0, 8192, 24000 },
+                           { 22050.0, 100, 24000 }, { 44100.0, 64, 24001 } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.rate) + " Hz, blocks of " + juce::String (c.block));
-        Harness changed (480, 48000.0);
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, blocks of " + juce::String (c.block) + ", after "
+                      + juce::String (c.played) + " frames");
+        const auto playedFrames = c.played;
+        Harness changed (1, 48000.0);
         ASSERT_TRUE (changed.load (0, 48000.0, 96000, tone));
         changed.processor.triggerPad (0);
         changed.run (playedFrames);
@@ -67,7 +71,8 @@ TEST (HostChanges, APadSoundingThroughARateAndBlockChangeGoesOnAtTheRightPitch)
             return worst;
         };
         const auto hostRateIsFiles = c.rate == 48000.0;
-        EXPECT_LT (worstIn (0, bridged), hostRateIsFiles ? 1e-6f : 5e-3f);
+        // A tenth of a frame apart at most, on top of the interpolation's own error.
+        EXPECT_LT (worstIn (0, bridged), hostRateIsFiles ? 1e-6f : 1e-2f);
         EXPECT_LT (worstIn (bridged, changed.speakerLeft.size()), 1e-5f);
         // And it is the tone: 1 kHz at the new rate, two hundred periods in two tenths of a second.
         int rises = 0;

@@ -123,7 +123,7 @@ bool PadBank::takeChanges (PadChanges& changes) noexcept QN_NONBLOCKING
     {
         changes.changed[i] = takeRequest (changed[i]);
         if (changes.changed[i])
-            changes.current[i] = samples[i].get();
+            changes.current[i] = samples[i];
     }
     return true;
 }

@@ -38,8 +38,9 @@ struct PadChanges
     int32_t swapCount = 0;
     // Pads whose sample was replaced or removed since the last block.
     std::array<bool, numPads> changed;
-    // The sample each changed pad publishes now; only compared, never read through.
-    std::array<const Sample*, numPads> current;
+    // The sample each changed pad publishes now, held so that a voice may go on in it (never
+    // its last holder: the release pool keeps every published sample).
+    std::array<std::shared_ptr<const Sample>, numPads> current;
 };
 
 // The sixteen pads' contents and the samples they publish to the audio thread.

@@ -75,6 +75,17 @@ bool readsWholeFrames (const Voice& v, const Stream& s) noexcept
     return s.ratio == 1.0 && v.pos == std::floor (v.pos);
 }
 
+// A plain loop, built without fused multiply-adds like the interpolating paths, so that the
+// sums are theirs on every platform; the compiler vectorises it.
+void mixWholeFrames (const float* left, const float* right, float* outLeft, float* outRight, int numFrames, float a) noexcept
+{
+    for (int k = 0; k < numFrames; ++k)
+    {
+        outLeft[k] += a * left[k];
+        outRight[k] += a * right[k];
+    }
+}
+
 float steadyAmplitude (const Voice& v) noexcept
 {
     return v.gain * (v.fadeAll ? v.level * v.level : v.level);
@@ -190,9 +201,8 @@ void mixChunk (std::array<Voice, numPads>& voices, const std::array<Stream, numP
         const auto& s = streams[j];
         if (inside[j] && readsWholeFrames (v, s))
         {
-            const auto first = (int64_t) v.pos;
-            juce::FloatVectorOperations::addWithMultiply (mixLeft, s.left + first, steadyAmplitude (v), numFrames);
-            juce::FloatVectorOperations::addWithMultiply (mixRight, s.right + first, steadyAmplitude (v), numFrames);
+            mixWholeFrames (s.left + (int64_t) v.pos, s.right + (int64_t) v.pos, mixLeft, mixRight, numFrames,
+                            steadyAmplitude (v));
             v.pos = pos[j];
         }
         else if (inside[j])

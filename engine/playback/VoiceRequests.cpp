@@ -2,6 +2,7 @@
 #include "engine/playback/Voices.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qn
 {
@@ -87,17 +88,17 @@ void Voices::followPads (PadBank& pads) noexcept QN_NONBLOCKING
         std::swap (voices[(size_t) changes.swaps[(size_t) k].first], voices[(size_t) changes.swaps[(size_t) k].second]);
 
     // A changed pad's voice goes on only if it still plays the sample the pad publishes now, or
-    // that sample is its sound at another rate: then from the same instant in it.
+    // that sample is its sound at another rate: then from the same instant in it, on the nearest
+    // whole frame, so that a voice at the host's rate reads its frames as they are.
     for (size_t i = 0; i < (size_t) numPads; ++i)
     {
         auto& v = voices[i];
-        if (! changes.changed[i] || v.sample == nullptr || v.sample.get() == changes.current[i])
+        auto& now = changes.current[i];
+        if (! changes.changed[i] || v.sample == nullptr || v.sample == now)
             continue;
-        std::shared_ptr<const Sample> now;
-        if (changes.current[i] != nullptr && pads.trySample ((int) i, now) && now.get() == changes.current[i]
-            && v.sample->sound != 0 && now->sound == v.sample->sound)
+        if (now != nullptr && v.sample->sound != 0 && now->sound == v.sample->sound)
         {
-            v.pos *= now->sampleRate / v.sample->sampleRate;
+            v.pos = std::round (v.pos * now->sampleRate / v.sample->sampleRate);
             v.sample = std::move (now);
             continue;
         }

@@ -34,11 +34,20 @@ std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const j
     }
     if (needsConverting (*sample, rate))
     {
-        // Decoding has come to its end; converting only listens for a stop.
-        const DecodeProgress stopOnly = [&progress] (double) { return ! progress || progress (1.0); };
-        if (! convertRate (sample->buffer, sample->frames(), sample->sampleRate, rate, sample->buffer, stopOnly))
+        // Decoding has come to its end; converting only listens for a stop. A file that cannot
+        // be converted (the memory for both at once cannot be had) still plays, at its own rate.
+        // Told from both channels' threads.
+        std::atomic<bool> stopped { false };
+        const DecodeProgress stopOnly = [&progress, &stopped] (double)
+        {
+            if (progress && ! progress (1.0))
+                stopped.store (true);
+            return ! stopped.load();
+        };
+        if (convertRate (sample->buffer, sample->frames(), sample->sampleRate, rate, sample->buffer, stopOnly))
+            sample->sampleRate = rate;
+        else if (stopped.load())
             return nullptr;
-        sample->sampleRate = rate;
     }
     return sample;
 }

@@ -15,8 +15,9 @@ namespace qn
 // loudness. Any thread but the audio thread.
 
 // The decoded sample, its loudness still to come, converted to `rate` where that is given and
-// the file's own is another; null when the file cannot be decoded or converted. Its print
-// counts the file's own frames, whatever the rate it was converted to.
+// the file's own is another (at its own rate still when it cannot be converted); null when
+// the file cannot be decoded or `progress` stopped it. Its print counts the file's own frames,
+// whatever the rate it was converted to.
 std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const juce::File& file,
                                       const DecodeProgress& progress = {}, double rate = 0.0);
 

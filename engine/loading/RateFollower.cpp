@@ -2,6 +2,8 @@
 
 #include "engine/loading/SampleLoad.h"
 
+#include <algorithm>
+
 namespace qn
 {
 RateFollower::RateFollower (PadBank& p, juce::CriticalSection& lock)
@@ -15,8 +17,7 @@ RateFollower::~RateFollower()
     cancelPendingUpdate();
     stopTimer();
     for (auto& job : jobs)
-        if (job != nullptr)
-            job->cancelled.store (true);
+        job->cancelled.store (true);
 }
 
 void RateFollower::follow (double rate)
@@ -27,12 +28,21 @@ void RateFollower::follow (double rate)
 
 bool RateFollower::isBusy() const
 {
-    if (isUpdatePending())
-        return true;
-    for (const auto& job : jobs)
-        if (job != nullptr)
-            return true;
-    return false;
+    return isUpdatePending() || ! jobs.empty();
+}
+
+int RateFollower::padHolding (const std::shared_ptr<const Sample>& sample) const
+{
+    for (int pad = 0; pad < numPads; ++pad)
+        if (pads.sample (pad) == sample)
+            return pad;
+    return -1;
+}
+
+bool RateFollower::converting (const std::shared_ptr<const Sample>& sample) const
+{
+    return std::any_of (jobs.begin(), jobs.end(), [&sample] (const auto& job)
+                        { return job->from == sample && ! job->cancelled.load(); });
 }
 
 void RateFollower::check()
@@ -41,36 +51,38 @@ void RateFollower::check()
     if (rate <= 0.0)
         return;
     const juce::ScopedLock hold (padsLock);
+    // A conversion of a sound no pad holds any more, or to a rate gone by, is given up.
+    for (auto& job : jobs)
+        if (job->rate != rate || padHolding (job->from) < 0)
+            job->cancelled.store (true);
     for (int pad = 0; pad < numPads; ++pad)
     {
         auto sample = pads.sample (pad);
-        auto& job = jobs[(size_t) pad];
-        // A conversion for a sound the pad no longer holds, or to a rate gone by, is given up;
-        // the pad's sound is converted again once it has stopped.
-        if (job != nullptr && (job->from != sample || job->rate != rate))
-            job->cancelled.store (true);
-        const auto triedBefore = failed[(size_t) pad].lock() == sample && failedRate[(size_t) pad] == rate;
-        if (job == nullptr && sample != nullptr && sample->sampleRate != rate && ! triedBefore)
-            start (pad, std::move (sample), rate);
+        if (sample == nullptr || sample->sampleRate == rate || converting (sample))
+            continue;
+        const auto failedBefore = std::any_of (failed.begin(), failed.end(), [&] (const Failure& f)
+                                               { return f.rate == rate && f.sample.lock() == sample; });
+        if (failedBefore)
+            continue;
+        start (std::move (sample), rate);
     }
 }
 
-void RateFollower::start (int pad, std::shared_ptr<const Sample> sample, double rate)
+void RateFollower::start (std::shared_ptr<const Sample> sample, double rate)
 {
     auto job = std::make_shared<Job>();
     job->from = std::move (sample);
     job->rate = rate;
-    jobs[(size_t) pad] = job;
+    jobs.push_back (job);
     workers.add ([this, job]
     {
+        const auto keepGoing = [&job] (double) { return ! job->cancelled.load (std::memory_order_relaxed); };
         try
         {
-            auto converted = convertedSample (*job->from, job->rate,
-                                              [&job] (double) { return ! job->cancelled.load (std::memory_order_relaxed); });
+            auto converted = convertedSample (*job->from, job->rate, keepGoing);
             // A sound whose loudness was still being measured is measured here again.
             if (converted != nullptr && ! converted->loudness.get().has_value())
-                settleLoudness (*converted, std::nullopt,
-                                [&job] (double) { return ! job->cancelled.load (std::memory_order_relaxed); });
+                settleLoudness (*converted, std::nullopt, keepGoing);
             job->result = std::move (converted);
         }
         catch (...)
@@ -86,30 +98,33 @@ void RateFollower::handleAsyncUpdate()
 {
     {
         const juce::ScopedLock hold (padsLock);
-        for (int pad = 0; pad < numPads; ++pad)
+        for (auto job = jobs.begin(); job != jobs.end();)
         {
-            auto& job = jobs[(size_t) pad];
-            if (job == nullptr || ! job->done.load (std::memory_order_acquire))
+            if (! (*job)->done.load (std::memory_order_acquire))
+            {
+                ++job;
                 continue;
-            deliver (pad, *job);
-            job = nullptr;
+            }
+            deliver (**job);
+            job = jobs.erase (job);
         }
     }
     check();
 }
 
-void RateFollower::deliver (int pad, const Job& job)
+void RateFollower::deliver (const Job& job)
 {
-    if (job.cancelled.load())
+    const auto pad = padHolding (job.from);
+    if (job.cancelled.load() || pad < 0 || job.rate != hostRate.load())
         return;
     if (job.result == nullptr)
     {
-        failed[(size_t) pad] = job.from;
-        failedRate[(size_t) pad] = job.rate;
+        // Only the sounds still held are remembered.
+        failed.erase (std::remove_if (failed.begin(), failed.end(), [] (const Failure& f) { return f.sample.expired(); }),
+                      failed.end());
+        failed.push_back ({ job.from, job.rate });
         return;
     }
-    if (pads.sample (pad) != job.from || job.rate != hostRate.load())
-        return;
     pads.publish (pad, job.result, juce::File (pads.content (pad).path));
     startTimer (1000);
 }

@@ -29,6 +29,8 @@ PadsProcessor::PadsProcessor (const qn::SharedAccess& links)
 
 PadsProcessor::~PadsProcessor()
 {
+    // The rate follower goes before the loader that tells it of loads.
+    loader.onLanded = nullptr;
     open->store (false);
     // No thread left reading, no port left bound, before the parts it drives go.
     oscServer.stop();

@@ -29,6 +29,8 @@ bool PadsProcessor::loadPad (int pad, const juce::File& file, const std::optiona
     const juce::ScopedLock hold (padsLock);
     loader.cancel (pad);
     padBank.publish (pad, std::move (sample), file);
+    // The host's rate may have changed while the file decoded, on this or another thread.
+    rateFollower.checkSoon();
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/loading/DecodePool.h"
 
+#include <juce_core/juce_core.h>
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -78,6 +80,8 @@ void DecodePool::waitFor (Jobs& owner)
 
 void DecodePool::work()
 {
+    // Named, so that a debugger, a profiler or a test tells the pool's workers from the rest.
+    juce::Thread::setCurrentThreadName (workerName);
     std::unique_lock<std::mutex> hold (mutex);
     for (;;)
     {

@@ -24,6 +24,9 @@ namespace qn
 class DecodePool
 {
 public:
+    // What the system calls each worker thread.
+    static constexpr const char* workerName = "QN decode";
+
     // The process's pool, made on first use; kept while anyone holds it.
     static std::shared_ptr<DecodePool> shared();
 

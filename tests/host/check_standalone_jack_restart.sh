@@ -30,7 +30,9 @@ start_jackd() {
 }
 # The app's ports with what each is connected to, as jack_lsp lists them.
 app_connections() { jack_lsp -c 2>/dev/null | awk '/^QN Vorrel/ { port = $0; print port; next } /^ / && port { print port " -> " $1 } /^[^ ]/ { port = "" }'; }
-threads() { ls "/proc/$app_pid/task" | wc -l; }
+# The app's threads but the decode pool's workers, whose number follows the work they are given
+# (a new server rate has the pads converted to it) up to one per core.
+threads() { cat "/proc/$app_pid/task"/*/comm 2>/dev/null | grep -cvxF "QN decode"; }
 
 start_jackd 48000
 HOME="$scratch" "$settings" "$scratch" || { echo "could not write the app's settings"; exit 1; }
@@ -71,6 +73,6 @@ for rate in 44100 48000; do
     echo "joined the server at $rate Hz in $joined_ms ms; $heard"
 done
 threads_after=$(threads)
-[ "$threads_after" -eq "$threads_before" ] || fail "the app had $threads_before threads and now has $threads_after"
+[ "$threads_after" -eq "$threads_before" ] || fail "the app had $threads_before threads (besides its decode workers) and now has $threads_after"
 grep -q "JUCE Assertion" "$scratch/app.log" && fail "the app hit a JUCE assertion"
 echo "the app rejoined its server twice with its connections and $threads_after threads"

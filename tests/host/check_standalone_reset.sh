@@ -39,14 +39,39 @@ options_item() {
     sleep 1
 }
 
-options_item 4
-xdotool key Escape
+# The question's window while it is on the screen.
+question() { xdotool search --name '^Reset the show\?$' 2>/dev/null | head -1; }
+# Options > Reset, until its question is on the screen (a click the menu was not ready for is
+# lost on a busy machine), three times at most.
+ask_reset() {
+    for _ in 1 2 3; do
+        options_item 4
+        for _ in $(seq 50); do [ -n "$(question)" ] && return 0; sleep 0.1; done
+    done
+    return 1
+}
+# A key to the question, given the focus first, and again while the question stays (a focus
+# request the virtual screen leaves unanswered loses the key).
+answer() {
+    local window
+    for _ in 1 2 3 4 5; do
+        window=$(question)
+        [ -n "$window" ] || return 0
+        xdotool windowfocus --sync "$window" 2>/dev/null
+        xdotool key "$1"
+        sleep 1
+    done
+    [ -z "$(question)" ]
+}
+
+ask_reset || fail "Options > Reset to default state asked nothing"
+answer Escape || fail "Esc did not close the question"
 sleep 3
 has 'tone.wav' || fail "Esc in the question reset the show"
 kept_has 'tone.wav' && fail "a reset that was not made kept a show aside"
 
-options_item 4
-xdotool key Return
+ask_reset || fail "Options > Reset to default state asked nothing the second time"
+answer Return || fail "Return did not answer the question"
 until_true kept_has 'tone.wav' || fail "the reset kept no show aside"
 until_true eval '! has tone.wav' || fail "the reset left the show as it was"
 

@@ -54,6 +54,29 @@ TEST (RateConversion, TonesComeOutFlatAndAloneThroughThePlayer)
         }
 }
 
+// Which files are converted: between the rates audio has. A header's rate outside them (a
+// broken or hostile file) would convert to minutes of work and gigabytes: it plays as it is.
+TEST (RateConversion, OnlyAudioRatesAreConverted)
+{
+    struct Case
+    {
+        double from;
+        double to;
+        bool converted;
+    };
+    const Case cases[] = { { 44100.0, 48000.0, true },  { 48000.0, 48000.0, false }, { 8000.0, 48000.0, true },
+                           { 768000.0, 44100.0, true }, { 1.0, 48000.0, false },      { 7999.0, 48000.0, false },
+                           { 4.0e6, 48000.0, false },   { 44100.0, 1.0e6, false } };
+    for (const auto& c : cases)
+        EXPECT_EQ (qn::worthConverting (c.from, c.to), c.converted) << c.from << " Hz to " << c.to << " Hz";
+
+    // Through the player: a 1 kHz file under a 48 kHz host keeps its own rate.
+    Harness h;
+    ASSERT_TRUE (h.load (0, 1000.0, 1000, [] (int, int64_t) { return 0.25f; }));
+    EXPECT_EQ (h.processor.pads().sample (0)->sampleRate, 1000.0);
+    EXPECT_EQ (h.processor.pads().sample (0)->frames(), 1000);
+}
+
 // The converter on its own: lengths, the two spare frames, no delay, and refusals.
 TEST (RateConversion, KeepsTimeAndRefusesWhatItCannotConvert)
 {

@@ -67,6 +67,12 @@ int convertChannel (const float* in, int frames, float* out, int total, double f
 }
 } // namespace
 
+bool worthConverting (double fromRate, double toRate) noexcept
+{
+    const auto audioRate = [] (double rate) { return rate >= 8000.0 && rate <= 768000.0; };
+    return fromRate != toRate && audioRate (fromRate) && audioRate (toRate);
+}
+
 int convertedFrames (int frames, double fromRate, double toRate) noexcept
 {
     const auto converted = std::llround ((double) frames * toRate / fromRate);

@@ -19,6 +19,12 @@ namespace qn
 bool convertRate (const juce::AudioBuffer<float>& in, int frames, double fromRate, double toRate,
                   juce::AudioBuffer<float>& out, const DecodeProgress& progress = {});
 
+// Whether a file at `fromRate` is converted to `toRate`: only between the rates audio files
+// and devices have (8 kHz to 768 kHz). A rate outside them is a broken or hostile header (a
+// 1 Hz file would convert to 48,000 frames a frame, taking minutes and gigabytes): such a file
+// plays as it is, interpolated.
+bool worthConverting (double fromRate, double toRate) noexcept;
+
 // Frames the same time takes at another rate, as convertRate makes it.
 int convertedFrames (int frames, double fromRate, double toRate) noexcept;
 } // namespace qn

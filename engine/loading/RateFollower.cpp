@@ -1,5 +1,6 @@
 #include "engine/loading/RateFollower.h"
 
+#include "engine/decode/RateConversion.h"
 #include "engine/loading/SampleLoad.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ void RateFollower::check()
     for (int pad = 0; pad < numPads; ++pad)
     {
         auto sample = pads.sample (pad);
-        if (sample == nullptr || sample->sampleRate == rate || converting (sample))
+        if (sample == nullptr || ! worthConverting (sample->sampleRate, rate) || converting (sample))
             continue;
         const auto failedBefore = std::any_of (failed.begin(), failed.end(), [&] (const Failure& f)
                                                { return f.rate == rate && f.sample.lock() == sample; });

@@ -12,7 +12,7 @@ std::atomic<uint64_t> lastSound { 0 };
 
 bool needsConverting (const Sample& sample, double rate)
 {
-    return rate > 0.0 && sample.sampleRate != rate;
+    return worthConverting (sample.sampleRate, rate);
 }
 } // namespace
 

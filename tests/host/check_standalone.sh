@@ -13,7 +13,8 @@ sleep 5
 if ! kill -0 "$runner" 2>/dev/null; then
     echo "the app ended on its own within 5 s:"; cat "$log"; exit 1
 fi
-pid=$(pgrep -n -x "$(basename "$app" | cut -c1-15)")
+# The app that xvfb-run started, not another test's: ctest may run app tests side by side.
+pid=$(pgrep -n -P "$runner" -x "$(basename "$app" | cut -c1-15)")
 [ -n "$pid" ] || { echo "app process not found"; cat "$log"; exit 1; }
 
 kill -TERM "$pid"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Fixtures.h"
-#include "Spectrum.h"
+#include "FrequencyContent.h"
 #include "engine/decode/RateConversion.h"
 
 #include <algorithm>
@@ -48,7 +48,7 @@ TEST (RateConversion, TonesComeOutFlatAndAloneThroughThePlayer)
             EXPECT_NEAR (levelDb, 0.0, 0.1) << "the tone's level against the file's";
 
             const auto toneBin = (size_t) std::llround (hz * (double) fftFrames / c.hostRate);
-            const auto others = strongestBesides (spectrumDb (second, fftFrames), toneBin);
+            const auto others = strongestBesides (magnitudesDb (second, fftFrames), toneBin);
             EXPECT_LT (others.belowTone, -100.0) << "strongest other component at "
                                                  << (double) others.bin * c.hostRate / (double) fftFrames << " Hz";
         }

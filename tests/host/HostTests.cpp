@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "../Spectrum.h"
+#include "../FrequencyContent.h"
 #include "../StateBlob.h"
 #include "PluginFormats.h"
 
@@ -234,7 +234,7 @@ TEST_P (BuiltPlugin, PlaysAFileAtAnotherRateAsItsToneAlone)
                 speaker.insert (speaker.end(), buffer.getReadPointer (2), buffer.getReadPointer (2) + 512);
             }
             // A quarter of a second in, far from the file's ends.
-            others = qn::test::strongestBesides (qn::test::spectrumDb (speaker.data() + 12000, fftFrames), toneBin);
+            others = qn::test::strongestBesides (qn::test::magnitudesDb (speaker.data() + 12000, fftFrames), toneBin);
         }
         EXPECT_LT (others.belowTone, -100.0) << "strongest other component at "
                                              << (double) others.bin * 48000.0 / (double) fftFrames << " Hz";

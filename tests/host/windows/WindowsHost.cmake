@@ -1,6 +1,6 @@
 # The built Windows VST3s in JUCE's Windows host, under Wine: what the host sees, a restored
 # session played through both outputs, Link passing audio; the windows and LV2 are Linux's.
-set(QN_HOST_TEST_SOURCES HostTests.cpp LinkHostTests.cpp PluginFormats.cpp HostTestMain.cpp ../PrivateFolder.cpp ../Spectrum.cpp)
+set(QN_HOST_TEST_SOURCES HostTests.cpp LinkHostTests.cpp PluginFormats.cpp HostTestMain.cpp ../PrivateFolder.cpp ../FrequencyContent.cpp)
 target_sources(qn_host_tests PRIVATE ${QN_HOST_TEST_SOURCES})
 qn_strict_warnings(${QN_HOST_TEST_SOURCES})
 

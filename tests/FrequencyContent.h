@@ -5,10 +5,10 @@
 
 namespace qn::test
 {
-// The magnitude spectrum, in dB, of the first n samples (n a power of two) under a seven-term
+// The magnitudes of the frequencies, in dB, of the first n samples (n a power of two) under a seven-term
 // Blackman-Harris window, whose side lobes lie below -180 dB: what the window itself leaks stays
 // far under any image or alias worth finding. Bin i is i * rate / n Hz.
-std::vector<double> spectrumDb (const float* samples, size_t n);
+std::vector<double> magnitudesDb (const float* samples, size_t n);
 
 // How far (dB, negative) the strongest component more than ten bins away from a tone lies below
 // the tone's peak, and at which bin.

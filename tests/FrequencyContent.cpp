@@ -1,4 +1,4 @@
-#include "Spectrum.h"
+#include "FrequencyContent.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,7 +41,7 @@ void fft (std::vector<std::complex<double>>& x)
 }
 } // namespace
 
-std::vector<double> spectrumDb (const float* samples, size_t n)
+std::vector<double> magnitudesDb (const float* samples, size_t n)
 {
     static constexpr double a[] = { 0.27105140069342, 0.43329793923448, 0.21812299954311, 0.06592544638803,
                                     0.01081174209837, 0.00077658482522, 0.00001388721735 };

@@ -80,6 +80,7 @@ set(QN_ENGINE_SOURCES
     engine/decode/AudioFormats.cpp
     engine/decode/ChannelFold.cpp
     engine/decode/ChunkReader.cpp
+    engine/decode/FileReading.cpp
     engine/decode/HugePages.cpp
     engine/decode/Mp3Format.cpp
     engine/decode/RateConversion.cpp
@@ -141,6 +142,11 @@ set(QN_ENGINE_SOURCES
     engine/state/SessionBlob.cpp
     engine/state/SettingsFolder.cpp
     engine/state/XmlText.cpp
+    engine/stream/DiskStreamer.cpp
+    engine/stream/FileStream.cpp
+    engine/stream/StreamLoudness.cpp
+    engine/stream/StreamSlot.cpp
+    engine/stream/StreamSource.cpp
     engine/trigger/TriggerSlot.cpp)
 # On Linux FFmpeg's libraries take the platform decoder's place (AAC, ALAC, Opus, ...).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

@@ -199,21 +199,28 @@ TEST (PadLoading, MapsSourceChannelsOntoTwo)
     }
 }
 
-TEST (PadLoading, CutsFilesAtTwentyMinutes)
+TEST (PadLoading, PlaysFilesLongerThanTwentyMinutesToTheirEnd)
 {
-    // 1300 s at a low rate keeps the file small: 1.3 million 8-bit frames.
+    // 1300 s at a low rate keeps the file small: 10.4 million 8-bit frames. Played as an
+    // offline render plays, waiting for the disk.
     TempFolder temp;
-    qn::PadsProcessor p;
-    const auto file = writeAudio (temp.file ("long.wav"), Codec::wav, 1000.0, 1, 1'300'000,
-                                  [] (int, int64_t f) { return f < 1'200'000 ? 0.5f : -0.5f; }, 8);
-    ASSERT_TRUE (p.loadPad (0, file));
-    const auto held = p.pads().sample (0);
-    ASSERT_TRUE (held);
-    const auto& b = held->buffer;
-    EXPECT_EQ (b.getNumSamples(), 1'200'000 + 2);
-    EXPECT_DOUBLE_EQ (p.pads().content (0).seconds, 1200.0);
-    EXPECT_NEAR (b.getSample (0, 1'199'999), 0.5f, 0.01f);
-    EXPECT_EQ (b.getSample (0, 1'200'000), 0.0f);
+    Harness h (4096, 8000.0);
+    h.processor.setNonRealtime (true);
+    const auto file = writeAudio (temp.file ("long.wav"), Codec::wav, 8000.0, 1, 10'400'000,
+                                  [] (int, int64_t f) { return f < 9'600'000 ? 0.5f : -0.5f; }, 8);
+    ASSERT_TRUE (h.processor.loadPad (0, file));
+    EXPECT_DOUBLE_EQ (h.processor.pads().content (0).seconds, 1300.0);
+    const auto held = h.processor.pads().sample (0);
+    ASSERT_TRUE (held && held->stream);
+    EXPECT_LT (held->inMemory(), 100'000);
+    h.setParameter (qn::ids::loudness, 0.0f);
+    h.processor.triggerPad (0);
+    h.run (10'404'096);
+    const auto at = [&] (double seconds) { return h.speakerLeft[(size_t) (seconds * 8000.0)]; };
+    EXPECT_NEAR (at (1199.9), 0.5f, 0.01f);
+    EXPECT_NEAR (at (1250.0), -0.5f, 0.01f);
+    EXPECT_NEAR (at (1299.99), -0.5f, 0.01f);
+    EXPECT_EQ (at (1300.1), 0.0f);
 }
 
 TEST (PadLoading, RefusesWithoutChangingThePad)
@@ -258,8 +265,8 @@ TEST (PadLoading, RefusesWithoutChangingThePad)
 
 // Runs only when FailedAllocationLeavesThePadUnchanged starts this program again for it: a
 // fresh process, whose heap holds nothing freed by earlier tests, with its address space
-// capped just above what it uses, so that a file of eight million frames (64 MB decoded)
-// cannot be allocated.
+// capped just above what it uses, so that a file of 1.4 million frames (11 MB decoded, short
+// enough to be held whole) cannot be allocated.
 #if ! defined(_WIN32) // an address-space limit by setrlimit
 TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
 {
@@ -301,7 +308,7 @@ TEST (PadLoading, FailedAllocationLeavesThePadUnchanged)
     GTEST_SKIP() << "sanitizers reserve terabytes of address space and stop on a failed allocation";
 #endif
     TempFolder temp;
-    const auto big = writeAudio (temp.file ("big.wav"), Codec::wav, 48000.0, 2, 8'000'000,
+    const auto big = writeAudio (temp.file ("big.wav"), Codec::wav, 48000.0, 2, 1'400'000,
                                  [] (int, int64_t f) { return (float) (f % 100) / 100.0f; }, 16);
     const auto small = writeAudio (temp.file ("small.wav"), Codec::wav, 48000.0, 2, 480, channelMark);
 

@@ -7,9 +7,6 @@
 
 namespace qn
 {
-// Files are cut to their first 20 minutes.
-constexpr double maxSampleSeconds = 1200.0;
-
 // What a file may claim and still be read.
 constexpr double minSampleRate = 1.0;
 constexpr double maxSampleRate = 4'000'000.0;

@@ -1,8 +1,14 @@
 #include "engine/loading/SampleLoad.h"
 
+#include "engine/decode/AudioFormats.h"
+#include "engine/decode/FileReading.h"
 #include "engine/decode/RateConversion.h"
+#include "engine/stream/FileStream.h"
+#include "engine/stream/StreamLoudness.h"
 
 #include <atomic>
+#include <limits>
+#include <new>
 
 namespace qn
 {
@@ -14,7 +20,61 @@ bool needsConverting (const Sample& sample, double rate)
 {
     return worthConverting (sample.sampleRate, rate);
 }
+
+// The sample of a long file: its head read (and converted) as the disk thread reads the rest,
+// so that the two join without a seam. Null when the file cannot be read or the memory had.
+std::shared_ptr<Sample> streamedSample (juce::AudioFormatManager& formats, const juce::File& file, FileStamp stamp,
+                                        double fileRate, int64_t fileFrames, double rate, uint64_t sound)
+{
+    StreamSource::Description what;
+    what.file = file;
+    what.stamp = stamp;
+    what.fileRate = fileRate;
+    what.fileFrames = fileFrames;
+    what.rate = worthConverting (fileRate, rate) ? rate : fileRate;
+    const auto frames = what.rate == fileRate ? (double) fileFrames : std::round ((double) fileFrames * what.rate / fileRate);
+    // Frames are counted in an int where they play, with two spare ones.
+    what.frames = (int64_t) std::min (frames, (double) std::numeric_limits<int>::max() - 2);
+    what.head = std::min<int64_t> (what.frames, (int64_t) std::llround (streamHeadSeconds * what.rate));
+    auto source = StreamSource::make (what);
+
+    auto sample = std::make_shared<Sample>();
+    const auto reader = openFileStream (formats, *source, 0);
+    if (reader == nullptr)
+        return nullptr;
+    try
+    {
+        sample->buffer.setSize (2, (int) what.head + 2);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    const auto got = reader->read (sample->buffer.getWritePointer (0), sample->buffer.getWritePointer (1), (int) what.head + 2);
+    if (got < 0)
+        return nullptr;
+    sample->buffer.clear (got, (int) what.head + 2 - got);
+    sample->sampleRate = what.rate;
+    sample->stamp = stamp;
+    sample->sound = sound;
+    sample->stream = std::move (source);
+    return sample;
+}
+
+// The stream's frames from its start, for a measurement: a reader of its own, with formats of
+// its own (this may be any worker thread).
+std::unique_ptr<StreamReader> readFromStart (const StreamSource& source)
+{
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    return openFileStream (formats, source, 0);
+}
 } // namespace
+
+bool playsFromDisk (double fileRate, int64_t fileFrames) noexcept
+{
+    return (double) fileFrames > streamAfterSeconds * fileRate;
+}
 
 std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const juce::File& file,
                                       const DecodeProgress& progress, double rate)
@@ -22,6 +82,24 @@ std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const j
     // Stamped before reading: a file that changes while it is read is measured again next time.
     const auto stamp = FileStamp::of (file);
     const auto print = fingerprintOfFile (file);
+    if (const auto reader = openAudioFile (formats, file))
+    {
+        const auto fileFrames = framesInFile (*reader, file.getSize());
+        if (playsFromDisk (reader->sampleRate, fileFrames))
+        {
+            if (progress && ! progress (0.0))
+                return nullptr;
+            auto sample = streamedSample (formats, file, stamp, reader->sampleRate, fileFrames, rate, ++lastSound);
+            if (sample == nullptr || (progress && ! progress (1.0)))
+                return nullptr;
+            if (print.has_value())
+            {
+                sample->print = *print;
+                sample->print.frames = fileFrames;
+            }
+            return sample;
+        }
+    }
     auto sample = std::make_shared<Sample>();
     if (! decodeWholeFile (formats, file, sample->buffer, sample->sampleRate, progress))
         return nullptr;
@@ -54,6 +132,20 @@ std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const j
 
 std::shared_ptr<Sample> convertedSample (const Sample& sample, double rate, const DecodeProgress& progress)
 {
+    if (sample.stream != nullptr)
+    {
+        // A long file's head is read again at the new rate, from the file as it was.
+        const auto& what = sample.stream->description();
+        juce::AudioFormatManager formats;
+        registerAudioFormats (formats);
+        auto converted = streamedSample (formats, what.file, what.stamp, what.fileRate, what.fileFrames, rate, sample.sound);
+        if (converted == nullptr || (progress && ! progress (1.0)))
+            return nullptr;
+        converted->print = sample.print;
+        if (const auto figures = sample.loudness.get())
+            converted->loudness.set (*figures);
+        return converted;
+    }
     auto converted = std::make_shared<Sample>();
     if (! convertRate (sample.buffer, sample.frames(), sample.sampleRate, rate, converted->buffer, progress))
         return nullptr;
@@ -76,6 +168,27 @@ bool settleLoudness (Sample& sample, const std::optional<StoredLoudness>& stored
     if (fitsSample (stored, sample))
     {
         sample.loudness.set (stored->figures);
+        return true;
+    }
+    if (sample.stream != nullptr)
+    {
+        // A long file is measured as it streams, its whole sound never held.
+        const auto& what = sample.stream->description();
+        const auto reader = readFromStart (*sample.stream);
+        if (reader == nullptr)
+        {
+            sample.loudness.set (LoudnessFigures {});
+            return true;
+        }
+        bool stopped = false;
+        const auto figures = measureStreamLoudness (*reader, what.frames, what.rate, [&] (double fraction)
+        {
+            stopped = progress && ! progress (fraction);
+            return ! stopped;
+        });
+        if (stopped)
+            return false;
+        sample.loudness.set (figures.value_or (LoudnessFigures {}));
         return true;
     }
     // Told from both halves' threads.

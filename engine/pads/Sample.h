@@ -6,6 +6,7 @@
 
 #include "engine/loudness/Loudness.h"
 #include "engine/relink/Fingerprint.h"
+#include "engine/stream/StreamSource.h"
 
 namespace qn
 {
@@ -13,10 +14,12 @@ constexpr int numPads = 16;
 
 // A pad's decoded file: two channels at `sampleRate` (the host's, once converted; the file's
 // own until then), followed by two zero frames so that playback can interpolate past the last
-// frame without a test.
+// frame without a test. A long file's sample holds only its head, followed by the two frames
+// after it, and the rest is read from disk as it plays (`stream`).
 struct Sample
 {
     juce::AudioBuffer<float> buffer;
+    std::shared_ptr<const StreamSource> stream;
     double sampleRate = 0.0;
     // The decode the sound came from: a conversion to another rate keeps it, so that a voice
     // sounding in one version goes on in the other.
@@ -29,6 +32,8 @@ struct Sample
     MeasuredLoudness loudness;
 
     // Frames of sound, without the two spare ones.
-    int frames() const noexcept { return buffer.getNumSamples() - 2; }
+    int frames() const noexcept { return stream != nullptr ? (int) stream->description().frames : inMemory(); }
+    // The frames in `buffer`: all of them, or a long file's head.
+    int inMemory() const noexcept { return buffer.getNumSamples() - 2; }
 };
 } // namespace qn

@@ -10,6 +10,8 @@ namespace
 {
 constexpr float gainFollow = 0.002f;
 constexpr double minFadeSeconds = 0.005;
+// A voice whose file went away while it played ends this fast.
+constexpr double faultFadeSeconds = 0.01;
 
 using Voice = Voices::Voice;
 
@@ -22,15 +24,20 @@ struct Stream
     double length = 0.0;
     float target = 1.0f;
     bool loop = false;
+    // Frames readable at left and right: all of them, or a long file's head, after which its
+    // slot has the rest.
+    double inMemory = 0.0;
+    StreamSlot* slot = nullptr;
 };
 
 // The pad's level and the gain toward the loudness target make one target for the gain
 // follower, so that a change of either glides.
-Stream streamOf (const Sample& sample, double hostRate, float gainDb, int loudnessChoice, bool loop) noexcept
+Stream streamOf (const Sample& sample, StreamSlot* slot, double hostRate, float gainDb, int loudnessChoice, bool loop) noexcept
 {
     const auto& audio = sample.buffer;
     return { audio.getReadPointer (0), audio.getReadPointer (1), sample.sampleRate / hostRate,
-             (double) sample.frames(), padGain (gainDb) * sample.loudness.gain (loudnessChoice), loop };
+             (double) sample.frames(), padGain (gainDb) * sample.loudness.gain (loudnessChoice), loop,
+             (double) sample.inMemory(), sample.stream != nullptr ? slot : nullptr };
 }
 
 // Once the gain has settled (the follower no longer moves it) and no fade runs, the amplitude
@@ -46,7 +53,7 @@ bool isSteady (const Voice& v, const Stream& s) noexcept
 bool staysInside (const Voice& v, const Stream& s, int numFrames) noexcept
 {
     constexpr double indexLimit = 2147483646.0;
-    return v.pos + s.ratio * numFrames + 1.0 < s.length && s.length < indexLimit;
+    return v.pos + s.ratio * numFrames + 1.0 < s.inMemory && s.length < indexLimit;
 }
 
 // Asks for the cache lines that the stream reads in the next chunk; the lines of this one were
@@ -59,7 +66,7 @@ void prefetchNextChunk (const Stream& s, double pos, int numFrames) noexcept
     if (s.ratio > floatsPerLine)
         return;
     const auto span = s.ratio * numFrames;
-    const auto end = std::min (pos + 2.0 * span, s.length) + 2.0;
+    const auto end = std::min (pos + 2.0 * span, s.inMemory) + 2.0;
     for (auto i = (int64_t) (pos + span); (double) i < end; i += floatsPerLine)
     {
         __builtin_prefetch (s.left + i);
@@ -168,6 +175,69 @@ void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
     v.gain = gain;
 }
 
+// A voice past its head reads its frames piece by piece: the head, then each block the disk
+// has read, through the same per-frame paths as a sound held whole (so the same samples). A
+// block not read yet plays as silence and the voice holds its place, so that nothing of the
+// sound is lost: it goes on where it was once the disk catches up.
+void mixFromDisk (Voice& v, const Stream& s, float* mixLeft, float* mixRight, int numFrames, float fadeOutStep) noexcept
+{
+    for (int k = 0; k < numFrames && v.playing;)
+    {
+        if (v.pos >= s.length)
+        {
+            if (! s.loop)
+            {
+                v.playing = false;
+                break;
+            }
+            while (v.pos >= s.length)
+                v.pos -= s.length;
+            s.slot->wrapped();
+        }
+        const auto frame = (int64_t) v.pos;
+        StreamSlot::Piece piece { s.left, s.right, 0, (int64_t) s.inMemory };
+        if (frame >= piece.end && ! s.slot->piece (frame, piece))
+        {
+            const auto missing = numFrames - k;
+            if (s.slot->fault() == StreamSlot::Fault::none)
+                s.slot->addStarved (missing);
+            // A stop goes on through the silence, so that it ends when it would have.
+            if (v.fading)
+            {
+                const auto step = v.fadeStep > 0.0f ? v.fadeStep : fadeOutStep;
+                v.level -= step * (float) missing;
+                v.playing = v.level > 0.0f;
+            }
+            break;
+        }
+        // The frames whose reads (a frame and the one after it) stay inside the piece.
+        const auto room = (double) (piece.end - 1) - v.pos;
+        const auto frames = (int) std::clamp (std::floor (room / s.ratio) + 1.0, 1.0, (double) (numFrames - k));
+        // The piece's pointers, moved so that the voice's own position indexes them.
+        auto here = s;
+        here.left = reinterpret_cast<const float*> (reinterpret_cast<uintptr_t> (piece.left) - (uintptr_t) piece.first * sizeof (float));
+        here.right = reinterpret_cast<const float*> (reinterpret_cast<uintptr_t> (piece.right) - (uintptr_t) piece.first * sizeof (float));
+        if (isSteady (v, here))
+            mixSteady (v, here, mixLeft + k, mixRight + k, frames);
+        else
+            mixChanging (v, here, mixLeft + k, mixRight + k, frames, fadeOutStep);
+        k += frames;
+    }
+}
+
+// Before a streamed voice's block: the disk thread learns where it reads and whether it loops;
+// a file gone or changed while it played ends the voice with a short fade.
+void followDisk (Voice& v, const Stream& s, double sampleRate) noexcept
+{
+    s.slot->setLoop (s.loop);
+    s.slot->reached ((int64_t) v.pos);
+    if (! v.fading && s.slot->fault() != StreamSlot::Fault::none)
+    {
+        v.fading = true;
+        v.fadeStep = v.level / (float) (faultFadeSeconds * sampleRate);
+    }
+}
+
 static_assert (mixLanes == numPads);
 
 void mixChunk (std::array<Voice, numPads>& voices, const std::array<Stream, numPads>& streams,
@@ -211,6 +281,10 @@ void mixChunk (std::array<Voice, numPads>& voices, const std::array<Stream, numP
                                  steadyAmplitude (v));
             v.pos = pos[j];
         }
+        else if (s.slot != nullptr && v.playing)
+        {
+            mixFromDisk (v, s, mixLeft, mixRight, numFrames, fadeOutStep);
+        }
         else if (s.left != nullptr && v.playing)
         {
             if (isSteady (v, s))
@@ -221,6 +295,20 @@ void mixChunk (std::array<Voice, numPads>& voices, const std::array<Stream, numP
     }
 }
 } // namespace
+
+void Voices::waitForDisk (int numFrames, const VoiceControls& controls) noexcept
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 1000;
+    for (size_t j = 0; j < (size_t) numPads; ++j)
+    {
+        const auto& v = voices[j];
+        if (! v.playing || v.sample == nullptr || v.sample->stream == nullptr)
+            continue;
+        const auto span = (int64_t) std::ceil ((double) numFrames * v.sample->sampleRate / sampleRate) + 2;
+        while (! v.slot->holds ((int64_t) v.pos, span, controls.loop (j)) && juce::Time::getMillisecondCounter() < giveUp)
+            juce::Thread::sleep (1);
+    }
+}
 
 bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONBLOCKING
 {
@@ -239,11 +327,17 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
     std::array<Stream, numPads> streams {};
     for (size_t j = 0; j < (size_t) numPads; ++j)
     {
-        const auto& v = voices[j];
+        auto& v = voices[j];
         if (v.playing && v.sample != nullptr)
-            streams[j] = streamOf (*v.sample, sampleRate, controls.gainDb (j), loudnessChoice, controls.loop (j));
+        {
+            streams[j] = streamOf (*v.sample, v.slot, sampleRate, controls.gainDb (j), loudnessChoice, controls.loop (j));
+            if (streams[j].slot != nullptr)
+                followDisk (v, streams[j], sampleRate);
+        }
         else
+        {
             report (playingReport[j], false);
+        }
     }
 
     for (int start = 0; start < numFrames; start += mixChunkFrames)
@@ -260,13 +354,27 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
 
         report (playingReport[j], v.playing);
         report (progressReport[j], v.playing ? (float) (v.pos / std::max (stream.length, 1.0)) : 0.0f);
+        if (stream.slot != nullptr)
+        {
+            if (const auto starved = v.slot->starvedFrames(); starved != v.starvedSeen)
+            {
+                report (starvedReport[j], starvedReport[j].load (std::memory_order_relaxed) + starved - v.starvedSeen);
+                v.starvedSeen = starved;
+            }
+            // Kept once the voice has ended, for the message thread to mark the pad.
+            if (const auto fault = v.slot->fault(); fault != StreamSlot::Fault::none)
+                report (faultReport[j], fault);
+        }
 
         if (! anyTrigger)
             anyTrigger = v.playing && ! controls.noTrigger (j);
 
         // Never the last holder: the pads' release pool keeps every sample.
         if (! v.playing)
+        {
             v.sample.reset();
+            v.slot->stop();
+        }
     }
 
     return anyTrigger;

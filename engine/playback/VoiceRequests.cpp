@@ -39,6 +39,22 @@ bool Voices::request (PadCommand command) noexcept QN_NONBLOCKING
     return false;
 }
 
+Voices::Voices (StreamOpener open) : slots (std::move (open))
+{
+    for (size_t i = 0; i < voices.size(); ++i)
+        voices[i].slot = &slots[i];
+}
+
+int64_t Voices::starvedFrames (int pad) const noexcept
+{
+    return starvedReport[(size_t) pad].load (std::memory_order_relaxed);
+}
+
+StreamSlot::Fault Voices::streamFault (int pad) const noexcept
+{
+    return faultReport[(size_t) pad].load (std::memory_order_relaxed);
+}
+
 bool Voices::isPlaying (int pad) const noexcept
 {
     return playingReport[(size_t) pad].load (std::memory_order_relaxed);
@@ -100,11 +116,16 @@ void Voices::followPads (PadBank& pads) noexcept QN_NONBLOCKING
         {
             v.pos = std::round (v.pos * now->sampleRate / v.sample->sampleRate);
             v.sample = std::move (now);
+            if (v.sample->stream != nullptr)
+                v.slot->start (*v.sample->stream, (int64_t) v.pos);
+            else
+                v.slot->stop();
             continue;
         }
         v.playing = false;
         v.fading = false;
         v.sample.reset();
+        v.slot->stop();
     }
 }
 
@@ -217,6 +238,11 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
 
     auto& v = voices[(size_t) pad];
     v.sample = std::move (sample);
+    if (v.sample->stream != nullptr)
+        v.slot->start (*v.sample->stream, 0);
+    else
+        v.slot->stop();
+    report (faultReport[(size_t) pad], StreamSlot::Fault::none);
     v.pos = 0.0;
     v.level = 1.0f;
     v.playing = true;

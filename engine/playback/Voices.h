@@ -9,6 +9,7 @@
 #include "engine/Realtime.h"
 #include "engine/pads/PadBank.h"
 #include "engine/playback/CommandQueue.h"
+#include "engine/stream/DiskStreamer.h"
 
 namespace qn
 {
@@ -75,7 +76,14 @@ public:
         bool playing = false;
         bool fading = false;
         bool fadeAll = false;
+        // The voice's way to a long file's frames past its head; it moves with the voice.
+        StreamSlot* slot = nullptr;
+        // The slot's count of frames played as silence, as this pad's report last took it.
+        int64_t starvedSeen = 0;
     };
+
+    // Long files are read through `open`; by default, the files themselves.
+    explicit Voices (StreamOpener open = {});
 
     // Asks the audio thread to carry out the command at its next block, after those asked
     // before it (see PadCommand.h for what each does). A pad's command out of range asks
@@ -96,6 +104,11 @@ public:
     int pendingStops (int pad) const noexcept;
     bool stopAllPending() const noexcept;
     bool fadeAllPending() const noexcept;
+    // For a pad playing a long file: the frames it has played as silence because the disk
+    // had not read them yet (counted since the processor began), and whether its file went
+    // away or changed while it played.
+    int64_t starvedFrames (int pad) const noexcept;
+    StreamSlot::Fault streamFault (int pad) const noexcept;
 
     // Sizes the mix for blocks of up to maxBlock frames.
     void prepare (double rate, int maxBlock);
@@ -106,6 +119,10 @@ public:
     void followPads (PadBank& pads) noexcept QN_NONBLOCKING;
     // Carries out the commands in the order they were made: starts, fades and stops voices.
     void takeRequests (PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;
+    // Only while the host renders offline, before mix: waits (a second at most) until every voice
+    // playing a long file has the frames of the block in hand, so that a render has no gap
+    // however slow the disk. A show's blocks never wait: their voices play silence instead.
+    void waitForDisk (int numFrames, const VoiceControls& controls) noexcept;
     // Mixes the playing voices into the mix; true when one that may trigger the automixer sounds.
     bool mix (int numFrames, const VoiceControls& controls) noexcept QN_NONBLOCKING;
 
@@ -137,6 +154,9 @@ private:
     std::array<bool, numPads> startWaiting {};
     std::array<std::atomic<bool>, numPads> playingReport {};
     std::array<std::atomic<float>, numPads> progressReport {};
+    std::array<std::atomic<int64_t>, numPads> starvedReport {};
+    std::array<std::atomic<StreamSlot::Fault>, numPads> faultReport {};
+    StreamSlots slots;
     juce::AudioBuffer<float> mixBuffer;
     double sampleRate = 48000.0;
 };

@@ -85,6 +85,11 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         if (qn::playFromMidi (midi, bindings, voiceSet))
             measurement.request();
         voiceSet.takeRequests (padBank, controls);
+        if (offline)
+        {
+            QN_REALTIME_EXCEPTION;
+            voiceSet.waitForDisk (numFrames, controls);
+        }
         const auto triggering = voiceSet.mix (numFrames, controls);
         trigger.update (triggering && parameterValues.duck() && ! offline, parameterValues.group());
         outputs.write (voiceSet.mixLeft(), voiceSet.mixRight(), busChannels (buffer, 0), speaker, numFrames,

@@ -11,6 +11,9 @@
 #include "engine/stream/FileStream.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
 
 namespace
 {
@@ -172,3 +175,194 @@ TEST (Streaming, ALongFilePlaysAsTheSameFileDecodedWhole)
     }
 }
 } // namespace
+
+namespace
+{
+// A file's reader that stops, at its read `at`, until the test lets it go on: a disk that
+// sleeps in the middle of a stream, for as long as the test wants.
+struct Gate
+{
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> holding { false };
+    std::atomic<int> reads { 0 };
+    int at = 0;
+
+    void pass()
+    {
+        if (++reads != at)
+            return;
+        std::unique_lock hold (lock);
+        holding = true;
+        opened.wait (hold, [this] { return open; });
+        holding = false;
+    }
+    void release()
+    {
+        const std::scoped_lock hold (lock);
+        open = true;
+        opened.notify_all();
+    }
+};
+
+struct GatedReader : qn::StreamReader
+{
+    GatedReader (std::unique_ptr<qn::StreamReader> r, Gate& g) : inner (std::move (r)), gate (g) {}
+    int read (float* left, float* right, int frames) override
+    {
+        gate.pass();
+        return inner->read (left, right, frames);
+    }
+    std::unique_ptr<qn::StreamReader> inner;
+    Gate& gate;
+};
+
+// Waits for a condition that another thread brings about, a few seconds at most.
+template <typename Condition>
+bool eventually (Condition condition)
+{
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > until)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+} // namespace
+
+TEST (Streaming, ADiskThatStallsGivesSilenceForTheGapThenTheStreamGoesOnWhereItWas)
+{
+    TempFolder temp;
+    const auto file = writeLong (temp, Kind::flac, 48000.0, 2, qn::streamAfterSeconds + 1.0);
+    Gate gate;
+    gate.at = 10;
+    juce::AudioFormatManager own;
+    qn::registerAudioFormats (own);
+    StreamRig a (48000.0, 512, [&] (const qn::StreamSource& source, int64_t from) -> std::unique_ptr<qn::StreamReader>
+    {
+        auto inner = qn::openFileStream (own, source, from);
+        return inner != nullptr ? std::make_unique<GatedReader> (std::move (inner), gate) : nullptr;
+    });
+    StreamRig b;
+    a.publish (0, streamedSample (file, 48000.0));
+    b.publish (0, wholeSample (file, 48000.0));
+    a.voices.fire (0);
+    b.voices.fire (0);
+
+    // Up to the stall, the disk keeps up; then the voice plays what it has in hand, and on
+    // (the audio thread never waits), a second past the last frame read.
+    while (! gate.holding)
+        a.runBlock (true);
+    const auto held = (int64_t) a.left.size();
+    while (a.voices.starvedFrames (0) == 0)
+        a.runBlock (false);
+    a.run (48000, false);
+    const auto starved = a.voices.starvedFrames (0);
+    EXPECT_GE (starved, 48000);
+    gate.release();
+    while (a.voices.isPlaying (0) || a.left.size() < (size_t) b.voices.voice (0).sample->frames() + (size_t) starved)
+        a.runBlock (true);
+    b.run ((int) a.left.size(), false);
+    EXPECT_EQ (a.voices.starvedFrames (0), starved);
+
+    // The output is the whole file's with a stretch of silence as long as the count, where the
+    // disk ran dry: nothing lost, nothing repeated.
+    const auto dry = (size_t) std::distance (a.left.begin(), std::find_if (a.left.begin() + held, a.left.end(), [] (float x) { return x == 0.0f; }));
+    ASSERT_LT (dry, a.left.size());
+    EXPECT_GT (dry, (size_t) held);
+    std::vector<float> expected (b.left.begin(), b.left.begin() + (long) dry);
+    expected.resize (dry + (size_t) starved, 0.0f);
+    expected.insert (expected.end(), b.left.begin() + (long) dry, b.left.end());
+    expected.resize (a.left.size(), 0.0f);
+    EXPECT_EQ (largestDifference (a.left, expected), 0.0f);
+}
+
+TEST (Streaming, AFileThatGoesOrChangesWhileItStreamsEndsOnlyItsOwnVoice)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;
+        qn::StreamSlot::Fault fault;
+    };
+    const Case cases[] = {
+        { "deleted", [] (const juce::File& f) { ASSERT_TRUE (f.deleteFile()); }, qn::StreamSlot::Fault::missing },
+        { "cut short", [] (const juce::File& f) { std::filesystem::resize_file (f.getFullPathName().toStdString(), (uintmax_t) f.getSize() / 2); },
+          qn::StreamSlot::Fault::changed },
+        { "replaced by another of the same name", [] (const juce::File& f)
+          {
+              const auto other = writeAudio (f.getSiblingFile ("other.wav"), Codec::wav, 48000.0, 2, 40 * 48000, noise, 16);
+              ASSERT_TRUE (other.moveFileTo (f));
+          },
+          qn::StreamSlot::Fault::changed },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TempFolder temp;
+        const auto file = writeLong (temp, Kind::wav, 48000.0, 2, qn::streamAfterSeconds + 1.0);
+        StreamRig rig;
+        rig.publish (0, streamedSample (file, 48000.0));
+        // Another pad, held in memory, sounds on meanwhile.
+        auto beside = wholeSample (writeAudio (temp.file ("short.wav"), Codec::wav, 48000.0, 2, 48000, [] (int, int64_t) { return 0.25f; }), 48000.0);
+        rig.publish (1, beside);
+        rig.loop[1] = 1.0f;
+        rig.voices.fire (0);
+        rig.voices.fire (1);
+        rig.run (8 * 48000, true);
+        c.change (file);
+        // The voice plays what was read before and ends once the disk finds the file changed.
+        for (int k = 0; k < 10 * 48000 / rig.block && rig.voices.isPlaying (0); ++k)
+            rig.runBlock (true);
+        EXPECT_FALSE (rig.voices.isPlaying (0));
+        EXPECT_EQ (rig.voices.streamFault (0), c.fault);
+        EXPECT_TRUE (rig.voices.isPlaying (1));
+        EXPECT_EQ (rig.voices.starvedFrames (0), 0);
+
+        // It ends with a fade, not a click: the last frames before pad 1 alone are quieter.
+        std::vector<float> alone (rig.left.size());
+        for (size_t i = 0; i < alone.size(); ++i)
+            alone[i] = rig.left[i] - 0.25f;
+        const auto end = (size_t) std::distance (alone.begin(), std::find_if (alone.rbegin(), alone.rend(), [] (float x) { return std::abs (x) > 1e-6f; }).base());
+        ASSERT_GT (end, (size_t) 9 * 48000);
+        EXPECT_LT (peakOf (alone, end - 48, end), 0.2f * peakOf (alone, end - 4800, end - 480));
+        rig.run (48000, true);
+        EXPECT_TRUE (rig.voices.isPlaying (1));
+    }
+}
+
+#if defined(__linux__)
+TEST (Streaming, OnlySoundingStreamsHoldTheirFilesOpen)
+{
+    const auto openFiles = []
+    {
+        return (int) juce::File ("/proc/self/fd").getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
+    };
+    TempFolder temp;
+    StreamRig rig (8000.0);
+    const auto before = openFiles();
+    for (int pad = 0; pad < qn::numPads; ++pad)
+    {
+        const auto file = writeAudio (temp.file ("long" + juce::String (pad) + ".wav"), Codec::wav, 8000.0, 1,
+                                      (int64_t) (qn::streamAfterSeconds + 2.0) * 8000, noise, 8);
+        auto sample = streamedSample (file, 8000.0);
+        ASSERT_TRUE (sample != nullptr && sample->stream != nullptr);
+        rig.publish (pad, std::move (sample));
+    }
+    EXPECT_EQ (openFiles(), before) << "idle pads hold no file open";
+    for (int pad = 0; pad < qn::numPads; ++pad)
+        rig.voices.fire (pad);
+    // Past every head, so that every voice reads from its file.
+    rig.run (6 * 8000, true);
+    for (int pad = 0; pad < qn::numPads; ++pad)
+        EXPECT_TRUE (rig.voices.isPlaying (pad));
+    EXPECT_LE (openFiles(), before + qn::numPads);
+    for (int pad = 0; pad < qn::numPads; ++pad)
+        rig.voices.stop (pad);
+    rig.run (8000, false);
+    EXPECT_TRUE (eventually ([&] { return openFiles() == before; })) << openFiles() << " open, " << before << " before";
+}
+#endif

@@ -75,6 +75,9 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
     for (int i = 0; i < 4; ++i)
         files.push_back (writeAudio (temp.file ("f" + juce::String (i) + ".wav"), Codec::wav, 44100.0 + 1000.0 * i,
                                      2, 2000 + 700 * i, noise, 16));
+    // Long files, which play from disk: one at the host's rate, one converted as it streams.
+    files.push_back (writeAudio (temp.file ("long.wav"), Codec::wav, 48000.0, 1, 31 * 48000, noise, 8));
+    files.push_back (writeAudio (temp.file ("long.flac"), Codec::flac, 8000.0, 2, 31 * 8000, noise, 16));
 
     qn::PadsProcessor p;
     p.setRateAndBufferSizeDetails (48000.0, blockSize);

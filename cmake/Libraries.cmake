@@ -147,6 +147,7 @@ set(QN_ENGINE_SOURCES
     engine/stream/StreamLoudness.cpp
     engine/stream/StreamSlot.cpp
     engine/stream/StreamSource.cpp
+    engine/stream/StreamWatch.cpp
     engine/trigger/TriggerSlot.cpp)
 # On Linux FFmpeg's libraries take the platform decoder's place (AAC, ALAC, Opus, ...).
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

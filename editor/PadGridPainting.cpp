@@ -56,6 +56,8 @@ TileLook PadGrid::tileLook (int pad, const qn::PadView& view) const
         // What was asked of the pad waits for audio blocks that do not come.
         if (view.waiting && outputAway)
             face.info = "Output away";
+        else if (view.diskTooSlow)
+            face.info = "Disk too slow";
         if (juce::Time::getMillisecondCounterHiRes() < notesUntilMs[(size_t) pad])
             face.info = notes[(size_t) pad];
         if (controls.keep)

@@ -1,5 +1,8 @@
 #include "StreamRig.h"
 
+#include "engine/decode/AudioFormats.h"
+#include "engine/stream/FileStream.h"
+
 namespace qn::test
 {
 namespace
@@ -21,6 +24,27 @@ StreamRig::StreamRig (double r, int blockSize, StreamOpener open)
     for (auto& k : keep)
         k = 1.0f;
     voices.prepare (rate, block);
+}
+
+StreamRig::StreamRig (Gate& g, double r, int blockSize)
+    : rate (r), block (blockSize), controls (padValues (*this), &fadeOutMs, &fadeAllSeconds, &loudness),
+      voices ([this, &g] (const StreamSource& source, int64_t from) -> std::unique_ptr<StreamReader>
+      {
+          auto inner = openFileStream (formats, source, from);
+          return inner != nullptr ? std::make_unique<GatedReader> (std::move (inner), g) : nullptr;
+      }),
+      gate (&g)
+{
+    registerAudioFormats (formats);
+    for (auto& k : keep)
+        k = 1.0f;
+    voices.prepare (rate, block);
+}
+
+StreamRig::~StreamRig()
+{
+    if (gate != nullptr)
+        gate->release();
 }
 
 void StreamRig::publish (int pad, std::shared_ptr<Sample> sample)

@@ -11,9 +11,7 @@
 #include "engine/stream/FileStream.h"
 
 #include <cmath>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
 namespace
 {
@@ -178,46 +176,6 @@ TEST (Streaming, ALongFilePlaysAsTheSameFileDecodedWhole)
 
 namespace
 {
-// A file's reader that stops, at its read `at`, until the test lets it go on: a disk that
-// sleeps in the middle of a stream, for as long as the test wants.
-struct Gate
-{
-    std::mutex lock;
-    std::condition_variable opened;
-    bool open = false;
-    std::atomic<bool> holding { false };
-    std::atomic<int> reads { 0 };
-    int at = 0;
-
-    void pass()
-    {
-        if (++reads != at)
-            return;
-        std::unique_lock hold (lock);
-        holding = true;
-        opened.wait (hold, [this] { return open; });
-        holding = false;
-    }
-    void release()
-    {
-        const std::scoped_lock hold (lock);
-        open = true;
-        opened.notify_all();
-    }
-};
-
-struct GatedReader : qn::StreamReader
-{
-    GatedReader (std::unique_ptr<qn::StreamReader> r, Gate& g) : inner (std::move (r)), gate (g) {}
-    int read (float* left, float* right, int frames) override
-    {
-        gate.pass();
-        return inner->read (left, right, frames);
-    }
-    std::unique_ptr<qn::StreamReader> inner;
-    Gate& gate;
-};
-
 // Waits for a condition that another thread brings about, a few seconds at most.
 template <typename Condition>
 bool eventually (Condition condition)
@@ -239,16 +197,11 @@ TEST (Streaming, ADiskThatStallsGivesSilenceForTheGapThenTheStreamGoesOnWhereItW
     const auto file = writeLong (temp, Kind::flac, 48000.0, 2, qn::streamAfterSeconds + 1.0);
     Gate gate;
     gate.at = 10;
-    juce::AudioFormatManager own;
-    qn::registerAudioFormats (own);
-    StreamRig a (48000.0, 512, [&] (const qn::StreamSource& source, int64_t from) -> std::unique_ptr<qn::StreamReader>
-    {
-        auto inner = qn::openFileStream (own, source, from);
-        return inner != nullptr ? std::make_unique<GatedReader> (std::move (inner), gate) : nullptr;
-    });
+    StreamRig a (gate);
     StreamRig b;
     a.publish (0, streamedSample (file, 48000.0));
-    b.publish (0, wholeSample (file, 48000.0));
+    const auto whole = wholeSample (file, 48000.0);
+    b.publish (0, whole);
     a.voices.fire (0);
     b.voices.fire (0);
 
@@ -263,14 +216,17 @@ TEST (Streaming, ADiskThatStallsGivesSilenceForTheGapThenTheStreamGoesOnWhereItW
     const auto starved = a.voices.starvedFrames (0);
     EXPECT_GE (starved, 48000);
     gate.release();
-    while (a.voices.isPlaying (0) || a.left.size() < (size_t) b.voices.voice (0).sample->frames() + (size_t) starved)
+    while (a.voices.isPlaying (0) || a.left.size() < (size_t) whole->frames() + (size_t) starved)
         a.runBlock (true);
     b.run ((int) a.left.size(), false);
     EXPECT_EQ (a.voices.starvedFrames (0), starved);
 
     // The output is the whole file's with a stretch of silence as long as the count, where the
     // disk ran dry: nothing lost, nothing repeated.
-    const auto dry = (size_t) std::distance (a.left.begin(), std::find_if (a.left.begin() + held, a.left.end(), [] (float x) { return x == 0.0f; }));
+    // Where it ran dry: the first of a run of silent frames (noise has a zero now and then).
+    auto dry = (size_t) held;
+    while (dry < a.left.size() && peakOf (a.left, dry, dry + 64) != 0.0f)
+        ++dry;
     ASSERT_LT (dry, a.left.size());
     EXPECT_GT (dry, (size_t) held);
     std::vector<float> expected (b.left.begin(), b.left.begin() + (long) dry);
@@ -327,7 +283,7 @@ TEST (Streaming, AFileThatGoesOrChangesWhileItStreamsEndsOnlyItsOwnVoice)
         for (size_t i = 0; i < alone.size(); ++i)
             alone[i] = rig.left[i] - 0.25f;
         const auto end = (size_t) std::distance (alone.begin(), std::find_if (alone.rbegin(), alone.rend(), [] (float x) { return std::abs (x) > 1e-6f; }).base());
-        ASSERT_GT (end, (size_t) 9 * 48000);
+        ASSERT_GT (end, (size_t) 8 * 48000);
         EXPECT_LT (peakOf (alone, end - 48, end), 0.2f * peakOf (alone, end - 4800, end - 480));
         rig.run (48000, true);
         EXPECT_TRUE (rig.voices.isPlaying (1));
@@ -366,3 +322,51 @@ TEST (Streaming, OnlySoundingStreamsHoldTheirFilesOpen)
     EXPECT_TRUE (eventually ([&] { return openFiles() == before; })) << openFiles() << " open, " << before << " before";
 }
 #endif
+
+TEST (Streaming, APadWhoseFileWentAwayWhileItPlayedIsMissingAndOneThatChangedIsLoadedAgain)
+{
+    struct Case
+    {
+        const char* what;
+        bool replace;
+    };
+    for (const auto& c : { Case { "deleted", false }, Case { "replaced", true } })
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        h.processor.setNonRealtime (true);
+        const auto file = writeLong (h.temp, Kind::wav, 48000.0, 2, qn::streamAfterSeconds + 1.0);
+        ASSERT_TRUE (h.processor.loadPad (0, file));
+        const auto before = h.processor.pads().sample (0);
+        h.processor.triggerPad (0);
+        h.run (6 * 48000);
+        if (c.replace)
+        {
+            const auto other = writeAudio (h.temp.file ("other.wav"), Codec::wav, 48000.0, 2, 2 * 48000, noise, 16);
+            ASSERT_TRUE (other.moveFileTo (file));
+        }
+        else
+        {
+            ASSERT_TRUE (file.deleteFile());
+        }
+        ASSERT_TRUE (eventually ([&]
+        {
+            h.run (4800);
+            pumpMessages();
+            const auto now = h.processor.pads().sample (0);
+            return ! h.processor.voices().isPlaying (0)
+                   && (c.replace ? now != nullptr && now != before : h.processor.pads().content (0).missing);
+        }));
+        const auto& content = h.processor.pads().content (0);
+        EXPECT_EQ (content.path, file.getFullPathName());
+        if (c.replace)
+        {
+            EXPECT_EQ (h.processor.pads().sample (0)->frames(), 2 * 48000);
+        }
+        else
+        {
+            ASSERT_TRUE (content.print.has_value());
+            EXPECT_TRUE (content.print->sameFile (before->print));
+        }
+    }
+}

@@ -25,6 +25,7 @@ PadsProcessor::PadsProcessor (const qn::SharedAccess& links)
 {
     qn::registerAudioFormats (formats);
     loader.onLanded = [this] { rateFollower.check(); };
+    streamWatch.onFault = [this] (int pad, qn::StreamSlot::Fault fault) { followStreamFault (pad, fault); };
 }
 
 PadsProcessor::~PadsProcessor()
@@ -61,6 +62,7 @@ void PadsProcessor::prepareToPlay (double rate, int maxBlock)
     loader.convertTo (rate);
     rateFollower.follow (rate);
     voiceSet.prepare (rate, maxBlock);
+    streamWatch.prepare (rate);
     outputs.prepare (rate, parameterValues.mainDb(), parameterValues.speakerDb());
     measurement.prepare (rate);
     lights.reset();

@@ -8,6 +8,7 @@
 #include "engine/control/PadLights.h"
 #include "engine/loading/PadLoader.h"
 #include "engine/loading/RateFollower.h"
+#include "engine/stream/StreamWatch.h"
 #include "engine/measure/ClickMeasurement.h"
 #include "engine/pads/PadBank.h"
 #include "engine/relink/BackgroundTask.h"
@@ -43,6 +44,8 @@ struct PadView
     // A command for the pad (a fire, a stop, STOP ALL or FADE ALL while it sounds) waits for
     // the next audio block.
     bool waiting = false;
+    // The pad plays a long file and the disk did not keep up with it a moment ago.
+    bool diskTooSlow = false;
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 };
@@ -81,6 +84,9 @@ public:
     // defaults, so that the next file loaded there inherits nothing. Message thread.
     void clearPadToDefaults (int pad);
     void markPadMissing (int pad, const juce::String& path, const std::optional<qn::Fingerprint>& print = {});
+    // A long file that went away while it played leaves its pad missing (found again as any
+    // missing file is); one that changed is loaded again as it is now.
+    void followStreamFault (int pad, qn::StreamSlot::Fault fault);
     void swapPads (int a, int b);
 
     // Message thread: decodes in the background, and the files fill the pads from `firstPad`
@@ -271,6 +277,7 @@ private:
     qn::PadLoader loader { formats, padBank, padsLock };
     qn::RateFollower rateFollower { padBank, padsLock };
     qn::Voices voiceSet;
+    qn::StreamWatch streamWatch { voiceSet };
     qn::DelayedOutputs outputs;
     qn::ClickMeasurement measurement;
     int64_t nextBlockFrame = -1;

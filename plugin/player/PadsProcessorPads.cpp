@@ -87,6 +87,28 @@ void PadsProcessor::markPadMissing (int pad, const juce::String& path, const std
     padBank.markMissing (pad, path, print);
 }
 
+void PadsProcessor::followStreamFault (int pad, qn::StreamSlot::Fault fault)
+{
+    const juce::ScopedLock hold (padsLock);
+    const auto sample = padBank.sample (pad);
+    // The pad itself is asked: a report may have come from a voice that has moved since.
+    if (sample == nullptr || sample->stream == nullptr)
+        return;
+    const auto& what = sample->stream->description();
+    if (qn::FileStamp::of (what.file) == what.stamp)
+        return;
+    if (fault == qn::StreamSlot::Fault::missing || ! what.file.existsAsFile())
+    {
+        const auto path = padBank.content (pad).path;
+        loader.cancel (pad);
+        padBank.markMissing (pad, path, sample->print);
+    }
+    else
+    {
+        loader.loadOnto (pad, what.file);
+    }
+}
+
 void PadsProcessor::swapPads (int a, int b)
 {
     const juce::ScopedLock hold (padsLock);
@@ -191,6 +213,7 @@ qn::PadView PadsProcessor::padView (int pad) const
     }
     view.playing = voiceSet.isPlaying (pad);
     view.progress = view.playing ? voiceSet.progress (pad) : 0.0f;
+    view.diskTooSlow = view.playing && streamWatch.isStarving (pad);
     view.waiting = voiceSet.pendingTriggers (pad) > 0 || voiceSet.pendingStops (pad) > 0
                    || (view.playing && (voiceSet.stopAllPending() || voiceSet.fadeAllPending()));
     return view;

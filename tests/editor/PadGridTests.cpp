@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "../StreamRig.h"
 #include "EditorRig.h"
+#include "engine/decode/AudioFormats.h"
+#include "engine/loading/SampleLoad.h"
 #include "editor/PadGeometry.h"
 #include "editor/Palette.h"
 
@@ -527,6 +530,51 @@ TEST (PadGrid, APadWaitingForBlocksThatDoNotComeSaysTheOutputIsAway)
     EXPECT_TRUE (rig.proc.voices().isPlaying (0));
     EXPECT_NE (rig.editor->padGrid().shownTile (0).info, "Output away");
 }
+// A long file's voice that the disk does not keep up with plays silence and its tile says
+// so, until the disk has caught up for a moment.
+TEST (PadGrid, APadWhoseDiskFallsBehindSaysSo)
+{
+    EditorRig rig;
+    const auto file = writeAudio (rig.harness.temp.file ("long.wav"), Codec::wav, 48000.0, 2,
+                                  (int64_t) (qn::streamAfterSeconds + 1.0) * 48000, [] (int, int64_t) { return 0.1f; }, 16);
+    ASSERT_TRUE (rig.proc.loadPad (0, file));
+    rig.loadPad (1, "b");
+
+    // The process has one disk thread: another player's read that stalls holds it up.
+    Gate gate;
+    gate.at = 1;
+    StreamRig other (gate);
+    juce::AudioFormatManager formats;
+    qn::registerAudioFormats (formats);
+    other.publish (0, qn::decodeSample (formats, file));
+    other.voices.fire (0);
+    other.runBlock (false);
+    const auto giveUp = juce::Time::getMillisecondCounter() + 30'000;
+    while (! gate.holding && juce::Time::getMillisecondCounter() < giveUp)
+        juce::Thread::sleep (1);
+    ASSERT_TRUE (gate.holding);
+
+    rig.press (body (0));
+    rig.release (body (0), body (0));
+    // Past the head, which is all that was read.
+    rig.harness.run (6 * 48000);
+    rig.tick();
+    EXPECT_TRUE (rig.proc.voices().isPlaying (0));
+    EXPECT_TRUE (rig.editor->padGrid().shownTile (0).info.startsWith ("Disk too slow")) << rig.editor->padGrid().shownTile (0).info;
+    EXPECT_FALSE (rig.editor->padGrid().shownTile (1).info.startsWith ("Disk too slow")) << "only the pad that streams";
+
+    gate.release();
+    while (rig.editor->padGrid().shownTile (0).info.startsWith ("Disk too slow") && juce::Time::getMillisecondCounter() < giveUp)
+    {
+        rig.harness.run (480);
+        juce::Thread::sleep (10);
+        pumpMessages();
+        rig.tick();
+    }
+    EXPECT_TRUE (rig.proc.voices().isPlaying (0));
+    EXPECT_FALSE (rig.editor->padGrid().shownTile (0).info.startsWith ("Disk too slow"));
+}
+
 TEST (PadGrid, ATileDrawsWhatTheTickReadSoNoChangeItDrewGoesUnrepainted)
 {
     EditorRig rig;

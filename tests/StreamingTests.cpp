@@ -140,6 +140,16 @@ TEST (Streaming, ALongFilePlaysAsTheSameFileDecodedWhole)
         EXPECT_EQ (whole->stream, nullptr);
         EXPECT_EQ (streamed->frames(), whole->frames());
         EXPECT_LT (streamed->inMemory(), whole->frames() / 4);
+        // Measured as it streams, a stretch at a time, as the whole sound is measured at once.
+        qn::Sample measured;
+        measured.stream = streamed->stream;
+        ASSERT_TRUE (qn::settleLoudness (measured, std::nullopt));
+        ASSERT_TRUE (qn::settleLoudness (*whole, std::nullopt));
+        const auto streamedFigures = measured.loudness.get(), wholeFigures = whole->loudness.get();
+        ASSERT_TRUE (streamedFigures && wholeFigures && streamedFigures->lufs && wholeFigures->lufs);
+        EXPECT_NEAR (*streamedFigures->lufs, *wholeFigures->lufs, 0.01);
+        EXPECT_NEAR (streamedFigures->truePeakDb, wholeFigures->truePeakDb, 0.01);
+        whole->loudness.set (qn::LoudnessFigures {});
 
         StreamRig a (c.hostRate), b (c.hostRate);
         for (auto* rig : { &a, &b })

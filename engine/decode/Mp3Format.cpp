@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace qn
@@ -29,8 +30,9 @@ off_t seekStream (void* handle, off_t offset, int whence)
 class Mp3Reader : public juce::AudioFormatReader
 {
 public:
-    Mp3Reader (juce::InputStream* stream, mpg123_handle* decoder)
-        : juce::AudioFormatReader (stream, "MP3 file"), handle (decoder)
+    // Reads through `buffered`, which reads `source`; the reader owns both once it is valid.
+    Mp3Reader (juce::InputStream* buffered, juce::InputStream* source, mpg123_handle* decoder)
+        : juce::AudioFormatReader (buffered, "MP3 file"), handle (decoder), file (source)
     {
         long rate = 0;
         int channels = 0, encoding = 0;
@@ -59,7 +61,7 @@ public:
     bool isValid() const { return valid; }
 
     // Hands the stream back to whoever gave it, when the reader is refused after all.
-    void releaseStream() { input = nullptr; }
+    void releaseStream() { file.release(); }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override
@@ -113,6 +115,8 @@ private:
 
     static constexpr int framesPerChunk = 4096;
     mpg123_handle* handle;
+    // Freed after the buffer that reads it (the base class frees `input` last).
+    std::unique_ptr<juce::InputStream> file;
     std::vector<float> interleaved;
     juce::int64 position = 0;
     bool valid = false;
@@ -154,11 +158,14 @@ juce::AudioFormatReader* Mp3Format::createReaderFor (juce::InputStream* stream, 
     for (size_t i = 0; i < count; ++i)
         mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
+    // The decoder finds the length by reading every frame's header: through a buffer, that is
+    // a few hundred reads of the file for an hour of audio instead of a few hundred thousand.
+    auto buffered = std::make_unique<juce::BufferedInputStream> (stream, 1 << 16, false);
     if (mpg123_replace_reader_handle (handle, readStream, seekStream, nullptr) != MPG123_OK
-        || mpg123_open_handle (handle, stream) != MPG123_OK)
+        || mpg123_open_handle (handle, buffered.get()) != MPG123_OK)
         return refuse (handle);
 
-    auto reader = std::make_unique<Mp3Reader> (stream, handle);
+    auto reader = std::make_unique<Mp3Reader> (buffered.release(), stream, handle);
     if (reader->isValid())
         return reader.release();
 

@@ -15,10 +15,10 @@ namespace qn
 {
 namespace
 {
-// Steps measured at a time (about 100 s), and the steps before them kept so that the
+// Steps measured at a time (about 20 s), and the steps before them kept so that the
 // recursive weighting filter and the true-peak filter start warm, as they do on a sound in
 // memory measured in two halves.
-constexpr int stretchSteps = 1000;
+constexpr int stretchSteps = 200;
 constexpr int warmSteps = 2;
 constexpr unsigned long highestRate = 2822400;
 } // namespace

@@ -29,16 +29,24 @@ TEST (HostChanges, APadSoundingThroughARateAndBlockChangeGoesOnAtTheRightPitch)
         // Frames played at 48 kHz before the change: half a second is a whole number of frames
         // at every rate; a frame more is not, and the voice then goes on at the nearest frame.
         int played;
+        // A file long enough to play from disk, changed past its head (rendered as offline,
+        // so that the disk is always in time).
+        bool fromDisk = false;
     };
     const Case cases[] = { { 44100.0, 64, 24000 }, { 96000.0, 1, 24000 }, { 48000.0, 8192, 24000 },
-                           { 22050.0, 100, 24000 }, { 44100.0, 64, 24001 } };
+                           { 22050.0, 100, 24000 }, { 44100.0, 64, 24001 },
+                           { 44100.0, 64, 6 * 48000, true }, { 96000.0, 512, 6 * 48000, true },
+                           { 22050.0, 100, 6 * 48000 + 48, true } };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, blocks of " + juce::String (c.block) + ", after "
-                      + juce::String (c.played) + " frames");
+                      + juce::String (c.played) + " frames" + (c.fromDisk ? ", from disk" : ""));
         const auto playedFrames = c.played;
-        Harness changed (1, 48000.0);
-        ASSERT_TRUE (changed.load (0, 48000.0, 96000, tone));
+        const auto fileFrames = c.fromDisk ? 31 * 48000 : 96000;
+        Harness changed (c.fromDisk ? 16 : 1, 48000.0);
+        changed.processor.setNonRealtime (c.fromDisk);
+        ASSERT_TRUE (changed.load (0, 48000.0, fileFrames, tone));
+        ASSERT_EQ (changed.processor.pads().sample (0)->stream != nullptr, c.fromDisk);
         changed.processor.triggerPad (0);
         changed.run (playedFrames);
 
@@ -55,7 +63,8 @@ TEST (HostChanges, APadSoundingThroughARateAndBlockChangeGoesOnAtTheRightPitch)
         changed.run (tenth);
 
         Harness fresh (c.block, c.rate);
-        ASSERT_TRUE (fresh.load (0, 48000.0, 96000, tone));
+        fresh.processor.setNonRealtime (c.fromDisk);
+        ASSERT_TRUE (fresh.load (0, 48000.0, fileFrames, tone));
         fresh.processor.triggerPad (0);
         const auto sameSpot = (size_t) std::llround (playedFrames * c.rate / 48000.0);
         fresh.run ((int) sameSpot + (int) changed.speakerLeft.size());

@@ -1,0 +1,105 @@
+// Sixteen pads playing long files from disk at once, looping, in 64-frame blocks paced in
+// real time, as an audio device would ask for them: blocks past their budget, frames the
+// voices had to play as silence, and the disk thread's CPU time. scripts/bench compares that
+// time with ffmpeg decoding (and converting) the same streams. QN_BENCH_FILES names the files'
+// folder; QN_STREAM_SECONDS how long to play (300 unless told).
+#include <benchmark/benchmark.h>
+
+#include "plugin/player/PadsProcessor.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+void setParameter (qn::PadsProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.parameters().getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+// The disk thread's CPU time (user and system), from the kernel's account of the thread that
+// carries its name; -1 when there is none.
+double diskThreadCpuSeconds()
+{
+    for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        const auto dir = task.getFile();
+        if (dir.getChildFile ("comm").loadFileAsString().trim() != qn::DiskStreamer::threadName)
+            continue;
+        // Fields 14 and 15 of stat: user and system time in clock ticks.
+        const auto stat = dir.getChildFile ("stat").loadFileAsString();
+        const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
+        return (fields[12].getDoubleValue() + fields[13].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
+    }
+    return -1.0;
+}
+
+void BM_sixteenStreamsInRealTime (benchmark::State& state)
+{
+    const auto* folder = std::getenv ("QN_BENCH_FILES");
+    const auto* secondsText = std::getenv ("QN_STREAM_SECONDS");
+    const auto seconds = secondsText != nullptr ? std::atof (secondsText) : 300.0;
+    const char* names[] = { "two-minutes.flac", "two-minutes.mp3", "two-minutes-44k.flac", "two-minutes-44k.mp3" };
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+
+    qn::PadsProcessor p;
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+    for (int pad = 0; pad < qn::numPads; ++pad)
+    {
+        const auto file = juce::File (folder != nullptr ? folder : "").getChildFile (names[pad % 4]);
+        if (folder == nullptr || ! p.loadPad (pad, file))
+        {
+            state.SkipWithError ("set QN_BENCH_FILES to the folder scripts/bench fills");
+            return;
+        }
+        setParameter (p, qn::ids::loop (pad), 1.0f);
+        setParameter (p, qn::ids::keep (pad), 1.0f);
+    }
+    p.waitForMeasurements();
+    for (int pad = 0; pad < qn::numPads; ++pad)
+        p.triggerPad (pad);
+
+    const auto budget = std::chrono::duration<double> (block / rate);
+    const auto blocks = (int64_t) (seconds * rate / block);
+    int64_t over = 0;
+    double longestUs = 0.0;
+    const auto diskBefore = diskThreadCpuSeconds();
+    for (auto _ : state)
+    {
+        juce::AudioBuffer<float> buffer (4, block);
+        juce::MidiBuffer midi;
+        midi.ensureSize (2048);
+        auto due = std::chrono::steady_clock::now();
+        for (int64_t k = 0; k < blocks; ++k)
+        {
+            due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (budget);
+            const auto start = std::chrono::steady_clock::now();
+            p.processBlock (buffer, midi);
+            const auto took = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+            longestUs = std::max (longestUs, took);
+            over += took > budget.count() * 1e6 ? 1 : 0;
+            std::this_thread::sleep_until (due);
+        }
+    }
+    int64_t starved = 0;
+    int playing = 0;
+    for (int pad = 0; pad < qn::numPads; ++pad)
+    {
+        starved += p.voices().starvedFrames (pad);
+        playing += p.voices().isPlaying (pad) ? 1 : 0;
+    }
+    state.counters["seconds"] = seconds;
+    state.counters["pads_playing"] = playing;
+    state.counters["starved_frames"] = (double) starved;
+    state.counters["blocks_over_budget"] = (double) over;
+    state.counters["longest_block_us"] = longestUs;
+    state.counters["disk_cpu_s"] = diskThreadCpuSeconds() - diskBefore;
+}
+} // namespace
+
+BENCHMARK (BM_sixteenStreamsInRealTime)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();

@@ -201,6 +201,32 @@ TEST (Streaming, ALongFilePlaysAsTheSameFileDecodedWhole)
 }
 } // namespace
 
+#if defined(__linux__)
+TEST (Streaming, ALongFilesPrintMatchesTheSameFileDecodedWhole)
+{
+    // Sessions and presets keep each file's print; a relink takes only a file whose print
+    // matches. A long file's frames come from its header: where only decoding to the end tells
+    // them (an AAC file's container counts its padding), they are left unknown.
+    TempFolder temp;
+    const auto wav = writeLong (temp, Kind::wav, 48000.0, 2, qn::streamAfterSeconds + 1.0);
+    const auto m4a = temp.file ("long.m4a");
+    ASSERT_TRUE (ffmpeg ({ "-i", wav.getFullPathName(), "-c:a", "aac", "-b:a", "128k", m4a.getFullPathName() }));
+    for (const auto& file : { wav, m4a })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto streamed = streamedSample (file, 48000.0);
+        ASSERT_TRUE (streamed != nullptr && streamed->stream != nullptr);
+        qn::Fingerprint whole = *qn::fingerprintOfFile (file);
+        juce::AudioBuffer<float> decoded;
+        double rate = 0.0;
+        ASSERT_TRUE (qn::decodeWholeFile (formats(), file, decoded, rate));
+        whole.frames = decoded.getNumSamples() - 2;
+        EXPECT_TRUE (streamed->print.sameFile (whole));
+        EXPECT_EQ (streamed->print.frames, file == wav ? whole.frames : -1);
+    }
+}
+#endif
+
 namespace
 {
 // Waits for a condition that another thread brings about, a few seconds at most.

@@ -95,7 +95,10 @@ std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const j
             if (print.has_value())
             {
                 sample->print = *print;
-                sample->print.frames = fileFrames;
+                // A reader that learns its length only by decoding to the end (a container's
+                // claim may include padding) leaves the frames unknown, so that the print still
+                // matches one made of the whole file decoded.
+                sample->print.frames = dynamic_cast<const KnowsItsEnd*> (reader.get()) != nullptr ? -1 : fileFrames;
             }
             return sample;
         }

@@ -201,6 +201,34 @@ TEST (Streaming, ALongFilePlaysAsTheSameFileDecodedWhole)
 }
 } // namespace
 
+TEST (Streaming, FiringAStreamedPadAgainDoesWhatItDoesToAPadInMemory)
+{
+    // A second press fades the pad out; a press after that starts it again from its start,
+    // past the head again into a stream read anew. Every press lands the same in both.
+    TempFolder temp;
+    const auto file = writeLong (temp, Kind::flac, 44100.0, 2, qn::streamAfterSeconds + 1.0);
+    StreamRig a, b;
+    a.publish (0, streamedSample (file, 48000.0));
+    b.publish (0, wholeSample (file, 48000.0));
+    const int presses[] = { 0, 6 * 48000, 7 * 48000, 14 * 48000, 14 * 48000 + 512 };
+    const auto total = 20 * 48000;
+    for (int done = 0; done < total; done += a.block)
+    {
+        for (const auto at : presses)
+            if (done == at / a.block * a.block)
+            {
+                a.voices.fire (0);
+                b.voices.fire (0);
+            }
+        a.runBlock (true);
+        b.runBlock (false);
+    }
+    EXPECT_LE (largestDifference (a.left, b.left), 1e-6f);
+    EXPECT_LE (largestDifference (a.right, b.right), 1e-6f);
+    EXPECT_GT (peakOf (a.left, (size_t) 13 * 48000, (size_t) 14 * 48000), 0.01f) << "started again, past its head";
+    EXPECT_EQ (a.voices.starvedFrames (0), 0);
+}
+
 #if defined(__linux__)
 TEST (Streaming, ALongFilesPrintMatchesTheSameFileDecodedWhole)
 {

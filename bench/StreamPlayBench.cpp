@@ -78,6 +78,8 @@ void BM_sixteenStreamsInRealTime (benchmark::State& state)
         for (int64_t k = 0; k < blocks; ++k)
         {
             due += std::chrono::duration_cast<std::chrono::steady_clock::duration> (budget);
+            // What the last block sent out (the pads' lights) is not this block's input.
+            midi.clear();
             const auto start = std::chrono::steady_clock::now();
             p.processBlock (buffer, midi);
             const auto took = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();

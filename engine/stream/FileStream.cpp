@@ -15,7 +15,7 @@ namespace qn
 {
 namespace
 {
-// File frames decoded at a time: the file's stamp is checked this often too.
+// File frames decoded at a time.
 constexpr int chunkFrames = 4096;
 // Fed to a converter before the first frame wanted, so that the frames come out as a
 // conversion of the whole file makes them (its filter reaches far less than this back).
@@ -82,6 +82,10 @@ public:
 
     int read (float* left, float* right, int count) override
     {
+        // Checked once a read (a disk thread's block): a file cut, replaced or gone is not read
+        // as if it were the same.
+        if (! (FileStamp::of (what.file) == what.stamp))
+            return -1;
         int given = 0;
         while (given < count && position < what.frames)
         {
@@ -106,13 +110,11 @@ public:
 
 private:
     // Decodes (and converts) the next chunk into `out`, dropping what comes before the first
-    // frame wanted: the frames now ready, 0 at the end, -1 when the file is not as it was.
+    // frame wanted: the frames now ready, 0 at the end, -1 when a converter failed.
     int refill()
     {
         for (;;)
         {
-            if (! (FileStamp::of (what.file) == what.stamp))
-                return -1;
             const auto count = (int) std::min<int64_t> (chunkFrames, what.fileFrames - filePos);
             if (count > 0)
             {

@@ -121,6 +121,7 @@ TEST (Streaming, ALongFilePlaysAsTheSameFileDecodedWhole)
         double hostRate;
         bool loop;
         float tolerance;
+        bool converted = true;
     };
     const Case cases[] = {
         { "WAV stereo at the host's rate", Kind::wav, 48000.0, 2, 48000.0, false, 0.0f },
@@ -135,6 +136,9 @@ TEST (Streaming, ALongFilePlaysAsTheSameFileDecodedWhole)
         // An MP3 decoder that seeks restarts its synthesis filter: the frames after it differ
         // from a decode from the start in their last bits (about -135 dB).
         { "MP3 at the host's rate", Kind::mp3, 48000.0, 1, 48000.0, false, 1e-6f },
+        // Unconverted (as a pad plays while its conversion to a new host rate runs): every
+        // frame is read between two, across every seam of the ring.
+        { "FLAC 44.1 kHz unconverted in a 48 kHz host, looping", Kind::flac, 44100.0, 2, 48000.0, true, 0.0f, false },
     };
 #if ! defined(__linux__)
     // Without ffmpeg to make them, the MP3 rows are left out.
@@ -150,8 +154,8 @@ TEST (Streaming, ALongFilePlaysAsTheSameFileDecodedWhole)
         TempFolder temp;
         const auto file = writeLong (temp, c.kind, c.fileRate, c.channels, qn::streamAfterSeconds + 1.0);
         ASSERT_TRUE (file.existsAsFile());
-        auto streamed = streamedSample (file, c.hostRate);
-        auto whole = wholeSample (file, c.hostRate);
+        auto streamed = streamedSample (file, c.converted ? c.hostRate : 0.0);
+        auto whole = wholeSample (file, c.converted ? c.hostRate : 0.0);
         ASSERT_TRUE (streamed != nullptr && whole != nullptr);
         ASSERT_TRUE (streamed->stream != nullptr);
         EXPECT_EQ (whole->stream, nullptr);
@@ -177,7 +181,7 @@ TEST (Streaming, ALongFilePlaysAsTheSameFileDecodedWhole)
         }
         const auto seconds = [&] (double s) { return (int) (s * c.hostRate); };
         // Past the end, or past the loop's wrap into the head and the blocks after it.
-        const auto length = seconds (qn::streamAfterSeconds + 1.0);
+        const auto length = (int) ((double) whole->frames() * c.hostRate / whole->sampleRate);
         const auto total = length + seconds (c.loop ? 7.0 : 0.5);
         for (int done = 0; done < total; done += a.block)
         {

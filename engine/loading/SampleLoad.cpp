@@ -89,7 +89,16 @@ std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const j
         {
             if (progress && ! progress (0.0))
                 return nullptr;
-            auto sample = streamedSample (formats, file, stamp, reader->sampleRate, fileFrames, rate, ++lastSound);
+            std::shared_ptr<Sample> sample;
+            try
+            {
+                sample = streamedSample (formats, file, stamp, reader->sampleRate, fileFrames, rate, ++lastSound);
+            }
+            catch (...)
+            {
+                // A reader that throws, or memory that runs out, fails the load like any other.
+                return nullptr;
+            }
             if (sample == nullptr || (progress && ! progress (1.0)))
                 return nullptr;
             if (print.has_value())

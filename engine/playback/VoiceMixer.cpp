@@ -304,7 +304,12 @@ void Voices::waitForDisk (int numFrames, const VoiceControls& controls) noexcept
         const auto& v = voices[j];
         if (! v.playing || v.sample == nullptr || v.sample->stream == nullptr)
             continue;
-        const auto span = (int64_t) std::ceil ((double) numFrames * v.sample->sampleRate / sampleRate) + 2;
+        // The disk thread reads ahead of where the voice is now, not where it was a block ago;
+        // a block longer than the ring holds waits for what the ring can hold.
+        v.slot->setLoop (controls.loop (j));
+        v.slot->reached ((int64_t) v.pos);
+        const auto span = std::min<int64_t> ((int64_t) std::ceil ((double) numFrames * v.sample->sampleRate / sampleRate) + 2,
+                                             (StreamSlot::ringBlocks - 1) * StreamSlot::blockFrames);
         while (! v.slot->holds ((int64_t) v.pos, span, controls.loop (j)) && juce::Time::getMillisecondCounter() < giveUp)
             juce::Thread::sleep (1);
     }

@@ -10,8 +10,10 @@ namespace qn
 namespace
 {
 // How long the thread sleeps when no voice needs a block: a block lasts 170 ms at 48 kHz and
-// each voice has sixteen in hand, so this is far within what a voice can wait.
+// each voice has sixteen in hand, so this is far within what a voice can wait. With no long
+// file playing anywhere it sleeps longer: a fire has its head's five seconds in hand.
 constexpr int idleMs = 2;
+constexpr int restingMs = 50;
 } // namespace
 
 StreamSlots::StreamSlots (StreamOpener open) : opener (std::move (open)), streamer (DiskStreamer::shared())
@@ -75,17 +77,20 @@ void DiskStreamer::run()
 {
     while (! threadShouldExit())
     {
-        bool worked = false;
+        bool worked = false, streaming = false;
         {
             const std::scoped_lock hold (lock);
             // A block for each voice that needs one, in turn, so that no voice waits for
             // another's whole ring.
             for (auto* group : groups)
                 for (auto& slot : group->slots)
+                {
                     worked = slot.service (group->opener) || worked;
+                    streaming = streaming || slot.isActive();
+                }
         }
         if (! worked)
-            changed.wait (idleMs);
+            changed.wait (streaming ? idleMs : restingMs);
     }
 }
 } // namespace qn

@@ -65,6 +65,8 @@ public:
 
     // disk thread: reads one block where one is due; true when it did some work.
     bool service (const StreamOpener& open);
+    // disk thread: whether the slot has a stream to read for (or a request to take).
+    bool isActive() const noexcept { return current != nullptr || request.load (std::memory_order_relaxed) != served; }
 
 private:
     struct Block
@@ -84,7 +86,8 @@ private:
     bool fill (int64_t block, const StreamOpener& open);
     void failWith (const StreamSource::Description& what);
 
-    // Not touched until the disk thread writes it: a slot that never streams costs no memory.
+    // Not touched until the disk thread writes it: a slot that never streams takes no resident
+    // memory (only its address space).
     std::unique_ptr<float[]> memory;
     std::array<Block, ringBlocks> ring;
 

@@ -233,6 +233,39 @@ TEST (Streaming, FiringAStreamedPadAgainDoesWhatItDoesToAPadInMemory)
     EXPECT_EQ (a.voices.starvedFrames (0), 0);
 }
 
+TEST (Streaming, APadMovingIntoItsSoundAtAnotherRateLeavesNoGap)
+{
+    // A host's rate changed while a long file played: its conversion lands while the pad sounds
+    // past its head. The voice plays on in the stream it has until the new one is read, then
+    // moves into it at the same instant: not a frame of silence.
+    TempFolder temp;
+    const auto file = writeLong (temp, Kind::flac, 48000.0, 2, qn::streamAfterSeconds + 1.0);
+    StreamRig rig;
+    const auto sample = streamedSample (file, 48000.0);
+    rig.publish (0, sample);
+    rig.voices.fire (0);
+    rig.run (8 * 48000, true);
+    // The host now runs at 44.1 kHz; the pad's sound converted to it lands.
+    rig.rate = 44100.0;
+    rig.voices.prepare (rig.rate, rig.block);
+    auto converted = qn::convertedSample (*sample, rig.rate);
+    ASSERT_TRUE (converted != nullptr && converted->stream != nullptr);
+    rig.publish (0, converted);
+    // As a show plays it, a little slower than real time: the disk is never the one behind.
+    const auto from = rig.left.size();
+    while (rig.voices.voice (0).sample != converted && rig.left.size() < from + 48000)
+    {
+        rig.runBlock (false);
+        juce::Thread::sleep (12);
+    }
+    EXPECT_EQ (rig.voices.voice (0).sample, converted);
+    rig.run (4800, true);
+    EXPECT_EQ (rig.voices.starvedFrames (0), 0);
+    EXPECT_TRUE (rig.voices.isPlaying (0));
+    for (size_t at = from; at + 64 < rig.left.size(); at += 32)
+        ASSERT_GT (peakOf (rig.left, at, at + 64), 0.0f) << "silent at " << at;
+}
+
 #if defined(__linux__)
 TEST (Streaming, ALongFilesPrintMatchesTheSameFileDecodedWhole)
 {

@@ -238,6 +238,32 @@ void followDisk (Voice& v, const Stream& s, double sampleRate) noexcept
     }
 }
 
+// A voice whose sound waits at another rate (`next`) moves into it once the frames of this
+// block are in hand there, from the same instant; one whose new stream cannot be read plays
+// on in its own.
+void handOver (Voice& v, int numFrames, double hostRate, bool loop) noexcept
+{
+    if (v.next == nullptr)
+        return;
+    if (v.spare->fault() != StreamSlot::Fault::none)
+    {
+        v.next.reset();
+        v.spare->stop();
+        return;
+    }
+    const auto pos = std::round (v.pos * v.next->sampleRate / v.sample->sampleRate);
+    const auto span = (int64_t) std::ceil ((double) numFrames * v.next->sampleRate / hostRate) + 2;
+    v.spare->setLoop (loop);
+    v.spare->reached ((int64_t) pos);
+    if (! v.spare->holds ((int64_t) pos, span, loop))
+        return;
+    v.pos = pos;
+    v.sample = std::move (v.next);
+    std::swap (v.slot, v.spare);
+    v.spare->stop();
+    v.starvedSeen = v.slot->starvedFrames();
+}
+
 static_assert (mixLanes == numPads);
 
 void mixChunk (std::array<Voice, numPads>& voices, const std::array<Stream, numPads>& streams,
@@ -312,6 +338,16 @@ void Voices::waitForDisk (int numFrames, const VoiceControls& controls) noexcept
                                              (StreamSlot::ringBlocks - 1) * StreamSlot::blockFrames);
         while (! v.slot->holds ((int64_t) v.pos, span, controls.loop (j)) && juce::Time::getMillisecondCounter() < giveUp)
             juce::Thread::sleep (1);
+        // A render moves into a sound waiting at another rate at once, as it would in time.
+        if (v.next != nullptr)
+        {
+            const auto pos = (int64_t) std::round (v.pos * v.next->sampleRate / v.sample->sampleRate);
+            v.spare->setLoop (controls.loop (j));
+            v.spare->reached (pos);
+            while (! v.spare->holds (pos, span, controls.loop (j)) && v.spare->fault() == StreamSlot::Fault::none
+                   && juce::Time::getMillisecondCounter() < giveUp)
+                juce::Thread::sleep (1);
+        }
     }
 }
 
@@ -335,6 +371,7 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
         auto& v = voices[j];
         if (v.playing && v.sample != nullptr)
         {
+            handOver (v, numFrames, sampleRate, controls.loop (j));
             streams[j] = streamOf (*v.sample, v.slot, sampleRate, controls.gainDb (j), loudnessChoice, controls.loop (j));
             if (streams[j].slot != nullptr)
                 followDisk (v, streams[j], sampleRate);
@@ -378,7 +415,9 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
         if (! v.playing)
         {
             v.sample.reset();
+            v.next.reset();
             v.slot->stop();
+            v.spare->stop();
         }
     }
 

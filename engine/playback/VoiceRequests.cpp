@@ -42,7 +42,10 @@ bool Voices::request (PadCommand command) noexcept QN_NONBLOCKING
 Voices::Voices (StreamOpener open) : slots (std::move (open))
 {
     for (size_t i = 0; i < voices.size(); ++i)
+    {
         voices[i].slot = &slots[i];
+        voices[i].spare = &slots[i + voices.size()];
+    }
 }
 
 int64_t Voices::starvedFrames (int pad) const noexcept
@@ -112,9 +115,19 @@ void Voices::followPads (PadBank& pads) noexcept QN_NONBLOCKING
         auto& now = changes.current[i];
         if (! changes.changed[i] || v.sample == nullptr || v.sample == now)
             continue;
+        v.next.reset();
+        v.spare->stop();
         if (now != nullptr && v.sample->sound != 0 && now->sound == v.sample->sound)
         {
-            v.pos = std::round (v.pos * now->sampleRate / v.sample->sampleRate);
+            const auto pos = std::round (v.pos * now->sampleRate / v.sample->sampleRate);
+            // Past the new head, the new stream is read ahead while the voice plays on.
+            if (now->stream != nullptr && v.sample->stream != nullptr && pos + 1.0 >= (double) now->inMemory())
+            {
+                v.spare->start (*now->stream, (int64_t) pos);
+                v.next = std::move (now);
+                continue;
+            }
+            v.pos = pos;
             v.sample = std::move (now);
             if (v.sample->stream != nullptr)
                 v.slot->start (*v.sample->stream, (int64_t) v.pos);
@@ -238,6 +251,8 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
 
     auto& v = voices[(size_t) pad];
     v.sample = std::move (sample);
+    v.next.reset();
+    v.spare->stop();
     if (v.sample->stream != nullptr)
         v.slot->start (*v.sample->stream, 0);
     else

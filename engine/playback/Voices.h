@@ -78,6 +78,10 @@ public:
         bool fadeAll = false;
         // The voice's way to a long file's frames past its head; it moves with the voice.
         StreamSlot* slot = nullptr;
+        // Where the same sound at another rate is read ahead (`next`) while the voice plays on
+        // in its sample: the voice moves into it once its frames are in hand, without a gap.
+        StreamSlot* spare = nullptr;
+        std::shared_ptr<const Sample> next;
         // The slot's count of frames played as silence, as this pad's report last took it.
         int64_t starvedSeen = 0;
     };

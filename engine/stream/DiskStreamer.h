@@ -14,8 +14,9 @@ namespace qn
 {
 class DiskStreamer;
 
-// A processor's sixteen voices' slots, served by the process's disk thread from their making
-// to their end. Made and ended on the message thread (or the host's); the slots themselves
+// A processor's voices' slots, two for each voice (the second takes over a stream at another
+// rate while the first plays on), served by the process's disk thread from their making to
+// their end. Made and ended on the message thread (or the host's); the slots themselves
 // are the audio thread's (see StreamSlot).
 class StreamSlots
 {
@@ -31,7 +32,7 @@ public:
 private:
     friend class DiskStreamer;
 
-    std::array<StreamSlot, numPads> slots;
+    std::array<StreamSlot, 2 * numPads> slots;
     StreamOpener opener;
     std::shared_ptr<DiskStreamer> streamer;
 

@@ -61,13 +61,13 @@ std::shared_ptr<Sample> streamedSample (juce::AudioFormatManager& formats, const
     return sample;
 }
 
-// The stream's frames from its start, for a measurement: a reader of its own, with formats of
-// its own (this may be any worker thread).
-std::unique_ptr<StreamReader> readFromStart (const StreamSource& source)
+// The stream's frames from a frame on, for a measurement: a reader of its own, with formats of
+// its own (the halves of a measurement run on two threads).
+std::unique_ptr<StreamReader> readFrom (const StreamSource& source, int64_t from)
 {
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
-    return openFileStream (formats, source, 0);
+    return openFileStream (formats, source, from);
 }
 } // namespace
 
@@ -186,20 +186,20 @@ bool settleLoudness (Sample& sample, const std::optional<StoredLoudness>& stored
     {
         // A long file is measured as it streams, its whole sound never held.
         const auto& what = sample.stream->description();
-        const auto reader = readFromStart (*sample.stream);
-        if (reader == nullptr)
+        const auto& source = *sample.stream;
+        // Told from both halves' threads.
+        std::atomic<bool> stopped { false };
+        const auto figures = measureStreamLoudness ([&source] (int64_t from) { return readFrom (source, from); },
+                                                    what.frames, what.rate, [&] (double fraction)
         {
-            sample.loudness.set (LoudnessFigures {});
-            return true;
-        }
-        bool stopped = false;
-        const auto figures = measureStreamLoudness (*reader, what.frames, what.rate, [&] (double fraction)
-        {
-            stopped = progress && ! progress (fraction);
-            return ! stopped;
+            if (progress && ! progress (fraction))
+                stopped.store (true);
+            return ! stopped.load();
         });
-        if (stopped)
+        if (stopped.load())
             return false;
+        // A file that cannot be read now (gone since it loaded) is left at 0 dB, as one that
+        // cannot be measured.
         sample.loudness.set (figures.value_or (LoudnessFigures {}));
         return true;
     }

@@ -354,6 +354,58 @@ TEST (Streaming, ADiskThatStallsGivesSilenceForTheGapThenTheStreamGoesOnWhereItW
     EXPECT_EQ (largestDifference (a.left, expected), 0.0f);
 }
 
+TEST (Streaming, SixteenPadsOnOneSlowFolderAllWaitAndAllGoOn)
+{
+    // One disk thread reads for every pad: a read that hangs holds up all sixteen. Each plays
+    // silence while it lasts, counted, and each goes on where it was once the read returns,
+    // to its last frame.
+    TempFolder temp;
+    Gate gate;
+    gate.at = 3 * qn::numPads;
+    StreamRig rig (gate, 8000.0, 512);
+    const auto frames = (int64_t) (qn::streamAfterSeconds + 1.0) * 8000;
+    for (int pad = 0; pad < qn::numPads; ++pad)
+    {
+        const auto file = writeAudio (temp.file ("cue" + juce::String (pad) + ".wav"), Codec::wav, 8000.0, 1, frames,
+                                      [] (int, int64_t) { return 0.01f; }, 16);
+        rig.publish (pad, streamedSample (file, 8000.0));
+        rig.voices.fire (pad);
+    }
+    while (! gate.holding)
+        rig.runBlock (true);
+    // Past every head and every ring: each voice runs dry.
+    for (int pad = 0; pad < qn::numPads; ++pad)
+        while (rig.voices.starvedFrames (pad) == 0)
+            rig.runBlock (false);
+    EXPECT_TRUE (gate.holding);
+    gate.release();
+    int64_t starved = 0;
+    for (int pad = 0; pad < qn::numPads; ++pad)
+        starved = std::max (starved, rig.voices.starvedFrames (pad));
+    for (int k = 0; k < 4 * (int) frames / rig.block; ++k)
+    {
+        bool any = false;
+        for (int pad = 0; pad < qn::numPads; ++pad)
+            any = any || rig.voices.isPlaying (pad);
+        if (! any)
+            break;
+        rig.runBlock (true);
+    }
+    for (int pad = 0; pad < qn::numPads; ++pad)
+    {
+        EXPECT_FALSE (rig.voices.isPlaying (pad)) << pad;
+        EXPECT_GT (rig.voices.starvedFrames (pad), 0) << pad;
+    }
+    // Sixteen pads of the same level: the mix is sixteen times it wherever all sound (as in the
+    // first frame), and every pad's every frame was played: as many frames of the full mix as
+    // the file has, less those some pads played while others were dry.
+    const auto all = rig.left.front();
+    ASSERT_GT (all, 0.15f);
+    const auto full = std::count_if (rig.left.begin(), rig.left.end(), [all] (float x) { return std::abs (x - all) < 1e-6f; });
+    EXPECT_GE (full, frames - starved);
+    EXPECT_LE (full, frames);
+}
+
 // Windows refuses to delete or replace a file that is open for reading, so these changes cannot
 // happen to a file while it streams there.
 #if ! defined(_WIN32)

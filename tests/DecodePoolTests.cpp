@@ -203,8 +203,9 @@ TEST (DecodePool, EveryInstanceInTheProcessSharesOnePool)
     // The thread sanitizer starts a thread of its own with the process's first thread: that
     // one is not the pool's.
     std::thread ([] {}).join();
-    const auto before = threadsInProcess();
+    // The instances themselves come first: the process's disk thread comes with the first.
     qn::PadsProcessor a, b, c;
+    const auto before = threadsInProcess();
     for (auto* p : { &a, &b, &c })
         p->loadPadsInBackground (0, files);
     const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());

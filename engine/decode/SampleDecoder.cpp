@@ -127,7 +127,13 @@ bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
                       juce::AudioBuffer<float>& out, double& sampleRate, const DecodeProgress& progress,
                       int splitAtFrames)
 {
-    const auto reader = openAudioFile (formats, file);
+    return decodeWholeFile (formats, file, openAudioFile (formats, file), out, sampleRate, progress, splitAtFrames);
+}
+
+bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file, std::unique_ptr<juce::AudioFormatReader> reader,
+                      juce::AudioBuffer<float>& out, double& sampleRate, const DecodeProgress& progress,
+                      int splitAtFrames)
+{
     if (reader == nullptr)
         return false;
 

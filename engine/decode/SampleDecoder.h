@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qn
@@ -39,6 +40,11 @@ using DecodeProgress = std::function<bool (double fraction)>;
 // worker of the process's decode pool where there is one.
 // The length comes from what the file can actually hold, never from its header alone.
 bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file,
+                      juce::AudioBuffer<float>& out, double& sampleRate, const DecodeProgress& progress = {},
+                      int splitAtFrames = defaultSplitFrames);
+// The same through a reader of the file opened already (null: none could be); `formats` opens
+// the second half's.
+bool decodeWholeFile (juce::AudioFormatManager& formats, const juce::File& file, std::unique_ptr<juce::AudioFormatReader> reader,
                       juce::AudioBuffer<float>& out, double& sampleRate, const DecodeProgress& progress = {},
                       int splitAtFrames = defaultSplitFrames);
 } // namespace qn

@@ -22,9 +22,11 @@ bool needsConverting (const Sample& sample, double rate)
 }
 
 // The sample of a long file: its head read (and converted) as the disk thread reads the rest,
-// so that the two join without a seam. Null when the file cannot be read or the memory had.
-std::shared_ptr<Sample> streamedSample (juce::AudioFormatManager& formats, const juce::File& file, FileStamp stamp,
-                                        double fileRate, int64_t fileFrames, double rate, uint64_t sound)
+// so that the two join without a seam, through `reader` where the file is open already. Null
+// when the file cannot be read or the memory had.
+std::shared_ptr<Sample> streamedSample (juce::AudioFormatManager& formats, std::unique_ptr<juce::AudioFormatReader> reader,
+                                        const juce::File& file, FileStamp stamp, double fileRate, int64_t fileFrames,
+                                        double rate, uint64_t sound)
 {
     StreamSource::Description what;
     what.file = file;
@@ -39,8 +41,8 @@ std::shared_ptr<Sample> streamedSample (juce::AudioFormatManager& formats, const
     auto source = StreamSource::make (what);
 
     auto sample = std::make_shared<Sample>();
-    const auto reader = openFileStream (formats, *source, 0);
-    if (reader == nullptr)
+    const auto head = reader != nullptr ? openFileStream (std::move (reader), *source, 0) : openFileStream (formats, *source, 0);
+    if (head == nullptr)
         return nullptr;
     try
     {
@@ -50,7 +52,7 @@ std::shared_ptr<Sample> streamedSample (juce::AudioFormatManager& formats, const
     {
         return nullptr;
     }
-    const auto got = reader->read (sample->buffer.getWritePointer (0), sample->buffer.getWritePointer (1), (int) what.head + 2);
+    const auto got = head->read (sample->buffer.getWritePointer (0), sample->buffer.getWritePointer (1), (int) what.head + 2);
     if (got < 0)
         return nullptr;
     sample->buffer.clear (got, (int) what.head + 2 - got);
@@ -82,38 +84,41 @@ std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const j
     // Stamped before reading: a file that changes while it is read is measured again next time.
     const auto stamp = FileStamp::of (file);
     const auto print = fingerprintOfFile (file);
-    if (const auto reader = openAudioFile (formats, file))
+    // Opened once: to learn the length that decides the way, then to read.
+    auto reader = openAudioFile (formats, file);
+    if (reader == nullptr)
+        return nullptr;
+    const auto fileFrames = framesInFile (*reader, file.getSize());
+    if (playsFromDisk (reader->sampleRate, fileFrames))
     {
-        const auto fileFrames = framesInFile (*reader, file.getSize());
-        if (playsFromDisk (reader->sampleRate, fileFrames))
+        if (progress && ! progress (0.0))
+            return nullptr;
+        // A reader that learns its length only by decoding to the end (a container's claim may
+        // include padding) leaves the print's frames unknown, so that it still matches one
+        // made of the whole file decoded.
+        const auto printFrames = dynamic_cast<const KnowsItsEnd*> (reader.get()) != nullptr ? -1 : fileFrames;
+        const auto fileRate = reader->sampleRate;
+        std::shared_ptr<Sample> sample;
+        try
         {
-            if (progress && ! progress (0.0))
-                return nullptr;
-            std::shared_ptr<Sample> sample;
-            try
-            {
-                sample = streamedSample (formats, file, stamp, reader->sampleRate, fileFrames, rate, ++lastSound);
-            }
-            catch (...)
-            {
-                // A reader that throws, or memory that runs out, fails the load like any other.
-                return nullptr;
-            }
-            if (sample == nullptr || (progress && ! progress (1.0)))
-                return nullptr;
-            if (print.has_value())
-            {
-                sample->print = *print;
-                // A reader that learns its length only by decoding to the end (a container's
-                // claim may include padding) leaves the frames unknown, so that the print still
-                // matches one made of the whole file decoded.
-                sample->print.frames = dynamic_cast<const KnowsItsEnd*> (reader.get()) != nullptr ? -1 : fileFrames;
-            }
-            return sample;
+            sample = streamedSample (formats, std::move (reader), file, stamp, fileRate, fileFrames, rate, ++lastSound);
         }
+        catch (...)
+        {
+            // A reader that throws, or memory that runs out, fails the load like any other.
+            return nullptr;
+        }
+        if (sample == nullptr || (progress && ! progress (1.0)))
+            return nullptr;
+        if (print.has_value())
+        {
+            sample->print = *print;
+            sample->print.frames = printFrames;
+        }
+        return sample;
     }
     auto sample = std::make_shared<Sample>();
-    if (! decodeWholeFile (formats, file, sample->buffer, sample->sampleRate, progress))
+    if (! decodeWholeFile (formats, file, std::move (reader), sample->buffer, sample->sampleRate, progress))
         return nullptr;
     sample->stamp = stamp;
     sample->sound = ++lastSound;
@@ -150,7 +155,7 @@ std::shared_ptr<Sample> convertedSample (const Sample& sample, double rate, cons
         const auto& what = sample.stream->description();
         juce::AudioFormatManager formats;
         registerAudioFormats (formats);
-        auto converted = streamedSample (formats, what.file, what.stamp, what.fileRate, what.fileFrames, rate, sample.sound);
+        auto converted = streamedSample (formats, nullptr, what.file, what.stamp, what.fileRate, what.fileFrames, rate, sample.sound);
         if (converted == nullptr || (progress && ! progress (1.0)))
             return nullptr;
         converted->print = sample.print;

@@ -225,6 +225,12 @@ void mixFromDisk (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
     }
 }
 
+// The frames of its sound a voice reads in a block: those it plays and the one after.
+int64_t framesRead (int numFrames, const Sample& sample, double hostRate) noexcept
+{
+    return (int64_t) std::ceil ((double) numFrames * sample.sampleRate / hostRate) + 2;
+}
+
 // Before a streamed voice's block: the disk thread learns where it reads and whether it loops;
 // a file gone or changed while it played ends the voice with a short fade.
 void followDisk (Voice& v, const Stream& s, double sampleRate) noexcept
@@ -251,8 +257,8 @@ void handOver (Voice& v, int numFrames, double hostRate, bool loop) noexcept
         v.spare->stop();
         return;
     }
-    const auto pos = std::round (v.pos * v.next->sampleRate / v.sample->sampleRate);
-    const auto span = (int64_t) std::ceil ((double) numFrames * v.next->sampleRate / hostRate) + 2;
+    const auto pos = Voices::positionIn (v, *v.next);
+    const auto span = framesRead (numFrames, *v.next, hostRate);
     v.spare->setLoop (loop);
     v.spare->reached ((int64_t) pos);
     if (! v.spare->holds ((int64_t) pos, span, loop))
@@ -334,14 +340,14 @@ void Voices::waitForDisk (int numFrames, const VoiceControls& controls) noexcept
         // a block longer than the ring holds waits for what the ring can hold.
         v.slot->setLoop (controls.loop (j));
         v.slot->reached ((int64_t) v.pos);
-        const auto span = std::min<int64_t> ((int64_t) std::ceil ((double) numFrames * v.sample->sampleRate / sampleRate) + 2,
+        const auto span = std::min<int64_t> (framesRead (numFrames, *v.sample, sampleRate),
                                              (StreamSlot::ringBlocks - 1) * StreamSlot::blockFrames);
         while (! v.slot->holds ((int64_t) v.pos, span, controls.loop (j)) && juce::Time::getMillisecondCounter() < giveUp)
             juce::Thread::sleep (1);
         // A render moves into a sound waiting at another rate at once, as it would in time.
         if (v.next != nullptr)
         {
-            const auto pos = (int64_t) std::round (v.pos * v.next->sampleRate / v.sample->sampleRate);
+            const auto pos = (int64_t) positionIn (v, *v.next);
             v.spare->setLoop (controls.loop (j));
             v.spare->reached (pos);
             while (! v.spare->holds (pos, span, controls.loop (j)) && v.spare->fault() == StreamSlot::Fault::none

@@ -119,7 +119,7 @@ void Voices::followPads (PadBank& pads) noexcept QN_NONBLOCKING
         v.spare->stop();
         if (now != nullptr && v.sample->sound != 0 && now->sound == v.sample->sound)
         {
-            const auto pos = std::round (v.pos * now->sampleRate / v.sample->sampleRate);
+            const auto pos = positionIn (v, *now);
             // Past the new head, the new stream is read ahead while the voice plays on.
             if (now->stream != nullptr && v.sample->stream != nullptr && pos + 1.0 >= (double) now->inMemory())
             {

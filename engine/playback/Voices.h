@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 #include "engine/Realtime.h"
@@ -88,6 +89,13 @@ public:
 
     // Long files are read through `open`; by default, the files themselves.
     explicit Voices (StreamOpener open = {});
+
+    // The same instant in the sound at another rate, on the nearest whole frame (a voice at the
+    // host's rate then reads its frames as they are).
+    static double positionIn (const Voice& v, const Sample& other) noexcept
+    {
+        return std::round (v.pos * other.sampleRate / v.sample->sampleRate);
+    }
 
     // Asks the audio thread to carry out the command at its next block, after those asked
     // before it (see PadCommand.h for what each does). A pad's command out of range asks

@@ -188,7 +188,13 @@ std::unique_ptr<StreamReader> openFileStream (juce::AudioFormatManager& formats,
     const auto& what = source.description();
     if (! (FileStamp::of (what.file) == what.stamp))
         return nullptr;
-    auto reader = openAudioFile (formats, what.file);
+    return openFileStream (openAudioFile (formats, what.file), source, fromFrame);
+}
+
+std::unique_ptr<StreamReader> openFileStream (std::unique_ptr<juce::AudioFormatReader> reader, const StreamSource& source,
+                                              int64_t fromFrame)
+{
+    const auto& what = source.description();
     if (reader == nullptr || reader->sampleRate != what.fileRate)
         return nullptr;
     auto stream = std::make_unique<FileStream> (std::move (reader), what, std::clamp<int64_t> (fromFrame, 0, what.frames));

@@ -12,4 +12,7 @@ namespace qn
 // converted at once. `formats` is only used while opening.
 std::unique_ptr<StreamReader> openFileStream (juce::AudioFormatManager& formats, const StreamSource& source,
                                               int64_t fromFrame);
+// The same through a reader of the source's file opened already (null: none could be).
+std::unique_ptr<StreamReader> openFileStream (std::unique_ptr<juce::AudioFormatReader> reader, const StreamSource& source,
+                                              int64_t fromFrame);
 } // namespace qn

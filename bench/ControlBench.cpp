@@ -79,12 +79,12 @@ struct Player
         }
         proc.setRateAndBufferSizeDetails (48000.0, 512);
         proc.prepareToPlay (48000.0, 512);
-        proc.loadPad (0, file);
-        proc.setOscSettings ({ true, freePort(), false });
+        proc.show().loadPad (0, file);
+        proc.osc().setSettings ({ true, freePort(), false });
     }
     ~Player()
     {
-        proc.setOscSettings ({});
+        proc.osc().setSettings ({});
         file.deleteFile();
     }
 
@@ -105,7 +105,7 @@ void BM_oscToRequest (benchmark::State& state)
     Player player;
     juce::DatagramSocket client;
     const auto fire = oscMessage ("/vorrel/pad/1/fire");
-    const auto port = player.proc.oscStatus().port;
+    const auto port = player.proc.osc().status().port;
     for (auto _ : state)
     {
         client.write ("127.0.0.1", port, fire.data(), (int) fire.size());
@@ -161,7 +161,7 @@ void BM_oscFlood (benchmark::State& state)
     const auto* configured = std::getenv ("QN_FLOOD_SECONDS");
     const auto seconds = configured != nullptr ? std::max (1, std::atoi (configured)) : 10;
     Player player;
-    const auto port = player.proc.oscStatus().port;
+    const auto port = player.proc.osc().status().port;
     for (auto _ : state)
     {
         // Once warmed up, the memory the flood may grow.

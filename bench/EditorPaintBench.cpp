@@ -37,12 +37,12 @@ void paintLoadedWindow (benchmark::State& state, Paint paintOnce)
     for (int pad = 0; pad < qn::PadsProcessor::numPads; ++pad)
     {
         const auto name = "Pad " + juce::String (pad + 1) + " - a longer file name for the tile.wav";
-        p.loadPad (pad, writeShortWav (folder.getFile().getChildFile (name)));
+        p.show().loadPad (pad, writeShortWav (folder.getFile().getChildFile (name)));
     }
-    p.waitForMeasurements();
+    p.show().waitForMeasurements();
     // Played 40 % of their 4800 frames; the ones started first are fading, which still counts.
     for (const auto pad : { 0, 5, 10, 15 })
-        p.triggerPad (pad);
+        p.commands().send (qn::ShowCommand::fire (pad));
     juce::AudioBuffer<float> buffer (p.getTotalNumOutputChannels(), block);
     juce::MidiBuffer midi;
     for (int done = 0; done < 1920; done += block)

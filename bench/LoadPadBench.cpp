@@ -30,12 +30,12 @@ void BM_loadPad (benchmark::State& state, const char* name, double hostRate)
     double seconds = 0.0;
     for (auto _ : state)
     {
-        if (! p.loadPad (0, file))
+        if (! p.show().loadPad (0, file))
             state.SkipWithError ("loadPad failed");
-        p.waitForMeasurements();
+        p.show().waitForMeasurements();
         state.PauseTiming();
-        seconds = p.pads().content (0).seconds;
-        p.clearPad (0);
+        seconds = p.show().pads().content (0).seconds;
+        p.show().clearPad (0);
         state.ResumeTiming();
     }
 

@@ -57,14 +57,14 @@ void BM_processBlock16Pads (benchmark::State& state)
     p.prepareToPlay (hostRate, block);
     for (int pad = 0; pad < 16; ++pad)
     {
-        p.loadPad (pad, writeLoop (folder, pad));
+        p.show().loadPad (pad, writeLoop (folder, pad));
         setParameter (p, qn::ids::loop (pad), 1.0f);
         setParameter (p, qn::ids::keep (pad), 1.0f);
-        p.triggerPad (pad);
+        p.commands().send (qn::ShowCommand::fire (pad));
     }
     setParameter (p, qn::ids::delay, 120.0f);
     // The pool measures what was loaded; the blocks are timed once it has finished.
-    p.waitForMeasurements();
+    p.show().waitForMeasurements();
 
     juce::AudioBuffer<float> buffer (4, block);
     juce::MidiBuffer midi;

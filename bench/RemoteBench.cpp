@@ -64,7 +64,7 @@ struct Player
             std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 16, {}, 0));
             writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
             writer.reset();
-            proc.loadPad (pad, file);
+            proc.show().loadPad (pad, file);
         }
         folder.deleteRecursively();
     }
@@ -193,7 +193,7 @@ Phase runPhase (Player& player, int pages, double seconds)
         {
             std::this_thread::sleep_until (start + std::chrono::microseconds (b * 512 * 1000000 / 48000));
             if (b % 94 == 0)
-                player.proc.triggerPad ((int) ((b / 94) % 16));
+                player.proc.commands().send (qn::ShowCommand::fire ((int) ((b / 94) % 16)));
             const auto before = Clock::now();
             player.renderBlock();
             blocks.push_back (std::chrono::duration<double, std::micro> (Clock::now() - before).count());

@@ -50,7 +50,7 @@ void BM_restoreSession (benchmark::State& state, const char* first, const char* 
     {
         qn::PadsProcessor p;
         for (int pad = 0; pad < qn::numPads; ++pad)
-            p.markPadMissing (pad, files[pad].getFullPathName());
+            p.show().markPadMissing (pad, files[pad].getFullPathName());
         p.getStateInformation (session);
     }
     const auto before = residentMB();
@@ -64,12 +64,12 @@ void BM_restoreSession (benchmark::State& state, const char* first, const char* 
         p->setStateInformation (session.getData(), (int) session.getSize());
         restoreMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
-        p->waitForMeasurements();
+        p->show().waitForMeasurements();
         state.ResumeTiming();
     }
     int loaded = 0;
     for (int pad = 0; pad < qn::numPads; ++pad)
-        loaded += p->pads().sample (pad) != nullptr ? 1 : 0;
+        loaded += p->show().pads().sample (pad) != nullptr ? 1 : 0;
     state.counters["restore_ms"] = restoreMs;
     state.counters["pads_loaded"] = loaded;
     state.counters["resident_MB"] = residentMB();
@@ -118,11 +118,11 @@ void BM_loadLongPad (benchmark::State& state, const char* name)
     p.prepareToPlay (48000.0, 512);
     for (auto _ : state)
     {
-        if (! p.loadPad (0, files[0]))
+        if (! p.show().loadPad (0, files[0]))
             state.SkipWithError ("loadPad failed");
         state.PauseTiming();
-        p.waitForMeasurements();
-        p.clearPad (0);
+        p.show().waitForMeasurements();
+        p.show().clearPad (0);
         state.ResumeTiming();
     }
 }

@@ -52,7 +52,7 @@ void BM_sixteenStreamsInRealTime (benchmark::State& state)
     for (int pad = 0; pad < qn::numPads; ++pad)
     {
         const auto file = juce::File (folder != nullptr ? folder : "").getChildFile (names[pad % 4]);
-        if (folder == nullptr || ! p.loadPad (pad, file))
+        if (folder == nullptr || ! p.show().loadPad (pad, file))
         {
             state.SkipWithError ("set QN_BENCH_FILES to the folder scripts/bench fills");
             return;
@@ -60,9 +60,9 @@ void BM_sixteenStreamsInRealTime (benchmark::State& state)
         setParameter (p, qn::ids::loop (pad), 1.0f);
         setParameter (p, qn::ids::keep (pad), 1.0f);
     }
-    p.waitForMeasurements();
+    p.show().waitForMeasurements();
     for (int pad = 0; pad < qn::numPads; ++pad)
-        p.triggerPad (pad);
+        p.commands().send (qn::ShowCommand::fire (pad));
 
     const auto budget = std::chrono::duration<double> (block / rate);
     const auto blocks = (int64_t) (seconds * rate / block);

@@ -41,7 +41,7 @@ void BM_loadSixteenInTheForeground (benchmark::State& state)
     {
         qn::PadsProcessor p;
         for (int pad = 0; pad < files.size(); ++pad)
-            if (! p.loadPad (pad, files[pad]))
+            if (! p.show().loadPad (pad, files[pad]))
                 state.SkipWithError ("loadPad failed");
     }
 }
@@ -57,17 +57,17 @@ void loadFromTheWindow (benchmark::State& state, From from)
     for (auto _ : state)
     {
         qn::PadsProcessor p;
-        p.setPresetFolder (presets.getFile());
+        p.show().setPresetFolder (presets.getFile());
         auto editor = std::make_unique<qn::PadsEditor> (p);
         juce::ComboBox* box = nullptr;
         if (from == From::presetBox)
         {
             state.PauseTiming();
             for (int pad = 0; pad < files.size(); ++pad)
-                p.markPadMissing (pad, files[pad].getFullPathName());
-            p.savePreset ("Sixteen");
+                p.show().markPadMissing (pad, files[pad].getFullPathName());
+            p.show().savePreset ("Sixteen");
             for (int pad = 0; pad < files.size(); ++pad)
-                p.clearPad (pad);
+                p.show().clearPad (pad);
             editor->presetBar().refresh();
             box = &editor->presetBar().box();
             // The box shows the preset just saved; choosing it again would change nothing.
@@ -96,7 +96,7 @@ void loadFromTheWindow (benchmark::State& state, From from)
         }
 
         auto nextTick = now() + 50.0;
-        while (p.isLoading())
+        while (p.show().isLoading())
         {
             step ([] { while (juce::dispatchNextMessageOnSystemQueue (true)) {} });
             if (now() >= nextTick)
@@ -107,7 +107,7 @@ void loadFromTheWindow (benchmark::State& state, From from)
             juce::Thread::sleep (1);
         }
         total += now() - start;
-        if (p.pads().content (15).name.isEmpty())
+        if (p.show().pads().content (15).name.isEmpty())
             state.SkipWithError ("the last pad got no file");
     }
     state.counters["longest_step_ms"] = longest;

@@ -124,6 +124,11 @@ set(QN_ENGINE_SOURCES
     engine/relink/FolderSearch.cpp
     engine/relink/MissingFiles.cpp
     engine/playback/VoiceRequests.cpp
+    engine/show/Show.cpp
+    engine/show/ShowCommands.cpp
+    engine/show/ShowPresets.cpp
+    engine/show/ShowRelink.cpp
+    engine/show/ShowState.cpp
     engine/shared/BlockClock.cpp
     engine/shared/ClickWave.cpp
     engine/shared/Clocks.cpp
@@ -196,10 +201,8 @@ set_target_properties(QNVorrelResources PROPERTIES ${QN_LIBRARY_PROPERTIES})
 
 qn_add_library(qn_player
     plugin/player/PadsProcessor.cpp
-    plugin/player/PadsProcessorPads.cpp
-    plugin/player/PadsProcessorPresets.cpp
-    plugin/player/PadsProcessorRelink.cpp
     plugin/player/PadsProcessorState.cpp
+    plugin/player/HostPadSettings.cpp
     plugin/player/PlayerOsc.cpp
     plugin/player/PlayerRemote.cpp
     plugin/player/CreateEditor.cpp

@@ -160,7 +160,7 @@ void OutputStrip::measureClicked()
     const auto* speakerBus = proc.getBusCount (false) >= 2 ? proc.getBus (false, 1) : nullptr;
     if (speakerBus != nullptr && speakerBus->getNumberOfChannels() > 0)
     {
-        proc.startMeasurement();
+        proc.commands().send (qn::ShowCommand::measure());
         note = "Listening...";
     }
     else

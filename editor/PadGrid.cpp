@@ -26,7 +26,7 @@ constexpr int dragThreshold = 7;
 PadGrid::PadGrid (PadsProcessor& p, const OpenChooser& chooserOpener) : proc (p), openChooser (chooserOpener)
 {
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
-        views[(size_t) pad] = proc.padView (pad);
+        views[(size_t) pad] = proc.show().padView (pad);
 }
 
 void PadGrid::select (int pad)
@@ -37,7 +37,7 @@ void PadGrid::select (int pad)
 
 bool PadGrid::hasContent (int pad) const
 {
-    return proc.padView (pad).hasContent();
+    return proc.show().padView (pad).hasContent();
 }
 
 void PadGrid::repaintArea (juce::Rectangle<int> area)
@@ -74,7 +74,7 @@ void PadGrid::tick()
     watchOutput();
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
     {
-        views[(size_t) pad] = proc.padView (pad);
+        views[(size_t) pad] = proc.show().padView (pad);
         auto face = tileLook (pad, views[(size_t) pad]);
         if (face != shownTiles[(size_t) pad])
         {
@@ -151,7 +151,7 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
     }
     // A missing file is found again (a search, or the chooser) rather than played; while the
     // show sounds, the pad is only selected.
-    if (proc.padView (pad).missing)
+    if (proc.show().padView (pad).missing)
     {
         if (anyPadSounds())
             return;
@@ -168,14 +168,14 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
         if (pad == lastClickFired.pad && at - lastClickFired.atMs < doubleClickMs && at >= lastClickFired.atMs)
             return;
         lastClickFired = { pad, at };
-        proc.triggerPad (pad);
+        proc.commands().send (qn::ShowCommand::fire (pad));
     }
 }
 
 bool PadGrid::anyPadSounds() const
 {
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
-        if (proc.padView (pad).playing)
+        if (proc.show().padView (pad).playing)
             return true;
     return false;
 }
@@ -184,14 +184,14 @@ void PadGrid::clear (int pad)
 {
     if (pad < 0 || pad >= PadsProcessor::numPads)
         return;
-    if (proc.padView (pad).playing)
+    if (proc.show().padView (pad).playing)
     {
         notes[(size_t) pad] = "Stop it first";
         notesUntilMs[(size_t) pad] = juce::Time::getMillisecondCounterHiRes() + 2500.0;
         repaintTile (pad);
         return;
     }
-    proc.clearPadToDefaults (pad);
+    proc.show().clearPadToDefaults (pad);
     repaintArea (getLocalBounds());
 }
 
@@ -217,7 +217,7 @@ void PadGrid::mouseUp (const juce::MouseEvent&)
     const auto to = hand.dragOver;
     if (hand.dragging && from >= 0 && to >= 0 && to != from)
     {
-        proc.swapPads (from, to);
+        proc.show().swapPads (from, to);
         exchangePadParameters (from, to);
         select (to);
     }
@@ -292,7 +292,7 @@ void PadGrid::loadFiles (int firstPad, const juce::Array<juce::File>& files)
 {
     // Decoded in the background; each pad that receives a file is selected as it arrives.
     loadSelection = selected;
-    proc.loadPadsInBackground (firstPad, files);
+    proc.show().loadPadsInBackground (firstPad, files);
 }
 
 void PadGrid::followLoad (int pad)

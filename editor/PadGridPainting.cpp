@@ -208,7 +208,7 @@ void PadGrid::paintDragGhost (juce::Graphics& g)
     g.drawRoundedRectangle (box, 6.0f, 1.5f);
     g.setColour (qn::kCream);
     g.setFont (plain (12.5f));
-    g.drawText (proc.padView (hand.dragFrom).name, hand.dragPos.x + 18, hand.dragPos.y + 6, 134, 24,
+    g.drawText (proc.show().padView (hand.dragFrom).name, hand.dragPos.x + 18, hand.dragPos.y + 6, 134, 24,
                 juce::Justification::centredLeft, true);
 }
 } // namespace qn

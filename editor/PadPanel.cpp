@@ -16,7 +16,7 @@ PadPanel::PadPanel (PadsProcessor& p) : proc (p)
 
     fadeAll.setButtonText ("FADE ALL");
     addAndMakeVisible (fadeAll);
-    fadeAll.onClick = [this] { proc.fadeAll(); };
+    fadeAll.onClick = [this] { proc.commands().send (qn::ShowCommand::fadeAll()); };
 
     addToggle (*this, keep, "Keep playing", false);
     addToggle (*this, loop, "Loop", false);
@@ -34,7 +34,7 @@ PadPanel::PadPanel (PadsProcessor& p) : proc (p)
         addAndMakeVisible (button);
     load.onClick = [this] { if (onLoad) onLoad(); };
     clear.onClick = [this] { if (onClear) onClear(); };
-    stopAll.onClick = [this] { proc.stopAll(); };
+    stopAll.onClick = [this] { proc.commands().send (qn::ShowCommand::stopAll()); };
 
     bufferControls (*this);
     select (0);
@@ -96,9 +96,9 @@ void PadPanel::paint (juce::Graphics& g)
 
 std::pair<juce::String, juce::String> PadPanel::texts() const
 {
-    const auto view = proc.padView (pad);
+    const auto view = proc.show().padView (pad);
     const auto loaded = view.name.isNotEmpty() && ! view.missing;
-    return { view.name, loaded ? loudnessText (proc.padLoudnessFigures (pad), proc.loudnessChoice()) : juce::String() };
+    return { view.name, loaded ? loudnessText (proc.show().padLoudnessFigures (pad), proc.loudnessChoice()) : juce::String() };
 }
 
 void PadPanel::tick()

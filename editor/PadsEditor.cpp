@@ -54,7 +54,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
         repaintArea (getLocalBounds());
     };
 
-    proc.onPadLoaded ([this] (int pad) { grid.followLoad (pad); });
+    proc.show().onPadLoaded ([this] (int pad) { grid.followLoad (pad); });
 
     select (0);
     setSize (982, 742);
@@ -64,7 +64,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
 PadsEditor::~PadsEditor()
 {
     // The loads go on without the window.
-    proc.onPadLoaded (nullptr);
+    proc.show().onPadLoaded (nullptr);
     setLookAndFeel (nullptr);
 }
 
@@ -90,17 +90,17 @@ bool PadsEditor::keyPressed (const juce::KeyPress& key)
     switch (what.action)
     {
         case PadKey::Action::fadeAll:
-            proc.fadeAll();
+            proc.commands().send (qn::ShowCommand::fadeAll());
             break;
         case PadKey::Action::stopAll:
-            proc.stopAll();
+            proc.commands().send (qn::ShowCommand::stopAll());
             break;
         case PadKey::Action::pad:
         {
             select (what.pad);
-            const auto view = proc.padView (what.pad);
+            const auto view = proc.show().padView (what.pad);
             if (view.hasContent() && ! view.missing)
-                proc.triggerPad (what.pad);
+                proc.commands().send (qn::ShowCommand::fire (what.pad));
             break;
         }
         case PadKey::Action::none:
@@ -116,10 +116,10 @@ bool PadsEditor::keyInDialog (const juce::KeyPress& key)
     switch (padKeyFor (key).action)
     {
         case PadKey::Action::fadeAll:
-            proc.fadeAll();
+            proc.commands().send (qn::ShowCommand::fadeAll());
             return true;
         case PadKey::Action::stopAll:
-            proc.stopAll();
+            proc.commands().send (qn::ShowCommand::stopAll());
             return true;
         case PadKey::Action::pad:
         case PadKey::Action::none:

@@ -33,7 +33,7 @@ void PresetBar::resized()
 
 void PresetBar::refresh()
 {
-    const auto names = proc.presetNames();
+    const auto names = proc.show().presetNames();
     presetBox.clear (juce::dontSendNotification);
     for (int i = 0; i < names.size(); ++i)
         presetBox.addItem (names[i], i + 1);
@@ -41,7 +41,7 @@ void PresetBar::refresh()
     presetBox.addItem ("Open...", openItemId);
 
     // An opened preset file is never shown as the library's preset of the same name.
-    const auto current = proc.presetSource().isEmpty() ? names.indexOf (proc.presetName()) : -1;
+    const auto current = proc.show().presetSource().isEmpty() ? names.indexOf (proc.show().presetName()) : -1;
     if (current >= 0)
         presetBox.setSelectedId (current + 1, juce::dontSendNotification);
     else
@@ -51,10 +51,10 @@ void PresetBar::refresh()
 
 juce::String PresetBar::label() const
 {
-    const auto source = proc.presetSource();
-    if (source.isEmpty() || proc.presetName().isEmpty())
-        return proc.presetName();
-    return proc.presetName() + " (from " + juce::File::createFileWithoutCheckingPath (source).getFileName() + ")";
+    const auto source = proc.show().presetSource();
+    if (source.isEmpty() || proc.show().presetName().isEmpty())
+        return proc.show().presetName();
+    return proc.show().presetName() + " (from " + juce::File::createFileWithoutCheckingPath (source).getFileName() + ")";
 }
 
 void PresetBar::tick()
@@ -75,7 +75,7 @@ void PresetBar::chosen()
     // Typed text that names no listed preset selects nothing and loads nothing.
     if (presetBox.getSelectedId() < 1)
         return;
-    if (proc.loadPreset (presetBox.getText()) && onLoaded)
+    if (proc.show().loadPreset (presetBox.getText()) && onLoaded)
         onLoaded();
 }
 
@@ -96,7 +96,7 @@ void PresetBar::openClicked()
 
 void PresetBar::open (const juce::File& preset)
 {
-    if (proc.openPresetFile (preset))
+    if (proc.show().openPresetFile (preset))
     {
         refresh();
         if (onLoaded)
@@ -114,16 +114,16 @@ void PresetBar::open (const juce::File& preset)
 
 void PresetBar::saveClicked()
 {
-    switch (proc.savePreset (presetBox.getText()))
+    switch (proc.show().savePreset (presetBox.getText()))
     {
-        case PadsProcessor::PresetSave::emptyName:
+        case qn::Show::PresetSave::emptyName:
             presetBox.showEditor();
             break;
-        case PadsProcessor::PresetSave::saved:
+        case qn::Show::PresetSave::saved:
             refresh();
             break;
-        case PadsProcessor::PresetSave::nothingLegal:
-        case PadsProcessor::PresetSave::failed:
+        case qn::Show::PresetSave::nothingLegal:
+        case qn::Show::PresetSave::failed:
             break;
     }
 }
@@ -131,7 +131,7 @@ void PresetBar::saveClicked()
 void PresetBar::deleteClicked()
 {
     const auto name = presetBox.getText().trim();
-    if (name.isEmpty() || ! proc.presetNames().contains (name))
+    if (name.isEmpty() || ! proc.show().presetNames().contains (name))
         return;
 
     const auto options = juce::MessageBoxOptions()
@@ -145,7 +145,7 @@ void PresetBar::deleteClicked()
          {
              if (result != 1 || bar == nullptr)
                  return;
-             bar->proc.deletePreset (name);
+             bar->proc.show().deletePreset (name);
              bar->refresh();
          });
 }

@@ -58,19 +58,19 @@ void ShowFiles::resized()
 
 void ShowFiles::tick()
 {
-    if (const auto report = proc.takeRelinkReport())
+    if (const auto report = proc.show().takeRelinkReport())
         answerRelink (*report);
-    if (const auto outcome = proc.takeCollectReport())
+    if (const auto outcome = proc.show().takeCollectReport())
         answerCollect (*outcome);
 
-    const auto work = proc.fileWork();
-    const auto missing = proc.missingPads();
+    const auto work = proc.show().fileWork();
+    const auto missing = proc.show().missingPads();
     juce::String text;
     auto colour = kCream.withAlpha (0.8f);
-    if (work == PadsProcessor::FileWork::searching)
-        text = "Searching... " + count ((int) juce::jmin<int64_t> (proc.entriesSearched(), 999'999'999), "file", "files");
-    else if (work == PadsProcessor::FileWork::collecting)
-        text = "Collecting... " + juce::String (juce::roundToInt (100.0 * proc.collectProgress())) + "%";
+    if (work == qn::Show::FileWork::searching)
+        text = "Searching... " + count ((int) juce::jmin<int64_t> (proc.show().entriesSearched(), 999'999'999), "file", "files");
+    else if (work == qn::Show::FileWork::collecting)
+        text = "Collecting... " + juce::String (juce::roundToInt (100.0 * proc.show().collectProgress())) + "%";
     else if (missing > 0)
     {
         text = count (missing, "file missing", "files missing");
@@ -83,10 +83,10 @@ void ShowFiles::tick()
         status.setText (text, juce::dontSendNotification);
     status.setColour (juce::Label::textColourId, colour);
 
-    relink.setVisible (work == PadsProcessor::FileWork::searching || (work == PadsProcessor::FileWork::none && missing > 0));
-    relink.setButtonText (work == PadsProcessor::FileWork::searching ? "Stop" : "RELINK");
-    collect.setButtonText (work == PadsProcessor::FileWork::collecting ? "Stop" : "COLLECT");
-    collect.setEnabled (work != PadsProcessor::FileWork::searching);
+    relink.setVisible (work == qn::Show::FileWork::searching || (work == qn::Show::FileWork::none && missing > 0));
+    relink.setButtonText (work == qn::Show::FileWork::searching ? "Stop" : "RELINK");
+    collect.setButtonText (work == qn::Show::FileWork::collecting ? "Stop" : "COLLECT");
+    collect.setEnabled (work != qn::Show::FileWork::searching);
 }
 
 void ShowFiles::choose (const PadGrid::OpenChooser& opener, const juce::String& title,
@@ -108,22 +108,22 @@ void ShowFiles::choose (const PadGrid::OpenChooser& opener, const juce::String& 
 
 void ShowFiles::relinkClicked()
 {
-    if (proc.fileWork() == PadsProcessor::FileWork::searching)
+    if (proc.show().fileWork() == qn::Show::FileWork::searching)
     {
-        proc.stopFileWork();
+        proc.show().stopFileWork();
         return;
     }
     choose (openFolder, "Search a folder for the missing files", [this] (const juce::File& folder)
                   {
                       lastOutcome.clear();
-                      proc.relink (folder);
+                      proc.show().relink (folder);
                       tick();
                   });
 }
 
 void ShowFiles::offerRelink (int pad)
 {
-    const auto& content = proc.pads().content (pad);
+    const auto& content = proc.show().pads().content (pad);
     const auto name = fileNameOfPath (content.path);
     const auto options = juce::MessageBoxOptions()
                              .withIconType (juce::MessageBoxIconType::WarningIcon)
@@ -143,19 +143,19 @@ void ShowFiles::offerRelink (int pad)
                  self->choose (self->openFolder, "Search a folder for pad " + juce::String (pad + 1) + "'s file", [self] (const juce::File& folder)
                                      {
                                          self->lastOutcome.clear();
-                                         self->proc.relink (folder);
+                                         self->proc.show().relink (folder);
                                          self->tick();
                                      });
              }
              else if (result == 2)
              {
                  self->choose (self->openFiles, "Choose the file for pad " + juce::String (pad + 1),
-                               [self, pad] (const juce::File& file) { self->proc.relinkPadTo (pad, file); });
+                               [self, pad] (const juce::File& file) { self->proc.show().relinkPadTo (pad, file); });
              }
          });
 }
 
-void ShowFiles::answerRelink (const PadsProcessor::RelinkReport& report)
+void ShowFiles::answerRelink (const qn::Show::RelinkReport& report)
 {
     const auto& search = report.search;
     lastOutcome = search.stopped ? "Search stopped" : report.relinked > 0 ? "Found " + count (report.relinked, "file", "files") : "Nothing found";
@@ -170,7 +170,7 @@ void ShowFiles::answerRelink (const PadsProcessor::RelinkReport& report)
     for (size_t i = 0; i < report.similar.size() && (int) i < listedAtMost; ++i)
     {
         const auto& found = report.similar[i];
-        const auto& before = proc.pads().content (found.pad).print;
+        const auto& before = proc.show().pads().content (found.pad).print;
         list << "Pad " << (found.pad + 1) << ": " << found.file.getFullPathName() << "  ("
              << kilobytes (found.print.has_value() ? found.print->bytes : -1) << ", was "
              << (before.has_value() ? kilobytes (before->bytes) : juce::String ("unknown")) << ")\n";
@@ -189,21 +189,21 @@ void ShowFiles::answerRelink (const PadsProcessor::RelinkReport& report)
     ask (options, [self = juce::Component::SafePointer<ShowFiles> (this), similar = report.similar] (int result)
          {
              if (self != nullptr && result == 1)
-                 self->proc.loadSimilar (similar);
+                 self->proc.show().loadSimilar (similar);
          });
 }
 
 void ShowFiles::collectClicked()
 {
-    if (proc.fileWork() == PadsProcessor::FileWork::collecting)
+    if (proc.show().fileWork() == qn::Show::FileWork::collecting)
     {
-        proc.stopFileWork();
+        proc.show().stopFileWork();
         return;
     }
     choose (openFolder, "Collect the set into a folder", [this] (const juce::File& folder)
                   {
                       lastOutcome.clear();
-                      if (! proc.collect (folder))
+                      if (! proc.show().collect (folder))
                           lastOutcome = "No files to collect";
                       tick();
                   });

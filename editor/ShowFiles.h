@@ -42,7 +42,7 @@ private:
     void collectClicked();
     // Opens a chooser through `opener`; only the latest delivers its first local file.
     void choose (const PadGrid::OpenChooser& opener, const juce::String& title, std::function<void (const juce::File&)> chosen);
-    void answerRelink (const PadsProcessor::RelinkReport& report);
+    void answerRelink (const qn::Show::RelinkReport& report);
     void answerCollect (const qn::CollectSet::Outcome& outcome);
     void tell (const juce::String& title, const juce::String& message);
 

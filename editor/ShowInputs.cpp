@@ -83,11 +83,11 @@ ShowInputs::ShowInputs (PadsProcessor& p) : proc (p)
     };
     port.onEscapeKey = [this]
     {
-        port.setText (juce::String (proc.oscSettings().port), false);
+        port.setText (juce::String (proc.osc().settings().port), false);
         giveKeysToWindow (port);
     };
     port.onFocusLost = [this] { applyOsc(); };
-    const auto settings = proc.oscSettings();
+    const auto settings = proc.osc().settings();
     osc.setToggleState (settings.on, juce::dontSendNotification);
     network.setToggleState (settings.fromNetwork, juce::dontSendNotification);
     port.setText (juce::String (settings.port), false);
@@ -101,25 +101,25 @@ ShowInputs::ShowInputs (PadsProcessor& p) : proc (p)
 
 void ShowInputs::applyOsc()
 {
-    auto settings = proc.oscSettings();
+    auto settings = proc.osc().settings();
     settings.on = osc.getToggleState();
     settings.fromNetwork = network.getToggleState();
     const auto typed = port.getText().getIntValue();
     settings.port = typed >= 1 && typed <= 65535 ? typed : settings.port;
-    proc.setOscSettings (settings);
+    proc.osc().setSettings (settings);
     showOsc();
 }
 
 void ShowInputs::showOsc()
 {
-    const auto settings = proc.oscSettings();
+    const auto settings = proc.osc().settings();
     if (osc.getToggleState() != settings.on)
         osc.setToggleState (settings.on, juce::dontSendNotification);
     if (network.getToggleState() != settings.fromNetwork)
         network.setToggleState (settings.fromNetwork, juce::dontSendNotification);
     if (! port.hasKeyboardFocus (true) && port.getText() != juce::String (settings.port))
         port.setText (juce::String (settings.port), false);
-    const auto text = settings.on ? proc.oscStatus().text : juce::String();
+    const auto text = settings.on ? proc.osc().status().text : juce::String();
     if (oscStatus.getText() != text)
         oscStatus.setText (text, juce::dontSendNotification);
     oscStatus.setVisible (settings.on && ! isLearning());

@@ -36,24 +36,24 @@ TEST (BackgroundLoading, ThePadPlaysItsOldFileUntilTheNewOneIsReadyWhileProgress
 {
     Harness h;
     auto& p = h.processor;
-    ASSERT_TRUE (p.loadPad (0, shortFile (h.temp, "old")));
+    ASSERT_TRUE (p.show().loadPad (0, shortFile (h.temp, "old")));
     h.setParameter (qn::ids::loop (0), 1.0f);
-    p.triggerPad (0);
+    p.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
-    const auto oldSample = p.pads().sample (0);
+    const auto oldSample = p.show().pads().sample (0);
 
-    p.loadPadsInBackground (0, { longFile (h.temp, "new") });
-    ASSERT_TRUE (p.isLoading());
+    p.show().loadPadsInBackground (0, { longFile (h.temp, "new") });
+    ASSERT_TRUE (p.show().isLoading());
 
     std::vector<float> progress;
-    while (p.isLoading())
+    while (p.show().isLoading())
     {
-        const auto view = p.padView (0);
+        const auto view = p.show().padView (0);
         if (view.loading >= 0.0f)
         {
             progress.push_back (view.loading);
             EXPECT_EQ (view.name, "old");
-            EXPECT_EQ (p.pads().sample (0), oldSample);
+            EXPECT_EQ (p.show().pads().sample (0), oldSample);
             EXPECT_TRUE (view.playing) << "the old file plays on";
         }
         h.run (64);
@@ -64,10 +64,10 @@ TEST (BackgroundLoading, ThePadPlaysItsOldFileUntilTheNewOneIsReadyWhileProgress
     ASSERT_FALSE (progress.empty());
     EXPECT_TRUE (std::is_sorted (progress.begin(), progress.end())) << "progress never goes back";
     EXPECT_LE (progress.back(), 1.0f);
-    const auto view = p.padView (0);
+    const auto view = p.show().padView (0);
     EXPECT_EQ (view.name, "new");
     EXPECT_LT (view.loading, 0.0f);
-    EXPECT_NE (p.pads().sample (0), oldSample);
+    EXPECT_NE (p.show().pads().sample (0), oldSample);
     h.run (64);
     EXPECT_FALSE (p.voices().isPlaying (0)) << "the new sample stops the old one's voice, as a load in the foreground does";
 }
@@ -84,19 +84,19 @@ TEST (BackgroundLoading, WhatBecomesOfAPendingFile)
     const Case cases[] = {
         { "nothing else happens", [] (qn::PadsProcessor&, const juce::File&) {}, "long", "" },
         { "a newer load onto the pad supersedes it",
-          [] (qn::PadsProcessor& p, const juce::File& other) { p.loadPadsInBackground (0, { other }); }, "other", "" },
-        { "a load in the foreground supersedes it", [] (qn::PadsProcessor& p, const juce::File& other) { p.loadPad (0, other); },
+          [] (qn::PadsProcessor& p, const juce::File& other) { p.show().loadPadsInBackground (0, { other }); }, "other", "" },
+        { "a load in the foreground supersedes it", [] (qn::PadsProcessor& p, const juce::File& other) { p.show().loadPad (0, other); },
           "other", "" },
-        { "clearing the pad drops it", [] (qn::PadsProcessor& p, const juce::File&) { p.clearPad (0); }, "", "" },
+        { "clearing the pad drops it", [] (qn::PadsProcessor& p, const juce::File&) { p.show().clearPad (0); }, "", "" },
         { "marking the pad missing drops it",
-          [] (qn::PadsProcessor& p, const juce::File&) { p.markPadMissing (0, "/gone/away.wav"); }, "!away", "" },
+          [] (qn::PadsProcessor& p, const juce::File&) { p.show().markPadMissing (0, "/gone/away.wav"); }, "!away", "" },
         // The loading tile is what the user moves: the file follows it.
-        { "a swap takes it along", [] (qn::PadsProcessor& p, const juce::File&) { p.swapPads (0, 1); }, "", "long" },
+        { "a swap takes it along", [] (qn::PadsProcessor& p, const juce::File&) { p.show().swapPads (0, 1); }, "", "long" },
         { "a session restore replaces it",
           [] (qn::PadsProcessor& p, const juce::File& other)
           {
               Harness session;
-              ASSERT_TRUE (session.processor.loadPad (0, other));
+              ASSERT_TRUE (session.processor.show().loadPad (0, other));
               juce::MemoryBlock state;
               session.processor.getStateInformation (state);
               p.setStateInformation (state.getData(), (int) state.getSize());
@@ -109,16 +109,16 @@ TEST (BackgroundLoading, WhatBecomesOfAPendingFile)
     for (const auto& c : cases)
     {
         Harness h;
-        h.processor.loadPadsInBackground (0, { pending });
+        h.processor.show().loadPadsInBackground (0, { pending });
         c.act (h.processor, other);
         finishLoads (h.processor);
-        ASSERT_FALSE (h.processor.isLoading()) << c.what;
+        ASSERT_FALSE (h.processor.show().isLoading()) << c.what;
         for (const auto& [pad, expected] : { std::pair (0, juce::String (c.pad1)), std::pair (1, juce::String (c.pad2)) })
         {
-            const auto& content = h.processor.pads().content (pad);
+            const auto& content = h.processor.show().pads().content (pad);
             const auto shown = (content.missing ? "!" : "") + content.name;
             EXPECT_EQ (shown, expected) << c.what << ", pad " << pad + 1;
-            EXPECT_EQ (content.missing || content.name.isEmpty(), h.processor.pads().sample (pad) == nullptr) << c.what;
+            EXPECT_EQ (content.missing || content.name.isEmpty(), h.processor.show().pads().sample (pad) == nullptr) << c.what;
         }
     }
 }
@@ -157,16 +157,16 @@ TEST (BackgroundLoading, FilesFillPadsInOrderAndOneThatFailsUsesUpNoPad)
             files.add (n == "!" ? broken : n == "slow" ? longFile (temp, n, 25.0) : shortFile (temp, n));
         }
         std::vector<int> placed;
-        p.onPadLoaded ([&placed] (int pad) { placed.push_back (pad); });
-        p.loadPadsInBackground (c.firstPad, files);
+        p.show().onPadLoaded ([&placed] (int pad) { placed.push_back (pad); });
+        p.show().loadPadsInBackground (c.firstPad, files);
         finishLoads (p);
 
-        ASSERT_FALSE (p.isLoading());
+        ASSERT_FALSE (p.show().isLoading());
         for (const auto& [pad, name] : c.expected)
-            EXPECT_EQ (p.pads().content (pad).name, name) << "pad " << pad + 1;
+            EXPECT_EQ (p.show().pads().content (pad).name, name) << "pad " << pad + 1;
         int filled = 0;
         for (int pad = 0; pad < qn::numPads; ++pad)
-            filled += p.pads().content (pad).name.isNotEmpty() ? 1 : 0;
+            filled += p.show().pads().content (pad).name.isNotEmpty() ? 1 : 0;
         const auto loadable = (int) std::count_if (c.files.begin(), c.files.end(), [] (const char* n) { return juce::String (n) != "!"; });
         EXPECT_EQ (filled, std::min (loadable, qn::numPads - c.firstPad));
         EXPECT_EQ (placed.size(), (size_t) filled) << "each pad that received a file is told";
@@ -179,21 +179,21 @@ TEST (BackgroundLoading, AFileThatWaitedForASlowOneLandsOnceMovedAway)
     Harness h;
     auto& p = h.processor;
     // Slow enough that, even on a loaded machine, it is still decoding when the quick one lands.
-    p.loadPadsInBackground (0, { longFile (h.temp, "slow", 300.0), shortFile (h.temp, "quick") });
+    p.show().loadPadsInBackground (0, { longFile (h.temp, "slow", 300.0), shortFile (h.temp, "quick") });
     // The quick one is decoded but must wait: the slow one could still fail and free pad 1.
-    while (p.padView (1).loading < 1.0f)
+    while (p.show().padView (1).loading < 1.0f)
         juce::Thread::sleep (1);
     pumpMessages();
-    p.swapPads (1, 5);
+    p.show().swapPads (1, 5);
     // Moved, it has a pad of its own and need not wait any more.
     const auto giveUp = juce::Time::getMillisecondCounter() + 5000;
-    while (p.pads().content (5).name != "quick" && p.isLoading() && juce::Time::getMillisecondCounter() < giveUp)
+    while (p.show().pads().content (5).name != "quick" && p.show().isLoading() && juce::Time::getMillisecondCounter() < giveUp)
         if (! pumpMessages())
             juce::Thread::sleep (1);
-    EXPECT_EQ (p.pads().content (5).name, "quick");
-    EXPECT_TRUE (p.isLoading()) << "while the slow one still decodes";
+    EXPECT_EQ (p.show().pads().content (5).name, "quick");
+    EXPECT_TRUE (p.show().isLoading()) << "while the slow one still decodes";
     finishLoads (p);
-    EXPECT_EQ (p.pads().content (0).name, "slow");
+    EXPECT_EQ (p.show().pads().content (0).name, "slow");
 }
 
 TEST (BackgroundLoading, ASessionSavedDuringADropKeepsWhatThePadsHold)
@@ -201,10 +201,10 @@ TEST (BackgroundLoading, ASessionSavedDuringADropKeepsWhatThePadsHold)
     Harness h;
     auto& p = h.processor;
     const auto snare = shortFile (h.temp, "snare");
-    ASSERT_TRUE (p.loadPad (0, snare));
+    ASSERT_TRUE (p.show().loadPad (0, snare));
     const auto broken = h.temp.file ("broken.wav");
     broken.replaceWithText ("not audio");
-    p.loadPadsInBackground (0, { broken, longFile (h.temp, "kick") });
+    p.show().loadPadsInBackground (0, { broken, longFile (h.temp, "kick") });
 
     // Which pad the kick lands on is not known until the first file has failed.
     juce::MemoryBlock state;
@@ -213,7 +213,7 @@ TEST (BackgroundLoading, ASessionSavedDuringADropKeepsWhatThePadsHold)
     EXPECT_EQ (saved.getProperty ("file1").toString(), snare.getFullPathName());
     EXPECT_EQ (saved.getProperty ("file2").toString(), "");
     finishLoads (p);
-    EXPECT_EQ (p.pads().content (0).name, "kick");
+    EXPECT_EQ (p.show().pads().content (0).name, "kick");
 }
 
 TEST (BackgroundLoading, AHostSavingFromItsOwnThreadWhileFilesLand)
@@ -234,32 +234,32 @@ TEST (BackgroundLoading, AHostSavingFromItsOwnThreadWhileFilesLand)
     });
     for (int round = 0; round < 20; ++round)
     {
-        p.loadPadsInBackground (round % 8, files);
+        p.show().loadPadsInBackground (round % 8, files);
         finishLoads (p);
     }
     saving = false;
     host.join();
-    EXPECT_EQ (p.pads().content (10).name, "f7") << "the last drop, onto pad 4";
+    EXPECT_EQ (p.show().pads().content (10).name, "f7") << "the last drop, onto pad 4";
 }
 
 TEST (BackgroundLoading, APresetSetsItsLevelsAtOnceAndItsFilesArriveLater)
 {
     Harness h;
     auto& p = h.processor;
-    p.setPresetFolder (h.temp.file ("Presets"));
-    ASSERT_TRUE (p.loadPad (0, shortFile (h.temp, "held")));
-    ASSERT_TRUE (p.loadPad (5, shortFile (h.temp, "unnamed")));
+    p.show().setPresetFolder (h.temp.file ("Presets"));
+    ASSERT_TRUE (p.show().loadPad (0, shortFile (h.temp, "held")));
+    ASSERT_TRUE (p.show().loadPad (5, shortFile (h.temp, "unnamed")));
     const auto slow = longFile (h.temp, "slow");
-    p.presetFolder().createDirectory();
-    p.presetFile ("Slow").replaceWithText ("<QNVorrelPreset><Pad index=\"1\" file=\"" + slow.getFullPathName()
+    p.show().presetFolder().createDirectory();
+    p.show().presetFile ("Slow").replaceWithText ("<QNVorrelPreset><Pad index=\"1\" file=\"" + slow.getFullPathName()
                                            + "\" gain=\"-9\" loop=\"1\"/><Pad index=\"3\" file=\"/gone/x.wav\"/></QNVorrelPreset>");
 
-    ASSERT_TRUE (p.loadPreset ("Slow"));
+    ASSERT_TRUE (p.show().loadPreset ("Slow"));
     EXPECT_FLOAT_EQ (p.parameters().getRawParameterValue (qn::ids::gain (0))->load(), -9.0f);
     EXPECT_EQ (p.parameters().getRawParameterValue (qn::ids::loop (0))->load(), 1.0f);
-    EXPECT_EQ (p.pads().content (0).name, "held") << "until its new file is ready";
-    EXPECT_TRUE (p.pads().content (2).missing) << "a file that is not there is known at once";
-    EXPECT_TRUE (p.pads().content (5).name.isEmpty()) << "a pad the preset does not name is cleared at once";
+    EXPECT_EQ (p.show().pads().content (0).name, "held") << "until its new file is ready";
+    EXPECT_TRUE (p.show().pads().content (2).missing) << "a file that is not there is known at once";
+    EXPECT_TRUE (p.show().pads().content (5).name.isEmpty()) << "a pad the preset does not name is cleared at once";
 
     // A session saved meanwhile keeps the file the pad is getting.
     juce::MemoryBlock state;
@@ -268,7 +268,7 @@ TEST (BackgroundLoading, APresetSetsItsLevelsAtOnceAndItsFilesArriveLater)
     EXPECT_EQ (saved.getProperty ("file1").toString(), slow.getFullPathName());
 
     finishLoads (p);
-    EXPECT_EQ (p.pads().content (0).name, "slow");
+    EXPECT_EQ (p.show().pads().content (0).name, "slow");
 }
 
 TEST (BackgroundLoading, DestroyingTheProcessorWhileItLoadsStopsAndFreesEverything)
@@ -277,7 +277,7 @@ TEST (BackgroundLoading, DestroyingTheProcessorWhileItLoadsStopsAndFreesEverythi
     // A first instance starts what the framework keeps for the process (its timer thread).
     {
         qn::PadsProcessor warmUp;
-        warmUp.loadPadsInBackground (0, { shortFile (temp, "short") });
+        warmUp.show().loadPadsInBackground (0, { shortFile (temp, "short") });
         finishLoads (warmUp);
     }
     const auto threads = [] { return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories); };
@@ -289,7 +289,7 @@ TEST (BackgroundLoading, DestroyingTheProcessorWhileItLoadsStopsAndFreesEverythi
     for (int round = 0; round < 3; ++round)
     {
         auto p = std::make_unique<qn::PadsProcessor>();
-        p->loadPadsInBackground (0, files);
+        p->show().loadPadsInBackground (0, files);
         juce::Thread::sleep (round * 5);
         const auto started = juce::Time::getMillisecondCounterHiRes();
         p.reset();

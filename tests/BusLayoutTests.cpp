@@ -81,10 +81,10 @@ TEST (Identity, NewInstanceHasEmptySilentPadsAndDefaultTrigger)
     EXPECT_EQ (p.values().group(), 0);
     for (int i = 0; i < 16; ++i)
     {
-        EXPECT_FALSE (p.pads().sample (i));
-        EXPECT_TRUE (p.pads().content (i).name.isEmpty());
-        EXPECT_TRUE (p.pads().content (i).path.isEmpty());
-        EXPECT_FALSE (p.pads().content (i).missing);
+        EXPECT_FALSE (p.show().pads().sample (i));
+        EXPECT_TRUE (p.show().pads().content (i).name.isEmpty());
+        EXPECT_TRUE (p.show().pads().content (i).path.isEmpty());
+        EXPECT_FALSE (p.show().pads().content (i).missing);
         EXPECT_FALSE (p.voices().isPlaying (i));
     }
 
@@ -102,6 +102,6 @@ TEST (Identity, NewInstanceHasEmptySilentPadsAndDefaultTrigger)
 TEST (Identity, PresetFolderIsInTheSettingsFolder)
 {
     qn::PadsProcessor p;
-    EXPECT_EQ (p.presetFolder(), qn::settingsFolder().getChildFile ("Vorrel Presets"));
+    EXPECT_EQ (p.show().presetFolder(), qn::settingsFolder().getChildFile ("Vorrel Presets"));
 }
 } // namespace

@@ -127,8 +127,8 @@ TEST (ChannelPlaces, EveryChannelOfASurroundFileLandsWhereItsSpeakerBelongs)
             ASSERT_TRUE (ffmpeg (arguments));
 
             Harness h;
-            ASSERT_TRUE (h.processor.loadPad (0, file));
-            const auto& buffer = h.processor.pads().sample (0)->buffer;
+            ASSERT_TRUE (h.processor.show().loadPad (0, file));
+            const auto& buffer = h.processor.show().pads().sample (0)->buffer;
             // Half a second from the middle of the sound, clear of any encoder's start.
             constexpr int from = 24000, count = 24000;
             ASSERT_GE (buffer.getNumSamples(), from + count);

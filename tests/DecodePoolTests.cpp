@@ -207,7 +207,7 @@ TEST (DecodePool, EveryInstanceInTheProcessSharesOnePool)
     qn::PadsProcessor a, b, c;
     const auto before = threadsInProcess();
     for (auto* p : { &a, &b, &c })
-        p->loadPadsInBackground (0, files);
+        p->show().loadPadsInBackground (0, files);
     const auto cores = (int) std::max (1u, std::thread::hardware_concurrency());
     EXPECT_LE (threadsInProcess() - before, cores) << "three instances, one thread per core at most";
 }

@@ -39,7 +39,7 @@ int freeUdpPort()
 void finishLoads (qn::PadsProcessor& processor)
 {
     const auto giveUp = juce::Time::getMillisecondCounter() + 60'000;
-    while (processor.isLoading() && juce::Time::getMillisecondCounter() < giveUp)
+    while (processor.show().isLoading() && juce::Time::getMillisecondCounter() < giveUp)
         if (! pumpMessages())
             juce::Thread::sleep (1);
 }
@@ -159,6 +159,6 @@ bool Harness::load (int pad, double rate, int64_t frames, const SampleValue& val
 {
     const auto file = writeAudio (temp.file ("pad" + juce::String (++fileCount) + ".wav"), Codec::wav, rate,
                                   channels, frames, value, 32);
-    return processor.loadPad (pad, file);
+    return processor.show().loadPad (pad, file);
 }
 } // namespace qn::test

@@ -46,8 +46,8 @@ TEST (HostChanges, APadSoundingThroughARateAndBlockChangeGoesOnAtTheRightPitch)
         Harness changed (c.fromDisk ? 16 : 1, 48000.0);
         changed.processor.setNonRealtime (c.fromDisk);
         ASSERT_TRUE (changed.load (0, 48000.0, fileFrames, tone));
-        ASSERT_EQ (changed.processor.pads().sample (0)->stream != nullptr, c.fromDisk);
-        changed.processor.triggerPad (0);
+        ASSERT_EQ (changed.processor.show().pads().sample (0)->stream != nullptr, c.fromDisk);
+        changed.processor.commands().send (qn::ShowCommand::fire (0));
         changed.run (playedFrames);
 
         changed.block = c.block;
@@ -59,13 +59,13 @@ TEST (HostChanges, APadSoundingThroughARateAndBlockChangeGoesOnAtTheRightPitch)
         const auto bridged = changed.speakerLeft.size();
         // The conversion lands while the pad sounds; the next tenth comes from it.
         finishLoads (changed.processor);
-        EXPECT_EQ (changed.processor.pads().sample (0)->sampleRate, c.rate);
+        EXPECT_EQ (changed.processor.show().pads().sample (0)->sampleRate, c.rate);
         changed.run (tenth);
 
         Harness fresh (c.block, c.rate);
         fresh.processor.setNonRealtime (c.fromDisk);
         ASSERT_TRUE (fresh.load (0, 48000.0, fileFrames, tone));
-        fresh.processor.triggerPad (0);
+        fresh.processor.commands().send (qn::ShowCommand::fire (0));
         const auto sameSpot = (size_t) std::llround (playedFrames * c.rate / 48000.0);
         fresh.run ((int) sameSpot + (int) changed.speakerLeft.size());
 
@@ -101,11 +101,11 @@ TEST (HostChanges, PreparingAgainAndReleasingWhileFilesLoadLosesNothing)
 {
     Harness h (512, 48000.0);
     ASSERT_TRUE (h.load (0, 48000.0, 480000, tone));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     juce::Array<juce::File> files;
     for (int k = 0; k < 8; ++k)
         files.add (writeAudio (h.temp.file ("load" + juce::String (k) + ".wav"), Codec::wav, 48000.0, 2, 48000 * 3, tone));
-    h.processor.loadPadsInBackground (1, files);
+    h.processor.show().loadPadsInBackground (1, files);
 
     const std::pair<double, int> settings[] = { { 44100.0, 64 }, { 96000.0, 1 }, { 48000.0, 8192 }, { 88200.0, 333 } };
     for (int round = 0; round < 24; ++round)
@@ -123,7 +123,7 @@ TEST (HostChanges, PreparingAgainAndReleasingWhileFilesLoadLosesNothing)
 
     EXPECT_TRUE (h.processor.voices().isPlaying (0));
     for (int k = 1; k <= 8; ++k)
-        EXPECT_NE (h.processor.pads().sample (k), nullptr) << "pad " << k + 1;
+        EXPECT_NE (h.processor.show().pads().sample (k), nullptr) << "pad " << k + 1;
     for (const auto* channel : { &h.mainLeft, &h.speakerLeft })
         for (const auto value : *channel)
             ASSERT_TRUE (std::isfinite (value));
@@ -150,8 +150,8 @@ TEST (HostChanges, AnOfflineRenderHoldsNoSlotAndStartsNoMeasurement)
 
     h.processor.setNonRealtime (true);
     h.processor.prepareToPlay (48000.0, 512);
-    h.processor.triggerPad (0);
-    h.processor.startMeasurement();
+    h.processor.commands().send (qn::ShowCommand::fire (0));
+    h.processor.commands().send (qn::ShowCommand::measure());
     for (int frames = 0; frames < 60 * 48000; frames += 512)
     {
         h.run (512);
@@ -196,9 +196,9 @@ TEST (HostChanges, PadsChangedWhileTheyConvertKeepWhatTheOperatorDid)
         // A minute each: long enough to be converting still when the change comes.
         const auto a = writeAudio (h.temp.file ("a.wav"), Codec::wav, 44100.0, 2, 44100 * 60, tone);
         const auto b = writeAudio (h.temp.file ("b.wav"), Codec::wav, 44100.0, 2, 44100 * 60, tone);
-        ASSERT_TRUE (h.processor.loadPad (0, a));
-        ASSERT_TRUE (h.processor.loadPad (1, b));
-        const auto printOf = [&h] (int pad) { return h.processor.pads().sample (pad)->print; };
+        ASSERT_TRUE (h.processor.show().loadPad (0, a));
+        ASSERT_TRUE (h.processor.show().loadPad (1, b));
+        const auto printOf = [&h] (int pad) { return h.processor.show().pads().sample (pad)->print; };
         const auto printA = printOf (0);
         const auto printB = printOf (1);
 
@@ -208,10 +208,10 @@ TEST (HostChanges, PadsChangedWhileTheyConvertKeepWhatTheOperatorDid)
         pumpMessages();
         switch (c.change)
         {
-            case Change::clear: h.processor.clearPad (0); break;
-            case Change::swap: h.processor.swapPads (0, 1); break;
+            case Change::clear: h.processor.show().clearPad (0); break;
+            case Change::swap: h.processor.show().swapPads (0, 1); break;
             case Change::loadAnother:
-                ASSERT_TRUE (h.processor.loadPad (0, writeAudio (h.temp.file ("c.wav"), Codec::wav, 44100.0, 2, 44100, tone)));
+                ASSERT_TRUE (h.processor.show().loadPad (0, writeAudio (h.temp.file ("c.wav"), Codec::wav, 44100.0, 2, 44100, tone)));
                 break;
         }
         finishLoads (h.processor);
@@ -220,8 +220,8 @@ TEST (HostChanges, PadsChangedWhileTheyConvertKeepWhatTheOperatorDid)
         for (int pad = 0; pad < 2; ++pad)
         {
             SCOPED_TRACE ("pad " + juce::String (pad + 1));
-            EXPECT_EQ (h.processor.pads().content (pad).name, expected[pad]);
-            const auto sample = h.processor.pads().sample (pad);
+            EXPECT_EQ (h.processor.show().pads().content (pad).name, expected[pad]);
+            const auto sample = h.processor.show().pads().sample (pad);
             if (expected[pad].isEmpty())
             {
                 EXPECT_TRUE (sample == nullptr) << "a conversion landed on the cleared pad";

@@ -104,7 +104,7 @@ Run measureThrough (Room& room, double rate, const std::vector<int>& blocks)
     midi.ensureSize (2048);
     constexpr int64_t base = 2'000'000'000'000;
     int64_t done = 0;
-    player.startMeasurement();
+    player.commands().send (qn::ShowCommand::measure());
     for (size_t b = 0; player.measureState() != qn::MeasureState::finished && done < (int64_t) (8 * rate); ++b)
     {
         const auto n = blocks[b % blocks.size()];
@@ -285,7 +285,7 @@ Run measureInCycles (PluginPair& pair, const HostCycles& host, double delayMs)
     for (; c < cycleAt (14.0) && (c <= request || player.measureState() != qn::MeasureState::finished); ++c)
     {
         if (c == request)
-            player.startMeasurement();
+            player.commands().send (qn::ShowCommand::measure());
         const auto first = start (c) + 0.00003 + (host.waverMs > 0.0 ? waver (random) : 0.0);
         auto second = first + host.workMs * 0.001 + (host.randomWorkMs > 0.0 ? randomWork (random) : 0.0);
         if (host.cyclesOfItsOwn)

@@ -125,9 +125,9 @@ juce::File renderPad (Harness& h, int pad, double seconds, const juce::File& to)
 {
     h.mainLeft.clear();
     h.mainRight.clear();
-    h.processor.triggerPad (pad);
+    h.processor.commands().send (qn::ShowCommand::fire (pad));
     h.run ((int) (seconds * 48000.0));
-    h.processor.stopAll();
+    h.processor.commands().send (qn::ShowCommand::stopAll());
     h.run (h.block);
 
     juce::AudioBuffer<float> main (2, (int) h.mainLeft.size());
@@ -166,16 +166,16 @@ TEST (LoudnessOfFiles, PadsAtEveryLevelLeaveMainAtTheTarget)
         const auto volume = "volume=" + juce::String (pad.lufs - measured->lufs, 2) + "dB";
         const auto filter = pad.spikes ? volume + ",aeval='val(ch)+if(lt(mod(t\\,2)\\,0.0001)\\,0.5\\,0)':c=same" : volume;
         ASSERT_TRUE (ffmpeg ({ "-i", base.getFullPathName(), "-af", filter, "-c:a", "pcm_f32le", file.getFullPathName() }));
-        ASSERT_TRUE (h.processor.loadPad (k, file));
+        ASSERT_TRUE (h.processor.show().loadPad (k, file));
     }
-    h.processor.waitForMeasurements();
+    h.processor.show().waitForMeasurements();
     // -16 LUFS is the second target.
     h.setParameter (qn::ids::loudness, 2.0f);
 
     for (int k = 0; k < 4; ++k)
     {
         SCOPED_TRACE (pads[k].name);
-        const auto figures = h.processor.padLoudnessFigures (k);
+        const auto figures = h.processor.show().padLoudnessFigures (k);
         ASSERT_TRUE (figures.has_value() && figures->lufs.has_value());
         const auto limited = qn::loudnessGainDb (*figures, -16.0) < -16.0 - *figures->lufs - 0.01;
         EXPECT_EQ (limited, pads[k].spikes) << "only the spiky pad meets the ceiling";
@@ -198,8 +198,8 @@ using Fields = std::map<juce::String, juce::String>;
 
 std::optional<double> shownLufs (qn::PadsProcessor& p, int pad)
 {
-    p.waitForMeasurements();
-    const auto figures = p.padLoudnessFigures (pad);
+    p.show().waitForMeasurements();
+    const auto figures = p.show().padLoudnessFigures (pad);
     if (! figures.has_value() || ! figures->lufs.has_value())
         return std::nullopt;
     return figures->lufs;
@@ -216,7 +216,7 @@ TEST (LoudnessOfFiles, ASessionKeepsTheFiguresAndTrustsThemOnlyForTheSameFile)
     TempFolder temp;
     const auto file = writeAudio (temp.file ("tone.wav"), Codec::wav, 48000.0, 2, 48000 * 3, tone);
     qn::PadsProcessor saved;
-    ASSERT_TRUE (saved.loadPad (0, file));
+    ASSERT_TRUE (saved.show().loadPad (0, file));
     const auto real = shownLufs (saved, 0);
     ASSERT_TRUE (real.has_value());
     EXPECT_NEAR (*real, -20.0, 0.2);
@@ -274,24 +274,24 @@ TEST (LoudnessOfFiles, APresetKeepsTheFiguresAndTrustsThemOnlyForTheSameFile)
     TempFolder temp;
     const auto file = writeAudio (temp.file ("tone.wav"), Codec::wav, 48000.0, 2, 48000 * 3, tone);
     qn::PadsProcessor saver;
-    saver.setPresetFolder (temp.file ("Presets"));
-    saver.loadPadsInBackground (0, { file });
+    saver.show().setPresetFolder (temp.file ("Presets"));
+    saver.show().loadPadsInBackground (0, { file });
     finishLoads (saver);
     const auto real = shownLufs (saver, 0);
     ASSERT_TRUE (real.has_value());
-    ASSERT_EQ (saver.savePreset ("Show"), qn::PadsProcessor::PresetSave::saved);
-    const auto text = saver.presetFile ("Show").loadFileAsString();
+    ASSERT_EQ (saver.show().savePreset ("Show"), qn::Show::PresetSave::saved);
+    const auto text = saver.show().presetFile ("Show").loadFileAsString();
     ASSERT_TRUE (text.contains ("lufs=\"" + juce::String (*real, 2) + "\"")) << text;
 
     for (const auto touch : { false, true })
     {
         SCOPED_TRACE (touch ? "a file changed since" : "the same file");
-        saver.presetFile ("Show").replaceWithText (text.replace ("lufs=\"" + juce::String (*real, 2) + "\"", "lufs=\"-40.00\""));
+        saver.show().presetFile ("Show").replaceWithText (text.replace ("lufs=\"" + juce::String (*real, 2) + "\"", "lufs=\"-40.00\""));
         if (touch)
             file.setLastModificationTime (file.getLastModificationTime() + juce::RelativeTime::seconds (5));
         qn::PadsProcessor loader;
-        loader.setPresetFolder (temp.file ("Presets"));
-        ASSERT_TRUE (loader.loadPreset ("Show"));
+        loader.show().setPresetFolder (temp.file ("Presets"));
+        ASSERT_TRUE (loader.show().loadPreset ("Show"));
         finishLoads (loader);
         const auto shown = shownLufs (loader, 0);
         ASSERT_TRUE (shown.has_value());

@@ -305,11 +305,11 @@ TEST (LoudnessTarget, AChangeGlidesOnASoundingPadAndANewStartTakesItAtOnce)
     // A 1 kHz tone at -20 dBFS: about -20 LUFS, so -14 LUFS doubles it (+6 dB).
     qn::test::Harness h (64);
     ASSERT_TRUE (h.load (0, 48000.0, 48000 * 4, [] (int, int64_t f) { return 0.1f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) f / 48000.0); }));
-    h.processor.waitForMeasurements();
-    const auto gain = h.processor.pads().sample (0)->loudness.gain (1);
+    h.processor.show().waitForMeasurements();
+    const auto gain = h.processor.show().pads().sample (0)->loudness.gain (1);
     ASSERT_NEAR (gain, 2.0f, 0.02f);
 
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (4800);
     EXPECT_NEAR (peakOf (h.speakerLeft, 3800, 1000), 0.1f, 0.001f);
 
@@ -321,10 +321,10 @@ TEST (LoudnessTarget, AChangeGlidesOnASoundingPadAndANewStartTakesItAtOnce)
     EXPECT_LT (largestStep (h.speakerLeft, changedAt - 1), toneSlope * 1.05f);
     EXPECT_NEAR (peakOf (h.speakerLeft, h.speakerLeft.size() - 1000, 1000), 0.1f * gain, 0.002f);
 
-    h.processor.stopAll();
+    h.processor.commands().send (qn::ShowCommand::stopAll());
     h.run (48000);
     const auto startedAt = h.speakerLeft.size();
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (960);
     EXPECT_NEAR (peakOf (h.speakerLeft, startedAt, 48), 0.1f * gain, 0.002f) << "a new start is at the target at once";
 }

@@ -40,7 +40,7 @@ int64_t MeasureRig::timeOfFrame (int64_t frame) const
 
 void MeasureRig::request()
 {
-    processor().startMeasurement();
+    processor().commands().send (qn::ShowCommand::measure());
     requestFrame = framesDone;
 }
 

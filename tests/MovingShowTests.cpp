@@ -24,7 +24,7 @@ void restore (qn::PadsProcessor& p, const juce::MemoryBlock& blob)
 void finishFileWork (qn::PadsProcessor& p)
 {
     const auto giveUp = juce::Time::getMillisecondCounter() + 60'000;
-    while (p.fileWork() != qn::PadsProcessor::FileWork::none && juce::Time::getMillisecondCounter() < giveUp)
+    while (p.show().fileWork() != qn::Show::FileWork::none && juce::Time::getMillisecondCounter() < giveUp)
         if (! pumpMessages())
             juce::Thread::sleep (1);
     finishLoads (p);
@@ -42,7 +42,7 @@ std::vector<juce::File> makeShow (const juce::File& folder, qn::PadsProcessor& p
         file.getParentDirectory().createDirectory();
         writeAudio (file, Codec::wav, 48000.0, 2, 2400 + 100 * k,
                     [k] (int channel, int64_t frame) { return (float) std::sin (0.01 * (double) (frame + 1) * (k + 1)) * (channel == 0 ? 0.5f : 0.25f); });
-        EXPECT_TRUE (p.loadPad (k, file));
+        EXPECT_TRUE (p.show().loadPad (k, file));
         files.push_back (file);
     }
     return files;
@@ -54,8 +54,8 @@ void expectSameSamples (const qn::PadsProcessor& p, const qn::PadsProcessor& ref
     for (int k = 0; k < 16; ++k)
     {
         SCOPED_TRACE (k);
-        const auto a = p.pads().sample (k);
-        const auto b = reference.pads().sample (k);
+        const auto a = p.show().pads().sample (k);
+        const auto b = reference.show().pads().sample (k);
         ASSERT_NE (a, nullptr);
         ASSERT_NE (b, nullptr);
         ASSERT_EQ (a->buffer.getNumSamples(), b->buffer.getNumSamples());
@@ -66,7 +66,7 @@ void expectSameSamples (const qn::PadsProcessor& p, const qn::PadsProcessor& ref
 
 int missing (const qn::PadsProcessor& p)
 {
-    return p.missingPads();
+    return p.show().missingPads();
 }
 
 TEST (MovingShow, OneRelinkFindsAFolderOfSixteenMovedAndRenamed)
@@ -85,16 +85,16 @@ TEST (MovingShow, OneRelinkFindsAFolderOfSixteenMovedAndRenamed)
     restore (p, session);
     EXPECT_EQ (missing (p), 16);
 
-    ASSERT_TRUE (p.relink (temp.file ("studio")));
-    EXPECT_EQ (p.fileWork(), qn::PadsProcessor::FileWork::searching);
-    EXPECT_FALSE (p.relink (temp.file ("studio"))) << "one search at a time";
+    ASSERT_TRUE (p.show().relink (temp.file ("studio")));
+    EXPECT_EQ (p.show().fileWork(), qn::Show::FileWork::searching);
+    EXPECT_FALSE (p.show().relink (temp.file ("studio"))) << "one search at a time";
     finishFileWork (p);
 
-    const auto report = p.takeRelinkReport();
+    const auto report = p.show().takeRelinkReport();
     ASSERT_TRUE (report.has_value());
     EXPECT_EQ (report->relinked, 16);
     EXPECT_TRUE (report->similar.empty());
-    EXPECT_FALSE (p.takeRelinkReport().has_value());
+    EXPECT_FALSE (p.show().takeRelinkReport().has_value());
     EXPECT_EQ (missing (p), 0);
     expectSameSamples (p, original);
 
@@ -102,7 +102,7 @@ TEST (MovingShow, OneRelinkFindsAFolderOfSixteenMovedAndRenamed)
     qn::PadsProcessor later;
     restore (later, save (p));
     EXPECT_EQ (missing (later), 0);
-    EXPECT_TRUE (later.pads().content (0).path.startsWith (moved.getFullPathName()));
+    EXPECT_TRUE (later.show().pads().content (0).path.startsWith (moved.getFullPathName()));
 }
 
 TEST (MovingShow, AFileOfTheSameNameButOtherContentWaitsForTheUser)
@@ -118,23 +118,23 @@ TEST (MovingShow, AFileOfTheSameNameButOtherContentWaitsForTheUser)
 
     qn::PadsProcessor p;
     restore (p, session);
-    ASSERT_TRUE (p.relink (temp.file ("moved")));
+    ASSERT_TRUE (p.show().relink (temp.file ("moved")));
     finishFileWork (p);
-    const auto report = p.takeRelinkReport();
+    const auto report = p.show().takeRelinkReport();
     ASSERT_TRUE (report.has_value());
     EXPECT_EQ (report->relinked, 15);
     ASSERT_EQ (report->similar.size(), 1u);
     EXPECT_EQ (report->similar[0].pad, 4);
     EXPECT_EQ (report->similar[0].file, changed);
-    EXPECT_TRUE (p.padView (4).missing);
-    EXPECT_EQ (p.pads().content (4).path, files[4].getFullPathName());
+    EXPECT_TRUE (p.show().padView (4).missing);
+    EXPECT_EQ (p.show().pads().content (4).path, files[4].getFullPathName());
 
     // Confirmed, it loads, with the print of what it is now.
-    p.loadSimilar (report->similar);
+    p.show().loadSimilar (report->similar);
     finishLoads (p);
     EXPECT_EQ (missing (p), 0);
-    EXPECT_EQ (p.pads().sample (4)->frames(), 4800);
-    EXPECT_EQ (p.pads().content (4).path, changed.getFullPathName());
+    EXPECT_EQ (p.show().pads().sample (4)->frames(), 4800);
+    EXPECT_EQ (p.show().pads().content (4).path, changed.getFullPathName());
 }
 
 TEST (MovingShow, OnePadFoundLeadsToTheOthersAndLaterRestoresFollow)
@@ -150,7 +150,7 @@ TEST (MovingShow, OnePadFoundLeadsToTheOthersAndLaterRestoresFollow)
     restore (p, session);
     EXPECT_EQ (missing (p), 16);
     // The user points one pad at its file; the fifteen others are tried at the same place.
-    p.relinkPadTo (0, temp.file ("home/me/show").getChildFile (files[0].getRelativePathFrom (temp.file ("media/old/show"))));
+    p.show().relinkPadTo (0, temp.file ("home/me/show").getChildFile (files[0].getRelativePathFrom (temp.file ("media/old/show"))));
     finishLoads (p);
     EXPECT_EQ (missing (p), 0);
     expectSameSamples (p, original);
@@ -158,7 +158,7 @@ TEST (MovingShow, OnePadFoundLeadsToTheOthersAndLaterRestoresFollow)
     // A later restore of the old session in this processor finds them at once, before any pad
     // is marked missing; so does a new processor given the session that learnt the move.
     for (int k = 0; k < 16; ++k)
-        p.clearPad (k);
+        p.show().clearPad (k);
     restore (p, session);
     finishLoads (p);
     EXPECT_EQ (missing (p), 0);
@@ -185,8 +185,8 @@ TEST (MovingShow, AFileIsFoundBesideTheSessionsOtherFiles)
     kick.getParentDirectory().createDirectory();
     writeAudio (kick, Codec::wav, 48000.0, 2, 1000, [] (int, int64_t) { return 0.2f; });
     writeAudio (snare, Codec::wav, 48000.0, 2, 2000, [] (int, int64_t) { return 0.3f; });
-    original.loadPad (0, kick);
-    original.loadPad (1, snare);
+    original.show().loadPad (0, kick);
+    original.show().loadPad (1, snare);
     const auto session = save (original);
     // The snare joined the kick's folder; a file of the same name but other content does not count.
     ASSERT_TRUE (snare.moveFileTo (temp.file ("show/snare.wav")));
@@ -195,13 +195,13 @@ TEST (MovingShow, AFileIsFoundBesideTheSessionsOtherFiles)
     restore (p, session);
     finishLoads (p);
     EXPECT_EQ (missing (p), 0);
-    EXPECT_EQ (p.pads().content (1).path, temp.file ("show/snare.wav").getFullPathName());
+    EXPECT_EQ (p.show().pads().content (1).path, temp.file ("show/snare.wav").getFullPathName());
 
     writeAudio (temp.file ("show/snare.wav"), Codec::wav, 48000.0, 2, 2000, [] (int, int64_t) { return -0.3f; });
     qn::PadsProcessor q;
     restore (q, session);
     finishLoads (q);
-    EXPECT_TRUE (q.padView (1).missing);
+    EXPECT_TRUE (q.show().padView (1).missing);
 }
 
 TEST (MovingShow, ACollectedSetOpensFromAnywhereWithTheOriginalsGone)
@@ -211,10 +211,10 @@ TEST (MovingShow, ACollectedSetOpensFromAnywhereWithTheOriginalsGone)
     qn::PadsProcessor original;
     const auto files = makeShow (temp.file ("show"), original);
     original.parameters().getParameter ("gain3")->setValueNotifyingHost (0.25f);
-    ASSERT_TRUE (original.collect (temp.file ("stick/Friday")));
-    EXPECT_FALSE (original.collect (temp.file ("stick/again"))) << "one piece of file work at a time";
+    ASSERT_TRUE (original.show().collect (temp.file ("stick/Friday")));
+    EXPECT_FALSE (original.show().collect (temp.file ("stick/again"))) << "one piece of file work at a time";
     finishFileWork (original);
-    const auto outcome = original.takeCollectReport();
+    const auto outcome = original.show().takeCollectReport();
     ASSERT_TRUE (outcome.has_value());
     ASSERT_TRUE (outcome->done) << outcome->problem;
     EXPECT_EQ (outcome->filesCopied, 16);
@@ -226,7 +226,7 @@ TEST (MovingShow, ACollectedSetOpensFromAnywhereWithTheOriginalsGone)
     const auto preset = temp.file ("other machine/Friday").getChildFile (outcome->preset.getFileName());
 
     qn::PadsProcessor p;
-    ASSERT_TRUE (p.openPresetFile (preset));
+    ASSERT_TRUE (p.show().openPresetFile (preset));
     finishLoads (p);
     EXPECT_EQ (missing (p), 0);
     // The original's samples were decoded before the files went.
@@ -234,11 +234,11 @@ TEST (MovingShow, ACollectedSetOpensFromAnywhereWithTheOriginalsGone)
     EXPECT_FLOAT_EQ (p.parameters().getParameter ("gain3")->getValue(), 0.25f);
 
     // Saved into the presets, it names the copies where they are now.
-    p.setPresetFolder (temp.file ("presets"));
-    ASSERT_EQ (p.savePreset (p.presetName()), qn::PadsProcessor::PresetSave::saved);
+    p.show().setPresetFolder (temp.file ("presets"));
+    ASSERT_EQ (p.show().savePreset (p.show().presetName()), qn::Show::PresetSave::saved);
     qn::PadsProcessor q;
-    q.setPresetFolder (temp.file ("presets"));
-    ASSERT_TRUE (q.loadPreset (p.presetName()));
+    q.show().setPresetFolder (temp.file ("presets"));
+    ASSERT_TRUE (q.show().loadPreset (p.show().presetName()));
     finishLoads (q);
     EXPECT_EQ (missing (q), 0);
     expectSameSamples (q, original);
@@ -258,24 +258,24 @@ TEST (MovingShow, HostilePrintsMakeThePadUnknownNeverACrash)
                          + "\" file2=\"/gone/kick.wav\" fingerprint2=\"" + print + "\"/>";
         qn::PadsProcessor p;
         restore (p, stateBlob (xml));
-        EXPECT_FALSE (p.padView (0).missing);
-        EXPECT_TRUE (p.padView (1).missing);
-        EXPECT_FALSE (p.pads().content (1).print.has_value());
+        EXPECT_FALSE (p.show().padView (0).missing);
+        EXPECT_TRUE (p.show().padView (1).missing);
+        EXPECT_FALSE (p.show().pads().content (1).print.has_value());
 
         // In a preset, alike.
         const auto preset = temp.file ("p.qnvorrel");
         preset.replaceWithText ("<QNVorrelPreset name=\"x\"><Pad index=\"1\" file=\"" + file.getFullPathName()
                                 + "\" fingerprint=\"" + print + "\"/><Pad index=\"2\" file=\"/gone/kick.wav\" fingerprint=\""
                                 + print + "\"/></QNVorrelPreset>");
-        ASSERT_TRUE (p.openPresetFile (preset));
+        ASSERT_TRUE (p.show().openPresetFile (preset));
         finishLoads (p);
-        EXPECT_FALSE (p.padView (0).missing);
-        EXPECT_TRUE (p.padView (1).missing);
+        EXPECT_FALSE (p.show().padView (0).missing);
+        EXPECT_TRUE (p.show().padView (1).missing);
 
         // A search finds the file of that name, and asks before loading it.
-        ASSERT_TRUE (p.relink (temp.folder));
+        ASSERT_TRUE (p.show().relink (temp.folder));
         finishFileWork (p);
-        const auto report = p.takeRelinkReport();
+        const auto report = p.show().takeRelinkReport();
         ASSERT_TRUE (report.has_value());
         EXPECT_EQ (report->relinked, 0);
         EXPECT_EQ (report->similar.size(), 1u);

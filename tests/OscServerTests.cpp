@@ -62,7 +62,7 @@ struct Rig
             harness.load (pad, 48000.0, 48000 * 4, [] (int, int64_t) { return 0.2f; });
         harness.setParameter (qn::ids::keep (0), 1.0f);
         harness.setParameter (qn::ids::keep (2), 1.0f);
-        proc.setOscSettings ({ true, port, false });
+        proc.osc().setSettings ({ true, port, false });
     }
 
     Harness harness;
@@ -73,12 +73,12 @@ struct Rig
 TEST (OscServer, IsOffUntilSwitchedOnAndListensOnLoopbackOnly)
 {
     Harness harness;
-    EXPECT_FALSE (harness.processor.oscStatus().listening);
+    EXPECT_FALSE (harness.processor.osc().status().listening);
 
     const auto port = qn::test::freeUdpPort();
-    harness.processor.setOscSettings ({ true, port, false });
-    ASSERT_TRUE (harness.processor.oscStatus().listening);
-    EXPECT_EQ (harness.processor.oscStatus().port, port);
+    harness.processor.osc().setSettings ({ true, port, false });
+    ASSERT_TRUE (harness.processor.osc().status().listening);
+    EXPECT_EQ (harness.processor.osc().status().port, port);
     // The kernel's table of UDP sockets: bound to 127.0.0.1 (0100007F), not to every address.
     const auto table = juce::File ("/proc/net/udp").loadFileAsString();
     const auto hexPort = juce::String::toHexString (port).toUpperCase().paddedLeft ('0', 4);
@@ -86,8 +86,8 @@ TEST (OscServer, IsOffUntilSwitchedOnAndListensOnLoopbackOnly)
     EXPECT_FALSE (table.contains ("00000000:" + hexPort));
 
     // Off again: the port is free at once, for anyone.
-    harness.processor.setOscSettings ({ false, port, false });
-    EXPECT_FALSE (harness.processor.oscStatus().listening);
+    harness.processor.osc().setSettings ({ false, port, false });
+    EXPECT_FALSE (harness.processor.osc().status().listening);
     juce::DatagramSocket again;
     EXPECT_TRUE (again.bindToPort (port, "127.0.0.1"));
 }
@@ -112,15 +112,15 @@ TEST (OscServer, ATakenPortMovesToTheNextFreeOneAndNoFreePortSaysSo)
     ASSERT_EQ ((int) taken.size(), qn::OscServer::portsTried) << "no run of free ports to take";
 
     Harness harness;
-    harness.processor.setOscSettings ({ true, port, false });
-    EXPECT_FALSE (harness.processor.oscStatus().listening);
-    EXPECT_TRUE (harness.processor.oscStatus().text.startsWith ("No free port")) << harness.processor.oscStatus().text;
+    harness.processor.osc().setSettings ({ true, port, false });
+    EXPECT_FALSE (harness.processor.osc().status().listening);
+    EXPECT_TRUE (harness.processor.osc().status().text.startsWith ("No free port")) << harness.processor.osc().status().text;
 
     taken.resize (3);
-    harness.processor.setOscSettings ({ true, port, true });
-    ASSERT_TRUE (harness.processor.oscStatus().listening);
-    EXPECT_EQ (harness.processor.oscStatus().port, port + 3);
-    EXPECT_TRUE (harness.processor.oscStatus().text.contains ("(" + juce::String (port) + " is taken)"));
+    harness.processor.osc().setSettings ({ true, port, true });
+    ASSERT_TRUE (harness.processor.osc().status().listening);
+    EXPECT_EQ (harness.processor.osc().status().port, port + 3);
+    EXPECT_TRUE (harness.processor.osc().status().text.contains ("(" + juce::String (port) + " is taken)"));
 }
 
 #if ! defined(_WIN32) // oscsend and oscdump, Linux programs
@@ -158,9 +158,9 @@ TEST (OscServer, ASubscriberHearsThePadsStatesAndTheirTimeLeft)
     ASSERT_TRUE (monitor.start (juce::StringArray { "oscdump", "-L", juce::String (monitorPort) }));
     juce::Thread::sleep (200);
     ASSERT_TRUE (oscsend (rig.port, { "/vorrel/subscribe", "i", juce::String (monitorPort) }));
-    ASSERT_TRUE (waitFor ([&] { return rig.proc.oscSubscribers() == 1; }));
+    ASSERT_TRUE (waitFor ([&] { return rig.proc.osc().subscribers() == 1; }));
 
-    rig.proc.triggerPad (2);
+    rig.proc.commands().send (qn::ShowCommand::fire (2));
     rig.harness.run (64);
     // Several of the server's ticks (20 a second).
     pumpFor (400);
@@ -196,7 +196,7 @@ TEST (OscServer, MalformedDatagramsAreIgnoredAndTheServerAnswersOn)
         juce::Thread::sleep (20);
         return rig.proc.voices().pendingTriggers (0) > 0;
     }));
-    EXPECT_EQ (rig.proc.oscSubscribers(), 0);
+    EXPECT_EQ (rig.proc.osc().subscribers(), 0);
     for (int pad = 1; pad < 16; ++pad)
         EXPECT_EQ (rig.proc.voices().pendingTriggers (pad), 0) << pad;
 }
@@ -205,22 +205,22 @@ TEST (OscServer, TheSessionKeepsTheSettingsAndRefusesHostileOnes)
 {
     Harness harness;
     const auto port = qn::test::freeUdpPort();
-    harness.processor.setOscSettings ({ true, port, false });
+    harness.processor.osc().setSettings ({ true, port, false });
     juce::MemoryBlock saved;
     harness.processor.getStateInformation (saved);
-    harness.processor.setOscSettings ({ false, port, false });
+    harness.processor.osc().setSettings ({ false, port, false });
 
     qn::PadsProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_TRUE (restored.oscSettings() == (qn::PadsProcessor::OscSettings { true, port, false }));
-    EXPECT_TRUE (restored.oscStatus().listening);
+    EXPECT_TRUE (restored.osc().settings() == (qn::PlayerOsc::Settings { true, port, false }));
+    EXPECT_TRUE (restored.osc().status().listening);
 
     struct Case
     {
         const char* osc;
         const char* port;
         const char* network;
-        qn::PadsProcessor::OscSettings expected;
+        qn::PlayerOsc::Settings expected;
     };
     const Case cases[] = {
         { "yes", "9000", "1", { false, 9000, true } },
@@ -238,8 +238,8 @@ TEST (OscServer, TheSessionKeepsTheSettingsAndRefusesHostileOnes)
         juce::AudioProcessor::copyXmlToBinary (*xml, hostile);
         qn::PadsProcessor p;
         p.setStateInformation (hostile.getData(), (int) hostile.getSize());
-        EXPECT_TRUE (p.oscSettings() == c.expected) << c.osc << " " << c.port << " " << c.network;
-        p.setOscSettings ({});
+        EXPECT_TRUE (p.osc().settings() == c.expected) << c.osc << " " << c.port << " " << c.network;
+        p.osc().setSettings ({});
     }
 }
 

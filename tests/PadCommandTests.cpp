@@ -24,7 +24,7 @@ struct Inputs
         h.load (0, 48000.0, 48000 * 10, [] (int, int64_t) { return 0.5f; });
         h.setParameter (qn::ids::fadeAllTime, 0.5f);
         osc = qn::test::freeUdpPort();
-        h.processor.setOscSettings ({ true, osc, false });
+        h.processor.osc().setSettings ({ true, osc, false });
         h.processor.remote().setSettings ({ true, qn::RemoteServer::defaultPort, false });
         const auto address = h.processor.remote().address();
         remoteBase = address.fromFirstOccurrenceOf (":" + juce::String (h.processor.remote().status().port), false, false)
@@ -63,7 +63,7 @@ struct Inputs
     {
         switch (a)
         {
-            case Act::click: h.processor.triggerPad (0); break;
+            case Act::click: h.processor.commands().send (qn::ShowCommand::fire (0)); break;
             case Act::note:
             {
                 juce::MidiBuffer midi;
@@ -75,8 +75,8 @@ struct Inputs
             case Act::oscRelease: ASSERT_TRUE (sendOsc (OscBytes().text ("/vorrel/pad/1/fire").text (",i").int32 (0))); break;
             case Act::oscStop: ASSERT_TRUE (sendOsc (qn::test::oscMessage ("/vorrel/pad/1/stop"))); break;
             case Act::remoteTap: ASSERT_TRUE (tap()); break;
-            case Act::stopAll: h.processor.stopAll(); break;
-            case Act::fadeAll: h.processor.fadeAll(); break;
+            case Act::stopAll: h.processor.commands().send (qn::ShowCommand::stopAll()); break;
+            case Act::fadeAll: h.processor.commands().send (qn::ShowCommand::fadeAll()); break;
             case Act::block: block(); break;
         }
     }
@@ -172,15 +172,15 @@ TEST (PadCommands, AFullQueueNeverLosesTheWayToSilence)
 {
     Harness h;
     h.load (0, 48000.0, 48000 * 10, [] (int, int64_t) { return 0.5f; });
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
     ASSERT_TRUE (h.processor.voices().isPlaying (0));
 
     const auto& voices = h.processor.voices();
     for (int k = 0; k < (int) qn::CommandQueue::capacity + 50; ++k)
-        h.processor.stopPad (15);
+        h.processor.commands().send (qn::ShowCommand::stop (15));
     EXPECT_EQ (voices.pendingStops (15), (int) qn::CommandQueue::capacity) << "the rest did not fit";
-    h.processor.stopAll();
+    h.processor.commands().send (qn::ShowCommand::stopAll());
     EXPECT_TRUE (voices.stopAllPending());
     h.run (64);
     EXPECT_TRUE (voices.voice (0).fading) << "STOP ALL was carried out after the queue";
@@ -190,8 +190,8 @@ TEST (PadCommands, AFullQueueNeverLosesTheWayToSilence)
     // Commands for no pad ask nothing.
     for (const auto pad : { -1, 16 })
     {
-        h.processor.triggerPad (pad);
-        h.processor.stopPad (pad);
+        h.processor.commands().send (qn::ShowCommand::fire (pad));
+        h.processor.commands().send (qn::ShowCommand::stop (pad));
     }
     h.run (64);
 }

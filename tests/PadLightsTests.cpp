@@ -42,13 +42,13 @@ TEST (PadLights, EachPadsStateGoesOutOnceOnAChange)
     };
     const Step steps[] = {
         { "loaded", [&] { harness.load (2, 48000.0, 48000, [] (int, int64_t) { return 0.2f; }); }, { { 0x90, 38, 1 } } },
-        { "playing", [&] { proc.triggerPad (2); }, { { 0x90, 38, 127 } } },
-        { "missing while it plays", [&] { proc.markPadMissing (2, "/gone/a.wav"); }, { { 0x90, 38, 64 } } },
-        { "emptied", [&] { proc.clearPad (2); }, { { 0x80, 38, 0 } } },
+        { "playing", [&] { proc.commands().send (qn::ShowCommand::fire (2)); }, { { 0x90, 38, 127 } } },
+        { "missing while it plays", [&] { proc.show().markPadMissing (2, "/gone/a.wav"); }, { { 0x90, 38, 64 } } },
+        { "emptied", [&] { proc.show().clearPad (2); }, { { 0x80, 38, 0 } } },
         { "two pads at once", [&]
           {
               harness.load (0, 48000.0, 48000, [] (int, int64_t) { return 0.2f; });
-              proc.markPadMissing (15, "/gone/b.wav");
+              proc.show().markPadMissing (15, "/gone/b.wav");
           },
           { { 0x90, 36, 1 }, { 0x90, 51, 64 } } },
     };
@@ -65,7 +65,7 @@ TEST (PadLights, APadEndingOnItsOwnGoesBackToLoaded)
     qn::test::Harness harness;
     runBlock (harness);
     harness.load (4, 48000.0, 4800, [] (int, int64_t) { return 0.2f; });
-    harness.processor.triggerPad (4);
+    harness.processor.commands().send (qn::ShowCommand::fire (4));
     std::vector<int> velocities;
     for (int block = 0; block < 200; ++block)
         for (const auto& [status, note, velocity] : runBlock (harness))

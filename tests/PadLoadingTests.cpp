@@ -50,9 +50,9 @@ TEST (PadLoading, DecodesEachWritableFormatIntoTwoChannelsWithTwoZeroFrames)
         qn::PadsProcessor p;
         const auto file = writeAudio (temp.file (juce::String ("tone") + c.extension), c.codec, 44100.0, 2, 22050,
                                       channelMark);
-        ASSERT_TRUE (p.loadPad (3, file));
+        ASSERT_TRUE (p.show().loadPad (3, file));
 
-        const auto held = p.pads().sample (3);
+        const auto held = p.show().pads().sample (3);
         ASSERT_TRUE (held);
         const auto& sample = *held;
         EXPECT_EQ (sample.sampleRate, 44100.0);
@@ -65,26 +65,26 @@ TEST (PadLoading, DecodesEachWritableFormatIntoTwoChannelsWithTwoZeroFrames)
             EXPECT_EQ (sample.buffer.getSample (ch, 22050), 0.0f);
             EXPECT_EQ (sample.buffer.getSample (ch, 22051), 0.0f);
         }
-        const auto& content = p.pads().content (3);
+        const auto& content = p.show().pads().content (3);
         EXPECT_EQ (content.name, "tone");
         EXPECT_EQ (content.path, file.getFullPathName());
         EXPECT_DOUBLE_EQ (content.seconds, 0.5);
         EXPECT_FALSE (content.missing);
-        EXPECT_TRUE (p.pads().hasUnseenChange (3));
+        EXPECT_TRUE (p.show().pads().hasUnseenChange (3));
     }
 }
 
 TEST (PadLoading, DecodesMp3)
 {
     qn::PadsProcessor p;
-    ASSERT_TRUE (p.loadPad (0, fixture ("tone-440hz-0.5s.mp3")));
-    const auto held = p.pads().sample (0);
+    ASSERT_TRUE (p.show().loadPad (0, fixture ("tone-440hz-0.5s.mp3")));
+    const auto held = p.show().pads().sample (0);
     ASSERT_TRUE (held);
     const auto& sample = *held;
     EXPECT_EQ (sample.sampleRate, 44100.0);
-    EXPECT_NEAR (p.pads().content (0).seconds, 0.5, 0.06);
+    EXPECT_NEAR (p.show().pads().content (0).seconds, 0.5, 0.06);
     EXPECT_GT (sample.buffer.getMagnitude (0, 0, sample.buffer.getNumSamples()), 0.05f);
-    EXPECT_EQ (p.pads().content (0).name, "tone-440hz-0.5s");
+    EXPECT_EQ (p.show().pads().content (0).name, "tone-440hz-0.5s");
 }
 
 void expectSameInHalves (juce::AudioFormatManager& formats, const juce::File& file)
@@ -156,13 +156,13 @@ TEST (PadLoading, FilesFoundByFuzzingLoadSafely)
         SCOPED_TRACE (juce::String (c.file) + ": " + c.found);
         Harness h (512);
         h.setParameter (qn::ids::loop (0), 1.0f);
-        const bool loaded = h.processor.loadPad (0, fixture (c.file));
-        EXPECT_EQ (loaded, h.processor.pads().sample (0) != nullptr);
+        const bool loaded = h.processor.show().loadPad (0, fixture (c.file));
+        EXPECT_EQ (loaded, h.processor.show().pads().sample (0) != nullptr);
         if (c.refused)
         {
             EXPECT_FALSE (loaded);
         }
-        h.processor.triggerPad (0);
+        h.processor.commands().send (qn::ShowCommand::fire (0));
         h.run (4096);
         EXPECT_EQ (h.processor.voices().isPlaying (0), loaded);
     }
@@ -189,8 +189,8 @@ TEST (PadLoading, MapsSourceChannelsOntoTwo)
         qn::PadsProcessor p;
         const auto file = writeAudio (temp.file ("ch" + juce::String (c.channels) + (c.codec == Codec::wav ? ".wav" : ".aiff")),
                                       c.codec, 48000.0, c.channels, 480, channelMark, c.codec == Codec::wav ? 32 : 24);
-        ASSERT_TRUE (p.loadPad (0, file));
-        const auto held = p.pads().sample (0);
+        ASSERT_TRUE (p.show().loadPad (0, file));
+        const auto held = p.show().pads().sample (0);
         ASSERT_TRUE (held);
         const auto& b = held->buffer;
         ASSERT_EQ (b.getNumChannels(), 2);
@@ -208,13 +208,13 @@ TEST (PadLoading, PlaysFilesLongerThanTwentyMinutesToTheirEnd)
     h.processor.setNonRealtime (true);
     const auto file = writeAudio (temp.file ("long.wav"), Codec::wav, 8000.0, 1, 10'400'000,
                                   [] (int, int64_t f) { return f < 9'600'000 ? 0.5f : -0.5f; }, 8);
-    ASSERT_TRUE (h.processor.loadPad (0, file));
-    EXPECT_DOUBLE_EQ (h.processor.pads().content (0).seconds, 1300.0);
-    const auto held = h.processor.pads().sample (0);
+    ASSERT_TRUE (h.processor.show().loadPad (0, file));
+    EXPECT_DOUBLE_EQ (h.processor.show().pads().content (0).seconds, 1300.0);
+    const auto held = h.processor.show().pads().sample (0);
     ASSERT_TRUE (held && held->stream);
     EXPECT_LT (held->inMemory(), 100'000);
     h.setParameter (qn::ids::loudness, 0.0f);
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (10'404'096);
     const auto at = [&] (double seconds) { return h.speakerLeft[(size_t) (seconds * 8000.0)]; };
     EXPECT_NEAR (at (1199.9), 0.5f, 0.01f);
@@ -249,17 +249,17 @@ TEST (PadLoading, RefusesWithoutChangingThePad)
 
     Harness h;
     auto& p = h.processor;
-    ASSERT_TRUE (p.loadPad (1, good));
-    const auto before = p.pads().sample (1);
+    ASSERT_TRUE (p.show().loadPad (1, good));
+    const auto before = p.show().pads().sample (1);
     h.run (h.block);  // the audio thread takes the load
-    ASSERT_FALSE (p.pads().hasUnseenChange (1));
+    ASSERT_FALSE (p.show().pads().hasUnseenChange (1));
 
     for (const auto& c : cases)
     {
-        EXPECT_FALSE (p.loadPad (c.pad, c.file)) << c.what;
-        EXPECT_EQ (p.pads().sample (1), before) << c.what;
-        EXPECT_EQ (p.pads().content (1).path, good.getFullPathName()) << c.what;
-        EXPECT_FALSE (p.pads().hasUnseenChange (1)) << c.what;
+        EXPECT_FALSE (p.show().loadPad (c.pad, c.file)) << c.what;
+        EXPECT_EQ (p.show().pads().sample (1), before) << c.what;
+        EXPECT_EQ (p.show().pads().content (1).path, good.getFullPathName()) << c.what;
+        EXPECT_FALSE (p.show().pads().hasUnseenChange (1)) << c.what;
     }
 }
 
@@ -276,12 +276,12 @@ TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
         GTEST_SKIP() << "started by FailedAllocationLeavesThePadUnchanged";
 
     qn::PadsProcessor p;
-    ASSERT_TRUE (p.loadPad (0, juce::File (small)));
-    const auto before = p.pads().sample (0);
+    ASSERT_TRUE (p.show().loadPad (0, juce::File (small)));
+    const auto before = p.show().pads().sample (0);
     // The small file's loudness is measured on a worker: the cap waits until that job has
     // ended, or its allocations would take the room meant for the load below, on a busy
     // machine, and fail where nothing expects them to.
-    p.waitForMeasurements();
+    p.show().waitForMeasurements();
 
     unsigned long pages = 0;
     if (std::FILE* statm = std::fopen ("/proc/self/statm", "r"))
@@ -295,9 +295,9 @@ TEST (PadLoadingChild, LoadUnderAnAddressSpaceLimit)
     rlimit limit { room, room };
     ASSERT_EQ (setrlimit (RLIMIT_AS, &limit), 0);
 
-    EXPECT_FALSE (p.loadPad (0, juce::File (big)));
-    EXPECT_EQ (p.pads().sample (0), before);
-    EXPECT_EQ (p.pads().content (0).path, juce::String (small));
+    EXPECT_FALSE (p.show().loadPad (0, juce::File (big)));
+    EXPECT_EQ (p.show().pads().sample (0), before);
+    EXPECT_EQ (p.show().pads().content (0).path, juce::String (small));
 }
 #endif
 
@@ -419,17 +419,17 @@ TEST (PadLoading, HostileHeadersAreRefusedOrBoundedByTheFile)
         {
             Harness h (512);
             h.setParameter (qn::ids::loop (0), loop ? 1.0f : 0.0f);
-            const bool loaded = h.processor.loadPad (0, c.file);
+            const bool loaded = h.processor.show().loadPad (0, c.file);
             ASSERT_EQ (loaded, c.framesLoaded >= 0);
             if (loaded)
             {
                 // At most the frames the file's bytes could hold, header included.
-                const auto frames = h.processor.pads().sample (0)->frames();
+                const auto frames = h.processor.show().pads().sample (0)->frames();
                 EXPECT_GE (frames, c.framesLoaded);
                 EXPECT_LE (frames, c.framesLoaded + 16);
             }
             // Whatever was accepted plays and ends (or loops) without hanging the audio thread.
-            h.processor.triggerPad (0);
+            h.processor.commands().send (qn::ShowCommand::fire (0));
             h.run (48000);
             EXPECT_EQ (h.processor.voices().isPlaying (0), loaded && loop);
         }
@@ -441,11 +441,11 @@ TEST (PadLoading, ClearMarkMissingAndSwapKeepTheThreePadStates)
     TempFolder temp;
     Harness h;
     auto& p = h.processor;
-    const auto& pads = p.pads();
+    const auto& pads = p.show().pads();
     const auto a = writeAudio (temp.file ("alpha.wav"), Codec::wav, 48000.0, 2, 4800, channelMark);
-    ASSERT_TRUE (p.loadPad (0, a));
+    ASSERT_TRUE (p.show().loadPad (0, a));
 
-    p.markPadMissing (1, "/somewhere/gone/beta.flac");
+    p.show().markPadMissing (1, "/somewhere/gone/beta.flac");
     EXPECT_FALSE (pads.sample (1));
     EXPECT_EQ (pads.content (1).name, "beta");
     EXPECT_EQ (pads.content (1).path, "/somewhere/gone/beta.flac");
@@ -456,7 +456,7 @@ TEST (PadLoading, ClearMarkMissingAndSwapKeepTheThreePadStates)
     h.run (h.block);  // the audio thread takes both changes
     ASSERT_FALSE (pads.hasUnseenChange (0));
     ASSERT_FALSE (pads.hasUnseenChange (1));
-    p.swapPads (0, 1);
+    p.show().swapPads (0, 1);
     EXPECT_EQ (pads.sample (1), sampleA);
     EXPECT_FALSE (pads.sample (0));
     EXPECT_EQ (pads.content (0).name, "beta");
@@ -469,7 +469,7 @@ TEST (PadLoading, ClearMarkMissingAndSwapKeepTheThreePadStates)
 
     h.run (h.block);
     ASSERT_FALSE (pads.hasUnseenChange (1));
-    p.clearPad (1);
+    p.show().clearPad (1);
     EXPECT_FALSE (pads.sample (1));
     EXPECT_TRUE (pads.content (1).name.isEmpty());
     EXPECT_TRUE (pads.content (1).path.isEmpty());
@@ -481,8 +481,8 @@ TEST (PadLoading, ClearMarkMissingAndSwapKeepTheThreePadStates)
 TEST (PadLoading, MissingPathMayBeRelativeOrOdd)
 {
     qn::PadsProcessor p;
-    p.markPadMissing (2, "relative/name.with.dots.wav");
-    EXPECT_EQ (p.pads().content (2).name, "name.with.dots");
-    EXPECT_TRUE (p.pads().content (2).missing);
+    p.show().markPadMissing (2, "relative/name.with.dots.wav");
+    EXPECT_EQ (p.show().pads().content (2).name, "name.with.dots");
+    EXPECT_TRUE (p.show().pads().content (2).missing);
 }
 } // namespace

@@ -57,18 +57,18 @@ TEST (PlainFiles, APipeIsNeverOpened)
         std::function<bool()> refused;
     };
     const Case cases[] = {
-        { "a pad loaded from it", [&] { return ! h.processor.loadPad (0, pipe); } },
+        { "a pad loaded from it", [&] { return ! h.processor.show().loadPad (0, pipe); } },
         { "its print", [&] { return ! qn::fingerprintOfFile (pipe).has_value(); } },
-        { "a preset file that is a pipe", [&] { return ! h.processor.openPresetFile (makePipe (temp.file ("Show.xml"))); } },
+        { "a preset file that is a pipe", [&] { return ! h.processor.show().openPresetFile (makePipe (temp.file ("Show.xml"))); } },
         { "a pad of a session restored", [&] {
               const auto blob = stateBlob ("<QNPads file1=\"" + pipe.getFullPathName() + "\"/>");
               h.processor.setStateInformation (blob.getData(), (int) blob.getSize());
-              return h.processor.padView (0).missing;
+              return h.processor.show().padView (0).missing;
           } },
         { "a pad loaded in the background", [&] {
-              h.processor.loadPadsInBackground (3, { pipe });
+              h.processor.show().loadPadsInBackground (3, { pipe });
               finishLoads (h.processor);
-              return ! h.processor.padView (3).hasContent();
+              return ! h.processor.show().padView (3).hasContent();
           } },
         { "a pad's file collected", [&] {
               qn::CollectSet set;

@@ -94,17 +94,17 @@ TEST (PlatformDecoder, FilesFromOtherProgramsPlayAsFfmpegDecodesThem)
         ASSERT_TRUE (ffmpeg (arguments));
 
         Harness h;
-        ASSERT_TRUE (h.processor.loadPad (0, file));
+        ASSERT_TRUE (h.processor.show().loadPad (0, file));
         const auto expected = ffmpegStereo (file, temp);
         ASSERT_FALSE (expected.empty());
         // The same library decodes both: the same samples, from the first of the sound to its
         // last, without the encoder's priming or padding.
-        const auto& sample = *h.processor.pads().sample (0);
+        const auto& sample = *h.processor.show().pads().sample (0);
         EXPECT_EQ (sample.frames(), sourceFrames);
         EXPECT_EQ (largestDifference (sample, expected), 0.0f);
 
         // And played at the file's own rate, the Speaker pair is those samples.
-        h.processor.triggerPad (0);
+        h.processor.commands().send (qn::ShowCommand::fire (0));
         h.run (sourceFrames);
         float played = 0.0f;
         for (int i = 0; i < sourceFrames; ++i)
@@ -144,11 +144,11 @@ TEST (PlatformDecoder, SurroundFilesKeepTheirCentreInBothEars)
         ASSERT_TRUE (ffmpeg (arguments));
 
         Harness h;
-        ASSERT_TRUE (h.processor.loadPad (0, file));
+        ASSERT_TRUE (h.processor.show().loadPad (0, file));
         // FFmpeg's standard downmix, held to full scale as it is for 16-bit output.
         const auto expected = ffmpegStereo (file, temp, c.decoder, { "-ac", "2", "-af", "aresample=rematrix_maxval=1" });
         ASSERT_FALSE (expected.empty());
-        const auto& sample = *h.processor.pads().sample (0);
+        const auto& sample = *h.processor.show().pads().sample (0);
         EXPECT_EQ (sample.frames(), sourceFrames);
         // The same weights, summed in another order.
         const auto difference = largestDifference (sample, expected);
@@ -199,12 +199,12 @@ TEST (PlatformDecoder, AFileWithoutSoundOrWithBrokenBytesIsRefused)
     for (const auto& c : cases)
     {
         Harness h;
-        const auto loaded = h.processor.loadPad (0, c.file);
+        const auto loaded = h.processor.show().loadPad (0, c.file);
         if (! c.mayLoad)
         {
             EXPECT_FALSE (loaded) << c.what;
         }
-        h.processor.triggerPad (0);
+        h.processor.commands().send (qn::ShowCommand::fire (0));
         h.run (4800);
     }
 }

@@ -101,19 +101,19 @@ TEST (Playback, APressStartsOrFadesAndNeverRestartsAFadingPad)
 {
     Harness h;
     ASSERT_TRUE (h.load (0, 48000.0, 48000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
     ASSERT_TRUE (h.processor.voices().isPlaying (0));
 
     // Two requests in one block: the first fades the pad, the second finds it fading.
-    h.processor.triggerPad (0);
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
     EXPECT_TRUE (h.processor.voices().voice (0).fading);
 
     // A request on a fading pad leaves it to its fade: a double press never restarts it.
     const auto level = h.processor.voices().voice (0).level;
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
     EXPECT_TRUE (h.processor.voices().voice (0).fading);
     EXPECT_LT (h.processor.voices().voice (0).level, level);
@@ -122,7 +122,7 @@ TEST (Playback, APressStartsOrFadesAndNeverRestartsAFadingPad)
     // Once the fade is over, a request starts it again from the beginning at full level.
     h.run (48000 / 2);
     ASSERT_FALSE (h.processor.voices().isPlaying (0));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
     EXPECT_EQ (h.processor.voices().voice (0).level, 1.0f);
     EXPECT_DOUBLE_EQ (h.processor.voices().voice (0).pos, 64.0);
@@ -135,20 +135,20 @@ TEST (Playback, StartingAPadFadesOthersUnlessTheyKeep)
     for (int pad = 0; pad < 3; ++pad)
         ASSERT_TRUE (h.load (pad, 48000.0, 48000, dc));
     h.setParameter (qn::ids::keep (1), 1.0f);
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
-    h.processor.triggerPad (1);
+    h.processor.commands().send (qn::ShowCommand::fire (1));
     h.run (64);
     ASSERT_TRUE (h.processor.voices().voice (0).fading) << "pad 2 starting fades pad 1";
 
     h.run (16000);  // past pad 1's fade
     ASSERT_FALSE (h.processor.voices().isPlaying (0));
-    h.processor.triggerPad (0);  // start pad 1 again, which fades nothing kept
+    h.processor.commands().send (qn::ShowCommand::fire (0));  // start pad 1 again, which fades nothing kept
     h.run (64);
     ASSERT_FALSE (h.processor.voices().voice (0).fading);
     ASSERT_FALSE (h.processor.voices().voice (1).fading);
 
-    h.processor.triggerPad (2);
+    h.processor.commands().send (qn::ShowCommand::fire (2));
     h.run (64);
     EXPECT_TRUE (h.processor.voices().voice (0).fading);
     EXPECT_FALSE (h.processor.voices().voice (1).fading);
@@ -160,9 +160,9 @@ TEST (Playback, FadeOutAtZeroLastsFiveMilliseconds)
     Harness h;
     h.setParameter (qn::ids::fade, 0.0f);
     ASSERT_TRUE (h.load (0, 48000.0, 48000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (512);
 
     const auto& out = h.speakerLeft;
@@ -181,11 +181,11 @@ TEST (Playback, FadeAllReachesSilenceInItsTimeWithASquaredEnvelope)
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     ASSERT_TRUE (h.load (1, 48000.0, 96000, dc));
     h.setParameter (qn::ids::keep (0), 1.0f);
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (480);
-    h.processor.triggerPad (1);
+    h.processor.commands().send (qn::ShowCommand::fire (1));
     h.run (480);
-    h.processor.fadeAll();
+    h.processor.commands().send (qn::ShowCommand::fadeAll());
     h.run (24000 + 480);
 
     // Two pads at full level sum to 2; each envelope is (1 - t / 0.5 s)^2.
@@ -203,11 +203,11 @@ TEST (Playback, StopAllDuringFadeAllSwitchesToTheFadeOutRate)
     h.setParameter (qn::ids::fadeAllTime, 1.0f);
     h.setParameter (qn::ids::fade, 300.0f);
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (480);
-    h.processor.fadeAll();
+    h.processor.commands().send (qn::ShowCommand::fadeAll());
     h.run (24000);  // level 0.5
-    h.processor.stopAll();
+    h.processor.commands().send (qn::ShowCommand::stopAll());
     h.run (7200 + 480);
 
     // From level 0.5 at 1/14400 per frame: 7200 frames, envelope still squared.
@@ -241,7 +241,7 @@ TEST (Playback, OutputLevelsAndTheSilenceFloor)
         Harness h;
         ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
         h.setParameter (c.parameter, c.dB);
-        h.processor.triggerPad (0);
+        h.processor.commands().send (qn::ShowCommand::fire (0));
         h.run (2048);  // past the 30 ms ramp
         const auto& side = c.mainSide ? h.mainLeft : h.speakerLeft;
         const auto& other = c.mainSide ? h.speakerLeft : h.mainLeft;
@@ -254,7 +254,7 @@ TEST (Playback, MutesRampOverThirtyMilliseconds)
 {
     Harness h;
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
     h.setParameter (qn::ids::mainMute, 1.0f);
     h.setParameter (qn::ids::speakerMute, 1.0f);
@@ -290,7 +290,7 @@ TEST (Playback, MainIsDelayedByDelayPlusFine)
         h.setParameter (qn::ids::delay, c.delay);
         h.setParameter (qn::ids::fine, c.fine);
         ASSERT_TRUE (h.load (0, 48000.0, 100, impulse));
-        h.processor.triggerPad (0);
+        h.processor.commands().send (qn::ShowCommand::fire (0));
         h.run (40960);
         const auto speakerAt = firstNonZero (h.speakerLeft);
         ASSERT_EQ (speakerAt, 0);
@@ -306,11 +306,11 @@ TEST (Playback, AFileAtAnotherRateIsConvertedOnceAsItLoads)
     // ends, so the frames inside are known. The voice reads one frame per frame.
     const auto slope = 1.0f / 65536.0f;
     ASSERT_TRUE (h.load (0, 44100.0, 44100, [slope] (int, int64_t f) { return (float) f * slope; }));
-    const auto sample = h.processor.pads().sample (0);
+    const auto sample = h.processor.show().pads().sample (0);
     EXPECT_EQ (sample->sampleRate, 48000.0);
     EXPECT_EQ (sample->frames(), 48000);
     EXPECT_EQ (sample->print.frames, 44100) << "the print counts the file's own frames";
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (4800);
 
     EXPECT_EQ (h.processor.voices().voice (0).pos, 4800.0);
@@ -330,7 +330,7 @@ TEST (Playback, EndOfSampleStopsOrLoops)
         Harness h (512);
         h.setParameter (qn::ids::loop (0), loop ? 1.0f : 0.0f);
         ASSERT_TRUE (h.load (0, 48000.0, 100, dc));
-        h.processor.triggerPad (0);
+        h.processor.commands().send (qn::ShowCommand::fire (0));
         h.run (512);
         EXPECT_EQ (h.processor.voices().isPlaying (0), loop) << "in the block where the sample ends";
         EXPECT_EQ (h.speakerLeft[99], 1.0f);
@@ -376,7 +376,7 @@ TEST (Playback, TheOutputDoesNotDependOnTheBlockSize)
                 h.setParameter (qn::ids::loop (pad), pad == 9 ? 0.0f : 1.0f);
                 h.setParameter (qn::ids::keep (pad), pad % 4 == 0 ? 0.0f : 1.0f);
                 h.setParameter (qn::ids::gain (pad), (float) pad * -0.5f);
-                h.processor.triggerPad (pad);
+                h.processor.commands().send (qn::ShowCommand::fire (pad));
             }
             h.run (firstBlock);
 
@@ -406,7 +406,7 @@ TEST (Playback, PadGainAppliesAtOnceAndFollowsChanges)
     Harness h;
     h.setParameter (qn::ids::gain (0), -6.0f);
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
     const auto g = std::pow (10.0f, -6.0f / 20.0f);
     EXPECT_NEAR (h.speakerLeft[0], g, 1e-6f);
@@ -428,15 +428,15 @@ TEST (Playback, ChangingASoundingPadSilencesItAtTheNextBlockWithoutAFade)
     };
     const Change changes[] = {
         { "a new file", [] (Harness& h) { ASSERT_TRUE (h.load (0, 48000.0, 96000, dc)); } },
-        { "cleared", [] (Harness& h) { h.processor.clearPad (0); } },
-        { "marked missing", [] (Harness& h) { h.processor.markPadMissing (0, "/gone.wav"); } },
+        { "cleared", [] (Harness& h) { h.processor.show().clearPad (0); } },
+        { "marked missing", [] (Harness& h) { h.processor.show().markPadMissing (0, "/gone.wav"); } },
     };
     for (const auto& c : changes)
     {
         SCOPED_TRACE (c.what);
         Harness h;
         ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-        h.processor.triggerPad (0);
+        h.processor.commands().send (qn::ShowCommand::fire (0));
         h.run (64);
         c.apply (h);
         h.run (64);
@@ -455,13 +455,13 @@ TEST (Playback, AClearedSampleStopsEvenWhenItsPadIsExchangedBeforeTheNextBlock)
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     ASSERT_TRUE (h.load (1, 48000.0, 96000, [] (int, int64_t) { return 0.25f; }));
     h.setParameter (qn::ids::keep (0), 1.0f);
-    h.processor.triggerPad (0);
-    h.processor.triggerPad (1);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
+    h.processor.commands().send (qn::ShowCommand::fire (1));
     h.run (64);
     ASSERT_TRUE (h.processor.voices().isPlaying (0) && h.processor.voices().isPlaying (1));
 
-    h.processor.clearPad (0);
-    h.processor.swapPads (0, 1);
+    h.processor.show().clearPad (0);
+    h.processor.show().swapPads (0, 1);
     h.run (64);
     EXPECT_TRUE (h.processor.voices().isPlaying (0));
     EXPECT_FALSE (h.processor.voices().isPlaying (1)) << "the cleared sample plays on";
@@ -472,9 +472,9 @@ TEST (Playback, StartWaitsWhileThePadLockIsHeld)
 {
     Harness h;
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     {
-        const juce::SpinLock::ScopedLockType held (PadBankProbe::lock (h.processor.pads()));
+        const juce::SpinLock::ScopedLockType held (PadBankProbe::lock (h.processor.show().pads()));
         h.run (64);  // returns: the audio thread only tries the lock
         EXPECT_FALSE (h.processor.voices().isPlaying (0));
         EXPECT_EQ (h.processor.voices().pendingTriggers (0), 1) << "the start is kept for a later block";
@@ -487,7 +487,7 @@ TEST (Playback, BlocksLongerThanPreparedAndNoSpeakerBus)
 {
     Harness h (64);
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.block = 4096;
     h.run (4096);
     EXPECT_EQ (h.speakerLeft.size(), 4096u);
@@ -507,7 +507,7 @@ TEST (Playback, PreparingAgainKeepsSoundingVoices)
 {
     Harness h;
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
     h.processor.prepareToPlay (48000.0, 128);
     h.run (64);
@@ -552,17 +552,17 @@ TEST (SampleRelease, TheAudioThreadNeverFreesASample)
     Harness h;
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
     // The pool measuring the file holds it too, and lets go when done.
-    h.processor.waitForMeasurements();
-    std::weak_ptr<const qn::Sample> watched = h.processor.pads().sample (0);
-    h.processor.triggerPad (0);
+    h.processor.show().waitForMeasurements();
+    std::weak_ptr<const qn::Sample> watched = h.processor.show().pads().sample (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
 
-    h.processor.clearPad (0);
+    h.processor.show().clearPad (0);
     h.run (64);  // the voice lets go here
     EXPECT_FALSE (watched.expired()) << "freed on the audio thread";
 
-    h.processor.pads().releaseUnused();
+    h.processor.show().pads().releaseUnused();
     EXPECT_TRUE (watched.expired()) << "not freed by the message thread";
-    EXPECT_EQ (h.processor.pads().samplesKept(), 0u);
+    EXPECT_EQ (h.processor.show().pads().samplesKept(), 0u);
 }
 } // namespace

@@ -16,7 +16,7 @@
 namespace
 {
 using namespace qn::test;
-using Save = qn::PadsProcessor::PresetSave;
+using Save = qn::Show::PresetSave;
 
 float value (qn::PadsProcessor& p, const juce::String& id)
 {
@@ -37,11 +37,11 @@ float dc (int, int64_t)
 // A processor whose preset folder is a temporary one.
 struct PresetRig
 {
-    PresetRig() { p.setPresetFolder (temp.file ("Vorrel Presets")); }
+    PresetRig() { p.show().setPresetFolder (temp.file ("Vorrel Presets")); }
     void write (const juce::String& name, const juce::String& text)
     {
-        p.presetFolder().createDirectory();
-        p.presetFile (name).replaceWithText (text);
+        p.show().presetFolder().createDirectory();
+        p.show().presetFile (name).replaceWithText (text);
     }
     TempFolder temp;
     qn::PadsProcessor p;
@@ -50,16 +50,16 @@ struct PresetRig
 TEST (Presets, SavedFileIsTheFrameworksXmlTextWithPadsInOrder)
 {
     PresetRig rig;
-    rig.p.markPadMissing (2, "/music/intro.wav");
-    rig.p.markPadMissing (0, "/music/a very long folder name indeed/with a long file name.flac");
+    rig.p.show().markPadMissing (2, "/music/intro.wav");
+    rig.p.show().markPadMissing (0, "/music/a very long folder name indeed/with a long file name.flac");
     set (rig.p, qn::ids::gain (0), -6.0f);
     set (rig.p, qn::ids::keep (0), 1.0f);
     set (rig.p, qn::ids::noTrigger (2), 1.0f);
     set (rig.p, qn::ids::gain (2), 2.5f);
 
-    ASSERT_EQ (rig.p.savePreset ("  Show 1 "), Save::saved);
-    EXPECT_EQ (rig.p.presetName(), "Show 1");
-    const auto text = rig.p.presetFile ("Show 1").loadFileAsString();
+    ASSERT_EQ (rig.p.show().savePreset ("  Show 1 "), Save::saved);
+    EXPECT_EQ (rig.p.show().presetName(), "Show 1");
+    const auto text = rig.p.show().presetFile ("Show 1").loadFileAsString();
     EXPECT_EQ (text,
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
                "\r\n"
@@ -88,24 +88,24 @@ TEST (Presets, SaveRefusesEmptyAndUnwritableNames)
     {
         PresetRig rig;
         restorePresetName (rig.p, "Before");
-        EXPECT_EQ (rig.p.savePreset (c.typed), c.result) << "'" << c.typed << "'";
-        EXPECT_FALSE (rig.p.presetFolder().exists()) << "nothing is written";
-        EXPECT_EQ (rig.p.presetName(), "Before");
+        EXPECT_EQ (rig.p.show().savePreset (c.typed), c.result) << "'" << c.typed << "'";
+        EXPECT_FALSE (rig.p.show().presetFolder().exists()) << "nothing is written";
+        EXPECT_EQ (rig.p.show().presetName(), "Before");
     }
 }
 
 TEST (Presets, SaveReplacesAndKeepsTheTypedName)
 {
     PresetRig rig;
-    rig.p.markPadMissing (0, "/a.wav");
-    ASSERT_EQ (rig.p.savePreset ("A/B"), Save::saved);
-    EXPECT_TRUE (rig.p.presetFolder().getChildFile ("AB.qnvorrel").existsAsFile());
-    EXPECT_EQ (rig.p.presetName(), "A/B");
+    rig.p.show().markPadMissing (0, "/a.wav");
+    ASSERT_EQ (rig.p.show().savePreset ("A/B"), Save::saved);
+    EXPECT_TRUE (rig.p.show().presetFolder().getChildFile ("AB.qnvorrel").existsAsFile());
+    EXPECT_EQ (rig.p.show().presetName(), "A/B");
 
-    rig.p.clearPad (0);
-    ASSERT_EQ (rig.p.savePreset ("AB"), Save::saved);
-    EXPECT_FALSE (rig.p.presetFile ("AB").loadFileAsString().contains ("<Pad")) << "replaced without asking";
-    EXPECT_EQ (rig.p.presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
+    rig.p.show().clearPad (0);
+    ASSERT_EQ (rig.p.show().savePreset ("AB"), Save::saved);
+    EXPECT_FALSE (rig.p.show().presetFile ("AB").loadFileAsString().contains ("<Pad")) << "replaced without asking";
+    EXPECT_EQ (rig.p.show().presetFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1)
         << "no temporary file left behind";
 }
 
@@ -113,24 +113,24 @@ TEST (Presets, SaveReplacesAndKeepsTheTypedName)
 TEST (Presets, AFailedWriteKeepsTheOldPreset)
 {
     PresetRig rig;
-    rig.p.markPadMissing (0, "/old.wav");
-    ASSERT_EQ (rig.p.savePreset ("Kept"), Save::saved);
-    const auto old = rig.p.presetFile ("Kept").loadFileAsString();
+    rig.p.show().markPadMissing (0, "/old.wav");
+    ASSERT_EQ (rig.p.show().savePreset ("Kept"), Save::saved);
+    const auto old = rig.p.show().presetFile ("Kept").loadFileAsString();
 
     // A folder where the preset file would go.
-    rig.p.presetFile ("Blocked").createDirectory();
-    EXPECT_EQ (rig.p.savePreset ("Blocked"), Save::failed);
-    EXPECT_EQ (rig.p.presetName(), "Kept");
+    rig.p.show().presetFile ("Blocked").createDirectory();
+    EXPECT_EQ (rig.p.show().savePreset ("Blocked"), Save::failed);
+    EXPECT_EQ (rig.p.show().presetName(), "Kept");
 
     // A preset folder that cannot be created.
     PresetRig blocked;
     blocked.temp.file ("not a folder").replaceWithText ("x");
-    blocked.p.setPresetFolder (blocked.temp.file ("not a folder").getChildFile ("Presets"));
-    EXPECT_EQ (blocked.p.savePreset ("Any"), Save::failed);
+    blocked.p.show().setPresetFolder (blocked.temp.file ("not a folder").getChildFile ("Presets"));
+    EXPECT_EQ (blocked.p.show().savePreset ("Any"), Save::failed);
 
     // A full disk, in a child process whose files may not grow past 64 bytes.
     for (int k = 0; k < 16; ++k)
-        rig.p.markPadMissing (k, "/new/file" + juce::String (k) + ".wav");
+        rig.p.show().markPadMissing (k, "/new/file" + juce::String (k) + ".wav");
     const auto child = fork();
     ASSERT_GE (child, 0);
     if (child == 0)
@@ -138,14 +138,14 @@ TEST (Presets, AFailedWriteKeepsTheOldPreset)
         std::signal (SIGXFSZ, SIG_IGN);
         rlimit limit { 64, 64 };
         setrlimit (RLIMIT_FSIZE, &limit);
-        _exit (rig.p.savePreset ("Kept") == Save::failed ? 0 : 1);
+        _exit (rig.p.show().savePreset ("Kept") == Save::failed ? 0 : 1);
     }
     int status = 0;
     waitpid (child, &status, 0);
     ASSERT_TRUE (WIFEXITED (status));
     EXPECT_EQ (WEXITSTATUS (status), 0) << "the failed write was reported as saved";
-    EXPECT_EQ (rig.p.presetFile ("Kept").loadFileAsString(), old);
-    EXPECT_EQ (rig.p.presetFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+    EXPECT_EQ (rig.p.show().presetFile ("Kept").loadFileAsString(), old);
+    EXPECT_EQ (rig.p.show().presetFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
 #endif
 
@@ -169,31 +169,31 @@ TEST (Presets, LoadAppliesPadsAndParametersByTheReadingRules)
     // Everything on the other pads goes: pads cleared, parameters back to 0 dB and off.
     for (int k = 0; k < 16; ++k)
     {
-        rig.p.markPadMissing (k, "/before/" + juce::String (k) + ".wav");
+        rig.p.show().markPadMissing (k, "/before/" + juce::String (k) + ".wav");
         set (rig.p, qn::ids::gain (k), 6.0f);
         set (rig.p, qn::ids::keep (k), 1.0f);
     }
 
-    ASSERT_TRUE (rig.p.loadPreset ("Rules "));
+    ASSERT_TRUE (rig.p.show().loadPreset ("Rules "));
     finishLoads (rig.p);
-    EXPECT_EQ (rig.p.presetName(), "Rules");
+    EXPECT_EQ (rig.p.show().presetName(), "Rules");
 
-    EXPECT_EQ (rig.p.pads().content (2).path, a.getFullPathName()) << "3abc counts as 3";
+    EXPECT_EQ (rig.p.show().pads().content (2).path, a.getFullPathName()) << "3abc counts as 3";
     EXPECT_FLOAT_EQ (value (rig.p, qn::ids::gain (2)), -3.5f);
     EXPECT_EQ (value (rig.p, qn::ids::keep (2)), 1.0f);
     EXPECT_EQ (value (rig.p, qn::ids::loop (2)), 1.0f);
     EXPECT_EQ (value (rig.p, qn::ids::noTrigger (2)), 1.0f);
 
-    EXPECT_EQ (rig.p.pads().content (4).path, b.getFullPathName()) << "the later of two elements wins";
+    EXPECT_EQ (rig.p.show().pads().content (4).path, b.getFullPathName()) << "the later of two elements wins";
     EXPECT_FLOAT_EQ (value (rig.p, qn::ids::gain (4)), 10.0f);
     EXPECT_EQ (value (rig.p, qn::ids::keep (4)), 0.0f);
     EXPECT_EQ (value (rig.p, qn::ids::noTrigger (4)), 1.0f);
 
-    EXPECT_TRUE (rig.p.pads().content (5).path.isEmpty()) << "a Pad without file empties its pad";
+    EXPECT_TRUE (rig.p.show().pads().content (5).path.isEmpty()) << "a Pad without file empties its pad";
     EXPECT_FLOAT_EQ (value (rig.p, qn::ids::gain (5)), -2.0f) << "+6 counts as 6";
     for (int k : { 0, 1, 3, 6, 15 })
     {
-        EXPECT_TRUE (rig.p.pads().content (k).path.isEmpty()) << "pad " << k + 1;
+        EXPECT_TRUE (rig.p.show().pads().content (k).path.isEmpty()) << "pad " << k + 1;
         EXPECT_EQ (value (rig.p, qn::ids::gain (k)), 0.0f);
         EXPECT_EQ (value (rig.p, qn::ids::keep (k)), 0.0f);
     }
@@ -203,17 +203,17 @@ TEST (Presets, LoadLeavesAPadWithTheSameFilePlaying)
 {
     PresetRig rig;
     Harness h;
-    h.processor.setPresetFolder (rig.p.presetFolder());
+    h.processor.show().setPresetFolder (rig.p.show().presetFolder());
     const auto a = writeAudio (rig.temp.file ("a.wav"), Codec::wav, 48000.0, 2, 96000, dc);
-    ASSERT_TRUE (h.processor.loadPad (0, a));
-    h.processor.triggerPad (0);
+    ASSERT_TRUE (h.processor.show().loadPad (0, a));
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
-    const auto sample = h.processor.pads().sample (0);
+    const auto sample = h.processor.show().pads().sample (0);
 
     rig.write ("Same", "<QNVorrelPreset><Pad index=\"1\" file=\"" + a.getFullPathName() + "\" gain=\"-6.0\"/></QNVorrelPreset>");
-    ASSERT_TRUE (h.processor.loadPreset ("Same"));
+    ASSERT_TRUE (h.processor.show().loadPreset ("Same"));
     h.run (64);
-    EXPECT_EQ (h.processor.pads().sample (0), sample);
+    EXPECT_EQ (h.processor.show().pads().sample (0), sample);
     EXPECT_TRUE (h.processor.voices().isPlaying (0)) << "the voice goes on";
     EXPECT_FLOAT_EQ (value (h.processor, qn::ids::gain (0)), -6.0f) << "the parameters still apply";
 }
@@ -224,16 +224,16 @@ TEST (Presets, AMissingFileIsTriedAgainOnEveryLoad)
     const auto later = rig.temp.file ("later.wav");
     rig.write ("Retry", "<QNVorrelPreset><Pad index=\"2\" file=\"" + later.getFullPathName() + "\"/></QNVorrelPreset>");
 
-    ASSERT_TRUE (rig.p.loadPreset ("Retry"));
+    ASSERT_TRUE (rig.p.show().loadPreset ("Retry"));
     finishLoads (rig.p);
-    EXPECT_TRUE (rig.p.pads().content (1).missing);
-    EXPECT_EQ (rig.p.pads().content (1).name, "later");
+    EXPECT_TRUE (rig.p.show().pads().content (1).missing);
+    EXPECT_EQ (rig.p.show().pads().content (1).name, "later");
 
     writeAudio (later, Codec::wav, 48000.0, 2, 480, dc);
-    ASSERT_TRUE (rig.p.loadPreset ("Retry"));
+    ASSERT_TRUE (rig.p.show().loadPreset ("Retry"));
     finishLoads (rig.p);
-    EXPECT_FALSE (rig.p.pads().content (1).missing);
-    EXPECT_TRUE (rig.p.pads().sample (1));
+    EXPECT_FALSE (rig.p.show().pads().content (1).missing);
+    EXPECT_TRUE (rig.p.show().pads().sample (1));
 }
 
 TEST (Presets, UnreadablePresetsChangeNothing)
@@ -257,13 +257,13 @@ TEST (Presets, UnreadablePresetsChangeNothing)
         PresetRig rig;
         if (c.text != nullptr)
             rig.write (c.name, c.text);
-        rig.p.markPadMissing (0, "/kept.wav");
+        rig.p.show().markPadMissing (0, "/kept.wav");
         set (rig.p, qn::ids::gain (0), 3.0f);
         restorePresetName (rig.p, "Before");
-        EXPECT_FALSE (rig.p.loadPreset (c.name)) << c.what;
-        EXPECT_EQ (rig.p.pads().content (0).path, "/kept.wav") << c.what;
+        EXPECT_FALSE (rig.p.show().loadPreset (c.name)) << c.what;
+        EXPECT_EQ (rig.p.show().pads().content (0).path, "/kept.wav") << c.what;
         EXPECT_FLOAT_EQ (value (rig.p, qn::ids::gain (0)), 3.0f) << c.what;
-        EXPECT_EQ (rig.p.presetName(), "Before") << c.what;
+        EXPECT_EQ (rig.p.show().presetName(), "Before") << c.what;
     }
 }
 
@@ -273,11 +273,11 @@ TEST (Presets, TextThatIsNotUtf8IsRefused)
     PresetRig rig;
     juce::MemoryBlock bytes;
     fixture ("state-invalid-utf8.bin").loadFileAsData (bytes);
-    rig.p.presetFolder().createDirectory();
-    rig.p.presetFile ("Broken").replaceWithData (bytes.begin() + 8, bytes.getSize() - 8);
-    rig.p.markPadMissing (0, "/kept.wav");
-    EXPECT_FALSE (rig.p.loadPreset ("Broken"));
-    EXPECT_EQ (rig.p.pads().content (0).path, "/kept.wav");
+    rig.p.show().presetFolder().createDirectory();
+    rig.p.show().presetFile ("Broken").replaceWithData (bytes.begin() + 8, bytes.getSize() - 8);
+    rig.p.show().markPadMissing (0, "/kept.wav");
+    EXPECT_FALSE (rig.p.show().loadPreset ("Broken"));
+    EXPECT_EQ (rig.p.show().pads().content (0).path, "/kept.wav");
 }
 
 TEST (Presets, ExternalEntitiesAreNeverRead)
@@ -291,27 +291,27 @@ TEST (Presets, ExternalEntitiesAreNeverRead)
                           "<!DOCTYPE QNVorrelPreset [<!ENTITY % p SYSTEM \"" + secret.getFullPathName() + "\"> "
                           "<!ENTITY e %p; >]>\n"
                           "<QNVorrelPreset><Pad index=\"1\" file=\"&e;\"/></QNVorrelPreset>");
-    rig.p.loadPreset ("Hostile");
+    rig.p.show().loadPreset ("Hostile");
     for (int k = 0; k < 16; ++k)
-        EXPECT_FALSE (rig.p.pads().content (k).path.contains ("secret")) << "pad " << k + 1;
+        EXPECT_FALSE (rig.p.show().pads().content (k).path.contains ("secret")) << "pad " << k + 1;
 }
 
 TEST (Presets, AnEmptyPresetEmptiesEveryPad)
 {
     PresetRig rig;
-    ASSERT_EQ (rig.p.savePreset ("Blank"), Save::saved);
-    EXPECT_FALSE (rig.p.presetFile ("Blank").loadFileAsString().contains ("<Pad"));
+    ASSERT_EQ (rig.p.show().savePreset ("Blank"), Save::saved);
+    EXPECT_FALSE (rig.p.show().presetFile ("Blank").loadFileAsString().contains ("<Pad"));
 
     for (int k = 0; k < 16; ++k)
     {
-        rig.p.markPadMissing (k, "/x.wav");
+        rig.p.show().markPadMissing (k, "/x.wav");
         set (rig.p, qn::ids::loop (k), 1.0f);
         set (rig.p, qn::ids::gain (k), -20.0f);
     }
-    ASSERT_TRUE (rig.p.loadPreset ("Blank"));
+    ASSERT_TRUE (rig.p.show().loadPreset ("Blank"));
     for (int k = 0; k < 16; ++k)
     {
-        EXPECT_TRUE (rig.p.pads().content (k).path.isEmpty());
+        EXPECT_TRUE (rig.p.show().pads().content (k).path.isEmpty());
         EXPECT_EQ (value (rig.p, qn::ids::loop (k)), 0.0f);
         EXPECT_EQ (value (rig.p, qn::ids::gain (k)), 0.0f);
     }
@@ -320,15 +320,15 @@ TEST (Presets, AnEmptyPresetEmptiesEveryPad)
 TEST (Presets, NamesAreListedNaturallyFromTheFolderOnly)
 {
     PresetRig rig;
-    EXPECT_TRUE (rig.p.presetNames().isEmpty()) << "a missing folder lists nothing";
+    EXPECT_TRUE (rig.p.show().presetNames().isEmpty()) << "a missing folder lists nothing";
     for (auto name : { "Show 10", "Show 2", "Beta", "alpha" })
         rig.write (name, "<QNVorrelPreset/>");
-    rig.p.presetFolder().getChildFile ("notes.txt").replaceWithText ("x");
-    rig.p.presetFolder().getChildFile ("Sub").createDirectory();
-    rig.p.presetFolder().getChildFile ("Sub/Hidden.qnvorrel").replaceWithText ("<QNVorrelPreset/>");
-    rig.p.presetFolder().getChildFile ("Folder.qnvorrel").createDirectory();
+    rig.p.show().presetFolder().getChildFile ("notes.txt").replaceWithText ("x");
+    rig.p.show().presetFolder().getChildFile ("Sub").createDirectory();
+    rig.p.show().presetFolder().getChildFile ("Sub/Hidden.qnvorrel").replaceWithText ("<QNVorrelPreset/>");
+    rig.p.show().presetFolder().getChildFile ("Folder.qnvorrel").createDirectory();
 
-    EXPECT_EQ (rig.p.presetNames(), (juce::StringArray { "alpha", "Beta", "Show 2", "Show 10" }));
+    EXPECT_EQ (rig.p.show().presetNames(), (juce::StringArray { "alpha", "Beta", "Show 2", "Show 10" }));
 }
 
 TEST (Presets, DeleteOnlyListedPresetsAndForgetTheCurrentOne)
@@ -338,15 +338,15 @@ TEST (Presets, DeleteOnlyListedPresetsAndForgetTheCurrentOne)
     rig.write ("Other", "<QNVorrelPreset/>");
     restorePresetName (rig.p, "Current");
 
-    EXPECT_FALSE (rig.p.deletePreset ("")) << "empty";
-    EXPECT_FALSE (rig.p.deletePreset ("current")) << "names compare exactly";
-    EXPECT_FALSE (rig.p.deletePreset ("Absent"));
+    EXPECT_FALSE (rig.p.show().deletePreset ("")) << "empty";
+    EXPECT_FALSE (rig.p.show().deletePreset ("current")) << "names compare exactly";
+    EXPECT_FALSE (rig.p.show().deletePreset ("Absent"));
 
-    EXPECT_TRUE (rig.p.deletePreset ("Other "));
-    EXPECT_EQ (rig.p.presetName(), "Current");
-    EXPECT_TRUE (rig.p.deletePreset ("Current"));
-    EXPECT_TRUE (rig.p.presetName().isEmpty());
-    EXPECT_TRUE (rig.p.presetNames().isEmpty());
+    EXPECT_TRUE (rig.p.show().deletePreset ("Other "));
+    EXPECT_EQ (rig.p.show().presetName(), "Current");
+    EXPECT_TRUE (rig.p.show().deletePreset ("Current"));
+    EXPECT_TRUE (rig.p.show().presetName().isEmpty());
+    EXPECT_TRUE (rig.p.show().presetNames().isEmpty());
 }
 } // namespace
 

@@ -36,7 +36,7 @@ TEST (RateConversion, TonesComeOutFlatAndAloneThroughThePlayer)
             const auto rate = c.fileRate;
             ASSERT_TRUE (h.load (0, rate, (int64_t) (3 * rate), [hz, rate] (int, int64_t f)
                                  { return (float) (0.5 * std::sin (2.0 * pi * hz * (double) f / rate)); }));
-            h.processor.triggerPad (0);
+            h.processor.commands().send (qn::ShowCommand::fire (0));
             h.run ((int) (2.5 * c.hostRate));
 
             // One second from half a second in: far from both ends of the file.
@@ -73,8 +73,8 @@ TEST (RateConversion, OnlyAudioRatesAreConverted)
     // Through the player: a 1 kHz file under a 48 kHz host keeps its own rate.
     Harness h;
     ASSERT_TRUE (h.load (0, 1000.0, 1000, [] (int, int64_t) { return 0.25f; }));
-    EXPECT_EQ (h.processor.pads().sample (0)->sampleRate, 1000.0);
-    EXPECT_EQ (h.processor.pads().sample (0)->frames(), 1000);
+    EXPECT_EQ (h.processor.show().pads().sample (0)->sampleRate, 1000.0);
+    EXPECT_EQ (h.processor.show().pads().sample (0)->frames(), 1000);
 }
 
 // The converter on its own: lengths, the two spare frames, no delay, and refusals.

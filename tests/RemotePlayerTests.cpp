@@ -80,11 +80,11 @@ TEST (RemotePlayer, ThePageIsToldEachPadsStateAsTheWindowShowsIt)
     auto& remote = h.processor.remote();
     h.load (0, 48000.0, 48000 * 10, [] (int, int64_t) { return 0.1f; });
     h.load (1, 48000.0, 48000 * 2, [] (int, int64_t) { return 0.1f; });
-    h.processor.markPadMissing (5, "/nowhere/gone.wav");
+    h.processor.show().markPadMissing (5, "/nowhere/gone.wav");
     remote.setSettings ({ true, qn::RemoteServer::defaultPort, false });
     ASSERT_TRUE (remote.status().listening);
 
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (48000 * 2);
     const auto state = stateOf (remote);
     const auto* pads = state["pads"].getArray();
@@ -191,7 +191,7 @@ TEST (RemotePlayer, AFileNameWithControlCharactersReachesThePageReadable)
     juce::String name;
     for (juce::juce_wchar c = 1; c < 0x20; ++c)
         name += juce::String::charToString (c);
-    h.processor.markPadMissing (4, "/nowhere/" + name + ".wav");
+    h.processor.show().markPadMissing (4, "/nowhere/" + name + ".wav");
     remote.setSettings ({ true, qn::RemoteServer::defaultPort, false });
     ASSERT_TRUE (remote.status().listening);
 

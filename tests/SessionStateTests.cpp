@@ -74,8 +74,8 @@ TEST (SessionState, RoundTripsParametersPadsAndPresetName)
     TempFolder temp;
     const auto a = writeAudio (temp.file ("first.wav"), Codec::wav, 48000.0, 2, 4800, [] (int, int64_t) { return 0.25f; });
     qn::PadsProcessor source;
-    ASSERT_TRUE (source.loadPad (0, a));
-    source.markPadMissing (4, temp.file ("gone.wav").getFullPathName());
+    ASSERT_TRUE (source.show().loadPad (0, a));
+    source.show().markPadMissing (4, temp.file ("gone.wav").getFullPathName());
     set (source, qn::ids::gain (0), -12.5f);
     set (source, qn::ids::loop (0), 1.0f);
     set (source, qn::ids::delay, 250.0f);
@@ -85,16 +85,16 @@ TEST (SessionState, RoundTripsParametersPadsAndPresetName)
 
     qn::PadsProcessor target;
     restore (target, blob);
-    EXPECT_EQ (target.pads().content (0).path, a.getFullPathName());
-    EXPECT_TRUE (target.pads().sample (0));
-    EXPECT_EQ (target.pads().content (4).path, temp.file ("gone.wav").getFullPathName());
-    EXPECT_EQ (target.pads().content (4).name, "gone");
-    EXPECT_TRUE (target.pads().content (4).missing);
+    EXPECT_EQ (target.show().pads().content (0).path, a.getFullPathName());
+    EXPECT_TRUE (target.show().pads().sample (0));
+    EXPECT_EQ (target.show().pads().content (4).path, temp.file ("gone.wav").getFullPathName());
+    EXPECT_EQ (target.show().pads().content (4).name, "gone");
+    EXPECT_TRUE (target.show().pads().content (4).missing);
     EXPECT_FLOAT_EQ (value (target, qn::ids::gain (0)), -12.5f);
     EXPECT_FLOAT_EQ (value (target, qn::ids::loop (0)), 1.0f);
     EXPECT_FLOAT_EQ (value (target, qn::ids::delay), 250.0f);
     EXPECT_FLOAT_EQ (value (target, qn::ids::group), 3.0f);
-    EXPECT_EQ (target.presetName(), "Sunday");
+    EXPECT_EQ (target.show().presetName(), "Sunday");
 
     // Saving again writes the missing pad's path once more.
     EXPECT_TRUE (xmlText (save (target)).contains ("file5=\"" + temp.file ("gone.wav").getFullPathName() + "\""));
@@ -137,16 +137,16 @@ TEST (SessionState, RejectedBlobsChangeNothing)
     for (const auto& c : cases)
     {
         qn::PadsProcessor p;
-        ASSERT_TRUE (p.loadPad (2, a));
+        ASSERT_TRUE (p.show().loadPad (2, a));
         set (p, qn::ids::delay, 42.0f);
         restorePresetName (p, "Mine");
-        const auto sample = p.pads().sample (2);
+        const auto sample = p.show().pads().sample (2);
 
         p.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
-        EXPECT_EQ (p.pads().sample (2), sample) << c.what;
-        EXPECT_EQ (p.pads().content (2).path, a.getFullPathName()) << c.what;
+        EXPECT_EQ (p.show().pads().sample (2), sample) << c.what;
+        EXPECT_EQ (p.show().pads().content (2).path, a.getFullPathName()) << c.what;
         EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 42.0f) << c.what;
-        EXPECT_EQ (p.presetName(), "Mine") << c.what;
+        EXPECT_EQ (p.show().presetName(), "Mine") << c.what;
     }
 }
 
@@ -157,17 +157,17 @@ TEST (SessionState, ReadingRulesOfTheTree)
 
     // Root tag in other letter case, no file5, no preset, a relative path on pad 7.
     qn::PadsProcessor p;
-    ASSERT_TRUE (p.loadPad (4, a));
+    ASSERT_TRUE (p.show().loadPad (4, a));
     restorePresetName (p, "Before");
     restore (p, stateBlob ("<qnpads file1=\"" + a.getFullPathName() + "\" file7=\"relative/b.wav\">"
                         "<PARAM id=\"fade\" value=\"1200.0\"/></qnpads>"));
-    EXPECT_EQ (p.pads().content (0).path, a.getFullPathName());
-    EXPECT_TRUE (p.pads().sample (0));
-    EXPECT_TRUE (p.pads().content (4).path.isEmpty()) << "no file5 empties pad 5";
-    EXPECT_FALSE (p.pads().sample (4));
-    EXPECT_TRUE (p.pads().content (6).missing) << "a relative path is never opened";
-    EXPECT_EQ (p.pads().content (6).path, "relative/b.wav");
-    EXPECT_TRUE (p.presetName().isEmpty());
+    EXPECT_EQ (p.show().pads().content (0).path, a.getFullPathName());
+    EXPECT_TRUE (p.show().pads().sample (0));
+    EXPECT_TRUE (p.show().pads().content (4).path.isEmpty()) << "no file5 empties pad 5";
+    EXPECT_FALSE (p.show().pads().sample (4));
+    EXPECT_TRUE (p.show().pads().content (6).missing) << "a relative path is never opened";
+    EXPECT_EQ (p.show().pads().content (6).path, "relative/b.wav");
+    EXPECT_TRUE (p.show().presetName().isEmpty());
     EXPECT_FLOAT_EQ (value (p, qn::ids::fade), 1200.0f);
 }
 
@@ -179,7 +179,7 @@ TEST (SessionState, ABlobCannotPullInOtherFiles)
     qn::PadsProcessor p;
     restore (p, stateBlob ("<!DOCTYPE QNPads [<!ENTITY % s SYSTEM \"" + secret.getFullPathName() + "\"> <!ENTITY e %s; >]>"
                         "<QNPads file1=\"&e;\"/>"));
-    EXPECT_FALSE (p.pads().content (0).path.contains ("secret"));
+    EXPECT_FALSE (p.show().pads().content (0).path.contains ("secret"));
 }
 
 TEST (SessionState, TheSamePathIsLeftAloneEvenWhenMissing)
@@ -187,20 +187,20 @@ TEST (SessionState, TheSamePathIsLeftAloneEvenWhenMissing)
     TempFolder temp;
     const auto later = temp.file ("appears-later.wav");
     qn::PadsProcessor p;
-    p.markPadMissing (2, later.getFullPathName());
+    p.show().markPadMissing (2, later.getFullPathName());
     const auto blob = save (p);
 
     // The file turns up, but restoring the same path does not try it again.
     writeAudio (later, Codec::wav, 48000.0, 2, 480, [] (int, int64_t) { return 0.1f; });
     restore (p, blob);
-    EXPECT_TRUE (p.pads().content (2).missing);
-    EXPECT_FALSE (p.pads().sample (2));
+    EXPECT_TRUE (p.show().pads().content (2).missing);
+    EXPECT_FALSE (p.show().pads().sample (2));
 
     // A fresh processor (the session reopened) does.
     qn::PadsProcessor reopened;
     restore (reopened, blob);
-    EXPECT_FALSE (reopened.pads().content (2).missing);
-    EXPECT_TRUE (reopened.pads().sample (2));
+    EXPECT_FALSE (reopened.show().pads().content (2).missing);
+    EXPECT_TRUE (reopened.show().pads().sample (2));
 }
 
 TEST (SessionState, UnknownAttributesAndChildrenAreWrittenBack)
@@ -212,7 +212,7 @@ TEST (SessionState, UnknownAttributesAndChildrenAreWrittenBack)
     EXPECT_TRUE (text.contains ("future=\"kept\"")) << text;
     EXPECT_TRUE (text.contains ("<Extra note=\"from a later version\"/>")) << text;
     EXPECT_FLOAT_EQ (value (p, qn::ids::delay), 12.0f);
-    EXPECT_EQ (p.presetName(), "P");
+    EXPECT_EQ (p.show().presetName(), "P");
 
     // The attribute order stays that of the restored tree.
     EXPECT_LT (text.indexOf ("future="), text.indexOf ("preset="));

@@ -511,9 +511,9 @@ TEST (Streaming, APadWhoseFileWentAwayWhileItPlayedIsMissingAndOneThatChangedIsL
         Harness h;
         h.processor.setNonRealtime (true);
         const auto file = writeLong (h.temp, Kind::wav, 48000.0, 2, qn::streamAfterSeconds + 1.0);
-        ASSERT_TRUE (h.processor.loadPad (0, file));
-        const auto before = h.processor.pads().sample (0);
-        h.processor.triggerPad (0);
+        ASSERT_TRUE (h.processor.show().loadPad (0, file));
+        const auto before = h.processor.show().pads().sample (0);
+        h.processor.commands().send (qn::ShowCommand::fire (0));
         h.run (6 * 48000);
         if (c.replace)
         {
@@ -528,15 +528,15 @@ TEST (Streaming, APadWhoseFileWentAwayWhileItPlayedIsMissingAndOneThatChangedIsL
         {
             h.run (4800);
             pumpMessages();
-            const auto now = h.processor.pads().sample (0);
+            const auto now = h.processor.show().pads().sample (0);
             return ! h.processor.voices().isPlaying (0)
-                   && (c.replace ? now != nullptr && now != before : h.processor.pads().content (0).missing);
+                   && (c.replace ? now != nullptr && now != before : h.processor.show().pads().content (0).missing);
         }));
-        const auto& content = h.processor.pads().content (0);
+        const auto& content = h.processor.show().pads().content (0);
         EXPECT_EQ (content.path, file.getFullPathName());
         if (c.replace)
         {
-            EXPECT_EQ (h.processor.pads().sample (0)->frames(), 2 * 48000);
+            EXPECT_EQ (h.processor.show().pads().sample (0)->frames(), 2 * 48000);
         }
         else
         {

@@ -70,21 +70,21 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
                                      3000 + 500 * i, noise, 16));
 
     qn::PadsProcessor p;
-    p.setPresetFolder (temp.file ("presets"));
+    p.show().setPresetFolder (temp.file ("presets"));
     p.setRateAndBufferSizeDetails (48000.0, blockSize);
     p.prepareToPlay (48000.0, blockSize);
     for (int pad = 0; pad < 16; ++pad)
     {
-        ASSERT_TRUE (p.loadPad (pad, files[(size_t) pad % files.size()]));
+        ASSERT_TRUE (p.show().loadPad (pad, files[(size_t) pad % files.size()]));
         set (p, qn::ids::loop (pad), pad % 2 == 0 ? 1.0f : 0.0f);
         set (p, qn::ids::keep (pad), pad % 3 == 0 ? 0.0f : 1.0f);
     }
-    ASSERT_EQ (p.savePreset ("Full"), qn::PadsProcessor::PresetSave::saved);
+    ASSERT_EQ (p.show().savePreset ("Full"), qn::Show::PresetSave::saved);
     juce::MemoryBlock fullState;
     p.getStateInformation (fullState);
     for (int pad = 8; pad < 16; ++pad)
-        p.clearPad (pad);
-    ASSERT_EQ (p.savePreset ("Half"), qn::PadsProcessor::PresetSave::saved);
+        p.show().clearPad (pad);
+    ASSERT_EQ (p.show().savePreset ("Half"), qn::Show::PresetSave::saved);
     juce::MemoryBlock halfState;
     p.getStateInformation (halfState);
 
@@ -99,22 +99,22 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
         const auto pad = (int) (random() % 16);
         switch (random() % 9)
         {
-            case 0: p.loadPad (pad, files[random() % files.size()]); break;
-            case 1: p.clearPad (pad); break;
-            case 2: p.markPadMissing (pad, "/gone/missing.wav"); break;
-            case 3: p.swapPads (pad, (int) (random() % 16)); break;
+            case 0: p.show().loadPad (pad, files[random() % files.size()]); break;
+            case 1: p.show().clearPad (pad); break;
+            case 2: p.show().markPadMissing (pad, "/gone/missing.wav"); break;
+            case 3: p.show().swapPads (pad, (int) (random() % 16)); break;
             case 4: p.setStateInformation (fullState.getData(), (int) fullState.getSize()); break;
-            case 5: p.loadPreset (random() % 2 == 0 ? "Full" : "Half"); break;
-            case 6: p.startMeasurement(); break;
-            case 7: p.fadeAll(); break;
-            default: p.triggerPad (pad); break;
+            case 5: p.show().loadPreset (random() % 2 == 0 ? "Full" : "Half"); break;
+            case 6: p.commands().send (qn::ShowCommand::measure()); break;
+            case 7: p.commands().send (qn::ShowCommand::fadeAll()); break;
+            default: p.commands().send (qn::ShowCommand::fire (pad)); break;
         }
 
         // A cleared pad is silent once the audio thread has run a whole block after it:
         // nothing of its old sample plays on, whatever the MIDI asks.
         if (random() % 8 == 0)
         {
-            p.clearPad (pad);
+            p.show().clearPad (pad);
             host.waitForBlocks (1);
             EXPECT_FALSE (p.voices().isPlaying (pad)) << "pad " << pad + 1 << " played after it was cleared";
             ++clearedAndSilent;
@@ -128,14 +128,14 @@ TEST (ThreadStress, PadOperationsStatesAndPresetsWhileTheAudioThreadPlays)
 
     // Nothing is kept alive once every pad is empty and the voices have let go.
     for (int pad = 0; pad < 16; ++pad)
-        p.clearPad (pad);
+        p.show().clearPad (pad);
     juce::AudioBuffer<float> buffer (4, blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (2048);
     p.processBlock (buffer, midi);
-    p.waitForMeasurements();
-    p.pads().releaseUnused();
-    EXPECT_EQ (p.pads().samplesKept(), 0u);
+    p.show().waitForMeasurements();
+    p.show().pads().releaseUnused();
+    EXPECT_EQ (p.show().pads().samplesKept(), 0u);
 }
 } // namespace
 
@@ -152,7 +152,7 @@ TEST (ThreadStress, PadViewsWhileAHostRestoresSessionsOnItsOwnThread)
         for (int i = 0; i < 3; ++i)
         {
             for (int pad = 0; pad < 16; ++pad)
-                source.markPadMissing (pad, temp.file ("set " + juce::String (i) + "/a rather long file name, so that it is no short string "
+                source.show().markPadMissing (pad, temp.file ("set " + juce::String (i) + "/a rather long file name, so that it is no short string "
                                                         + juce::String (pad) + ".wav").getFullPathName());
             states.emplace_back();
             source.getStateInformation (states.back());
@@ -172,7 +172,7 @@ TEST (ThreadStress, PadViewsWhileAHostRestoresSessionsOnItsOwnThread)
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
         for (int pad = 0; pad < 16; ++pad)
-            characters += (size_t) p.padView (pad).name.length();
+            characters += (size_t) p.show().padView (pad).name.length();
         characters += (size_t) p.remote().stateJson().length();
         pumpMessages();
     }

@@ -69,7 +69,7 @@ TEST (Trigger, HeldWhileAPadSoundsAndReleasedInTheBlockItsFadeEnds)
     h.setParameter (qn::ids::group, 1.0f);  // B
     h.setParameter (qn::ids::fade, 10.0f);  // 480 frames
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
 
     juce::uint32 previousStamp = 0;
     for (int block = 0; block < 3; ++block)
@@ -86,7 +86,7 @@ TEST (Trigger, HeldWhileAPadSoundsAndReleasedInTheBlockItsFadeEnds)
     EXPECT_TRUE (h.processor.triggerActive());
 
     // Fading still counts as sounding; the slot goes in the very block the fade ends.
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     int blocks = 0;
     while (h.processor.voices().isPlaying (0) && blocks++ < 20)
     {
@@ -109,7 +109,7 @@ TEST (Trigger, ChangingGroupMovesTheSlotInOneBlock)
     Harness h (64);
     h.setParameter (qn::ids::group, 1.0f);
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
     ASSERT_EQ (readFromAnotherProcess().active[1], 1);
 
@@ -142,7 +142,7 @@ TEST (Trigger, NoSlotWithoutAQualifyingPadOrWithDuckOff)
         h.setParameter (qn::ids::noTrigger (0), c.notrig ? 1.0f : 0.0f);
         h.setParameter (qn::ids::duck, c.duck ? 1.0f : 0.0f);
         ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-        h.processor.triggerPad (0);
+        h.processor.commands().send (qn::ShowCommand::fire (0));
         h.run (256);
         ASSERT_TRUE (h.processor.voices().isPlaying (0)) << c.what;
         const auto slots = readFromAnotherProcess();
@@ -157,7 +157,7 @@ TEST (Trigger, DuckSwitchedOffWhileHoldingReleases)
     resetTriggerFile();
     Harness h (64);
     ASSERT_TRUE (h.load (0, 48000.0, 96000, dc));
-    h.processor.triggerPad (0);
+    h.processor.commands().send (qn::ShowCommand::fire (0));
     h.run (64);
     ASSERT_EQ (readFromAnotherProcess().active[0], 1);
     h.setParameter (qn::ids::duck, 0.0f);

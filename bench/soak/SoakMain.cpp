@@ -224,7 +224,7 @@ void handleMessagesFor (int ms)
 // Waits, handling messages, until the pads have stopped loading (30 s at most).
 void settle (qn::PadsProcessor& player)
 {
-    for (int i = 0; i < 300 && player.isLoading(); ++i)
+    for (int i = 0; i < 300 && player.show().isLoading(); ++i)
         handleMessagesFor (100);
     handleMessagesFor (200);
 }
@@ -258,7 +258,7 @@ int main (int argc, char** argv)
 
     qn::PadsProcessor player;
     qn::LinkProcessor link;
-    player.setPresetFolder (scratch.getChildFile ("presets"));
+    player.show().setPresetFolder (scratch.getChildFile ("presets"));
     player.prepareToPlay (rate, block);
     link.prepareToPlay (rate, block);
 
@@ -268,15 +268,15 @@ int main (int argc, char** argv)
     for (int preset = 0; preset < 3; ++preset)
     {
         for (int pad = 0; pad < 16; ++pad)
-            player.clearPad (pad);
+            player.show().clearPad (pad);
         juce::Array<juce::File> set;
         for (int pad = 0; pad < 6 + 4 * preset; ++pad)
             set.add (anyFile());
-        player.loadPadsInBackground (0, set);
+        player.show().loadPadsInBackground (0, set);
         settle (player);
         if (preset == 2)
-            player.markPadMissing (15, scratch.getChildFile ("gone.wav").getFullPathName());
-        player.savePreset ("Soak " + juce::String (preset + 1));
+            player.show().markPadMissing (15, scratch.getChildFile ("gone.wav").getFullPathName());
+        player.show().savePreset ("Soak " + juce::String (preset + 1));
     }
 
     qn::soak::BlockTimes times, cpuTimes;
@@ -307,37 +307,37 @@ int main (int argc, char** argv)
         const auto roll = random() % 1000;
         if (roll < 400)
         {
-            player.triggerPad ((int) (random() % 16));
+            player.commands().send (qn::ShowCommand::fire ((int) (random() % 16)));
             ++counts.fires;
         }
         else if (roll < 430)
         {
-            player.fadeAll();
+            player.commands().send (qn::ShowCommand::fadeAll());
             ++counts.fades;
         }
         else if (roll < 460)
         {
-            player.stopAll();
+            player.commands().send (qn::ShowCommand::stopAll());
             ++counts.stops;
         }
         else if (roll < 600)
         {
-            player.loadPadsInBackground ((int) (random() % 16), { anyFile() });
+            player.show().loadPadsInBackground ((int) (random() % 16), { anyFile() });
             ++counts.loads;
         }
         else if (roll < 660)
         {
-            player.clearPad ((int) (random() % 16));
+            player.show().clearPad ((int) (random() % 16));
             ++counts.clears;
         }
         else if (roll < 700)
         {
-            player.swapPads ((int) (random() % 16), (int) (random() % 16));
+            player.show().swapPads ((int) (random() % 16), (int) (random() % 16));
             ++counts.swaps;
         }
         else if (roll < 760)
         {
-            player.loadPreset ("Soak " + juce::String (1 + (int) (random() % 3)));
+            player.show().loadPreset ("Soak " + juce::String (1 + (int) (random() % 3)));
             ++counts.presets;
         }
         else if (roll < 820)
@@ -350,7 +350,7 @@ int main (int argc, char** argv)
         }
         else if (roll < 830 && ! measuring && player.measureState() == qn::MeasureState::idle)
         {
-            player.startMeasurement();
+            player.commands().send (qn::ShowCommand::measure());
             measuring = true;
             ++counts.measurements;
         }

@@ -1,8 +1,9 @@
 #include "plugin/player/PadsProcessor.h"
 
-#include "engine/decode/AudioFormats.h"
 #include "engine/playback/PadNotes.h"
 #include "engine/shared/SharedFiles.h"
+
+#include <cmath>
 
 namespace qn
 {
@@ -20,21 +21,17 @@ PadsProcessor::PadsProcessor (const qn::SharedAccess& links)
       apvts (*this, nullptr, "QNPads", qn::parameterLayout()),
       parameterValues (apvts),
       measurement (links.measure, links.cycles, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
-      trigger (links.trigger),
-      presets (qn::PresetLibrary::defaultFolder())
+      trigger (links.trigger)
 {
-    qn::registerAudioFormats (formats);
-    loader.onLanded = [this] { rateFollower.check(); };
-    streamWatch.onFault = [this] (int pad, qn::StreamSlot::Fault fault) { followStreamFault (pad, fault); };
+    streamWatch.onFault = [this] (int pad, qn::StreamSlot::Fault fault) { theShow.followStreamFault (pad, fault); };
 }
 
 PadsProcessor::~PadsProcessor()
 {
-    // The rate follower goes before the loader that tells it of loads.
-    loader.onLanded = nullptr;
+    streamWatch.onFault = nullptr;
     open->store (false);
     // No thread left reading, no port left bound, before the parts it drives go.
-    oscServer.stop();
+    oscPlayer.stop();
     remotePage.setSettings ({});
 }
 
@@ -59,8 +56,7 @@ bool PadsProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void PadsProcessor::prepareToPlay (double rate, int maxBlock)
 {
     // Files load at the host's rate from now on; those loaded before are converted.
-    loader.convertTo (rate);
-    rateFollower.follow (rate);
+    theShow.prepare (rate);
     voiceSet.prepare (rate, maxBlock);
     streamWatch.prepare (rate);
     outputs.prepare (rate, parameterValues.mainDb(), parameterValues.speakerDb());
@@ -83,10 +79,10 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         // no automixer slot and starts no measurement (its blocks keep no clock).
         const auto offline = isNonRealtime();
 
-        voiceSet.followPads (padBank);
+        voiceSet.followPads (theShow.pads());
         if (qn::playFromMidi (midi, bindings, voiceSet))
             measurement.request();
-        voiceSet.takeRequests (padBank, controls);
+        voiceSet.takeRequests (theShow.pads(), controls);
         if (offline)
         {
             QN_REALTIME_EXCEPTION;
@@ -107,7 +103,44 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     // The notes that came in are spent; what goes out is the pads' lights.
     midi.clear();
     if (outputs.isPrepared())
-        lights.send (padBank, voiceSet, bindings, midi);
+        lights.send (theShow.pads(), voiceSet, bindings, midi);
+}
+
+void PadsProcessor::finishOwnRun()
+{
+    if (measurement.state() != qn::MeasureState::finished)
+        return;
+    if (measurement.msSinceFinished() > measureApplyMs)
+    {
+        measurement.finish();
+        lastMeasureNote = "Too late to apply: measure again";
+        ++measureCount;
+        return;
+    }
+    finishMeasurement();
+}
+
+juce::String PadsProcessor::finishMeasurement()
+{
+    if (measurement.state() != qn::MeasureState::finished)
+        return lastMeasureNote;
+    const auto result = measurement.finish();
+
+    if (result.kind == qn::MeasureResult::Kind::stable)
+    {
+        const auto delay = std::round (result.value);
+        const std::pair<const char*, double> values[] = { { ids::delay, delay }, { ids::fine, result.value - delay } };
+        for (const auto& [id, value] : values)
+        {
+            auto& parameter = *apvts.getParameter (id);
+            parameter.beginChangeGesture();
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) value));
+            parameter.endChangeGesture();
+        }
+    }
+    lastMeasureNote = result.text();
+    ++measureCount;
+    return lastMeasureNote;
 }
 
 qn::StereoOut PadsProcessor::busChannels (juce::AudioBuffer<float>& buffer, int bus) noexcept QN_NONBLOCKING

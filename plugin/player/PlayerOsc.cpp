@@ -2,83 +2,57 @@
 
 #include "plugin/player/PadsProcessor.h"
 
-#include <cmath>
-
 namespace qn
 {
-PlayerOsc::PlayerOsc (PadsProcessor& p) : proc (p)
+void PlayerOsc::setSettings (const Settings& next)
 {
-    for (auto& level : levels)
-        level.store (std::nanf (""));
-}
-
-PlayerOsc::~PlayerOsc()
-{
-    cancelPendingUpdate();
+    const auto wasListening = server.status().listening;
+    const auto changed = ! (next == chosen);
+    chosen = next;
+    if (! chosen.on)
+        server.stop();
+    else if (changed || ! wasListening)
+        server.start (chosen.port, chosen.fromNetwork);
 }
 
 void PlayerOsc::oscFire (int pad)
 {
-    proc.triggerPad (pad);
+    proc.commands().send (ShowCommand::fire (pad));
 }
 
 void PlayerOsc::oscStop (int pad)
 {
-    proc.stopPad (pad);
+    proc.commands().send (ShowCommand::stop (pad));
 }
 
 void PlayerOsc::oscLevel (int pad, float db)
 {
-    levels[(size_t) pad].store (db);
-    triggerAsyncUpdate();
+    proc.commands().send (ShowCommand::level (pad, db));
 }
 
 void PlayerOsc::oscStopAll()
 {
-    proc.stopAll();
+    proc.commands().send (ShowCommand::stopAll());
 }
 
 void PlayerOsc::oscFadeAll()
 {
-    proc.fadeAll();
+    proc.commands().send (ShowCommand::fadeAll());
 }
 
 void PlayerOsc::oscMeasure()
 {
-    proc.startMeasurement();
-}
-
-void PlayerOsc::handleAsyncUpdate()
-{
-    for (int pad = 0; pad < (int) levels.size(); ++pad)
-    {
-        const auto db = levels[(size_t) pad].exchange (std::nanf (""));
-        if (std::isnan (db))
-            continue;
-        // Through a gesture, as a turn of the knob: the host records it as one change.
-        auto* gain = proc.parameters().getParameter (ids::gain (pad));
-        gain->beginChangeGesture();
-        gain->setValueNotifyingHost (gain->convertTo0to1 (db));
-        gain->endChangeGesture();
-    }
+    proc.commands().send (ShowCommand::measure());
 }
 
 juce::String PlayerOsc::oscPadState (int pad)
 {
-    const auto view = proc.padView (pad);
-    if (view.loading >= 0.0f)
-        return "loading";
-    if (view.missing)
-        return "missing";
-    if (view.playing)
-        return "playing";
-    return view.hasContent() ? "loaded" : "empty";
+    return proc.show().padView (pad).stateWord();
 }
 
 double PlayerOsc::oscSecondsLeft (int pad)
 {
-    const auto view = proc.padView (pad);
-    return view.playing ? view.seconds * (1.0 - (double) view.progress) : 0.0;
+    return proc.show().padView (pad).secondsLeft();
 }
 
 double PlayerOsc::oscDelayMs()

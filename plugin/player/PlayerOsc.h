@@ -1,26 +1,39 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
-
-#include <array>
-#include <atomic>
-
 #include "engine/control/OscServer.h"
 
 namespace qn
 {
 class PadsProcessor;
 
-// The player as its OSC server sees it: the same requests a click makes, and the states the
-// window reads. A level arrives on the server's thread and is set on the message thread, the
-// last one of a burst only, so that a flood of levels costs the message thread one pass.
-class PlayerOsc : public OscShow,
-                  private juce::AsyncUpdater
+// The player's OSC server, its settings (saved with the session: off by default, port 9000,
+// on 127.0.0.1 only unless opened to the network) and the player as the server sees it: each
+// message becomes the command a click or a knob makes, and the states are the ones the window
+// reads. Message thread: settings, setSettings, status, subscribers; the server's thread: the
+// rest.
+class PlayerOsc : private OscShow
 {
 public:
-    explicit PlayerOsc (PadsProcessor& p);
-    ~PlayerOsc() override;
+    struct Settings
+    {
+        bool on = false;
+        int port = OscServer::defaultPort;
+        bool fromNetwork = false;
 
+        bool operator== (const Settings& o) const { return on == o.on && port == o.port && fromNetwork == o.fromNetwork; }
+    };
+
+    explicit PlayerOsc (PadsProcessor& p) : proc (p) {}
+    ~PlayerOsc() override { server.stop(); }
+
+    Settings settings() const { return chosen; }
+    // Starts, restarts or stops the server at once, as the settings say.
+    void setSettings (const Settings& next);
+    const OscServer::Status& status() const { return server.status(); }
+    int subscribers() const { return server.subscribers(); }
+    void stop() { server.stop(); }
+
+private:
     void oscFire (int pad) override;
     void oscStop (int pad) override;
     void oscLevel (int pad, float db) override;
@@ -32,11 +45,8 @@ public:
     double oscSecondsLeft (int pad) override;
     double oscDelayMs() override;
 
-private:
-    void handleAsyncUpdate() override;
-
     PadsProcessor& proc;
-    // The level each pad is to take, NaN for none.
-    std::array<std::atomic<float>, 16> levels;
+    Settings chosen;
+    OscServer server { *this };
 };
 } // namespace qn

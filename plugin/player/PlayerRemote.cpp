@@ -81,18 +81,13 @@ juce::String PlayerRemote::stateJson() const
     juce::Array<juce::var> pads;
     for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
     {
-        const auto view = proc.padView (pad);
+        const auto view = proc.show().padView (pad);
         auto* entry = new juce::DynamicObject();
-        const auto state = view.loading >= 0.0f ? "loading"
-                         : view.missing         ? "missing"
-                         : view.playing         ? "playing"
-                         : view.hasContent()    ? "loaded"
-                                                : "empty";
-        entry->setProperty ("state", state);
+        entry->setProperty ("state", view.stateWord());
         entry->setProperty ("name", view.name);
         const auto progress = view.loading >= 0.0f ? (double) view.loading : view.playing ? (double) view.progress : 0.0;
         entry->setProperty ("progress", rounded (progress, 0.005));
-        entry->setProperty ("remaining", view.playing ? roundedUp (view.seconds * (1.0 - (double) view.progress), 0.1) : 0.0);
+        entry->setProperty ("remaining", view.playing ? roundedUp (view.secondsLeft(), 0.1) : 0.0);
         entry->setProperty ("length", view.missing ? 0.0 : roundedUp (view.seconds, 0.1));
         pads.add (juce::var (entry));
     }
@@ -107,17 +102,17 @@ juce::String PlayerRemote::stateJson() const
 
 void PlayerRemote::remoteFire (int pad)
 {
-    proc.triggerPad (pad);
+    proc.commands().send (ShowCommand::fire (pad));
 }
 
 void PlayerRemote::remoteStopAll()
 {
-    proc.stopAll();
+    proc.commands().send (ShowCommand::stopAll());
 }
 
 void PlayerRemote::remoteFadeAll()
 {
-    proc.fadeAll();
+    proc.commands().send (ShowCommand::fadeAll());
 }
 
 void PlayerRemote::timerCallback()

@@ -25,12 +25,12 @@ TEST (EditorLoading, TheWindowAnswersWhileALongFileLoadsAndItsTileShowsHowFar)
 
     timed ([&] { rig.editor->padGrid().filesDropped ({ file.getFullPathName() }, at.x, at.y); });
     std::vector<int> percents;
-    while (rig.proc.isLoading())
+    while (rig.proc.show().isLoading())
     {
         timed ([&] { pumpMessages(); rig.tick(); });
         if (rig.probe->shownTile (2).loadingPercent >= 0)
             percents.push_back (rig.probe->shownTile (2).loadingPercent);
-        EXPECT_TRUE (rig.proc.isLoading() || rig.proc.pads().content (2).name == "long");
+        EXPECT_TRUE (rig.proc.show().isLoading() || rig.proc.show().pads().content (2).name == "long");
         juce::Thread::sleep (2);
     }
     rig.tick();
@@ -39,7 +39,7 @@ TEST (EditorLoading, TheWindowAnswersWhileALongFileLoadsAndItsTileShowsHowFar)
     ASSERT_FALSE (percents.empty());
     EXPECT_TRUE (std::is_sorted (percents.begin(), percents.end()));
     EXPECT_LT (percents.front(), 100);
-    EXPECT_EQ (rig.proc.pads().content (2).name, "long");
+    EXPECT_EQ (rig.proc.show().pads().content (2).name, "long");
     EXPECT_EQ (rig.probe->shownTile (2).loadingPercent, -1);
     EXPECT_EQ (rig.probe->selectedPad(), 2) << "the pad that received the file is selected";
 }
@@ -51,7 +51,7 @@ TEST (EditorLoading, APadChosenMeanwhileStaysSelectedWhenTheFileLands)
     rig.editor->padGrid().filesDropped ({ rig.audioFile ("late", 30.0).getFullPathName() }, at.x, at.y);
     rig.editor->select (3);
     finishLoads (rig.proc);
-    EXPECT_EQ (rig.proc.pads().content (7).name, "late");
+    EXPECT_EQ (rig.proc.show().pads().content (7).name, "late");
     EXPECT_EQ (rig.probe->selectedPad(), 3) << "the user's choice stands";
 }
 
@@ -63,14 +63,14 @@ TEST (EditorLoading, ClosingTheWindowLetsItsLoadsFinish)
                               at.x, at.y);
     rig.editor.reset();
     finishLoads (rig.proc);
-    EXPECT_EQ (rig.proc.pads().content (4).name, "a");
-    EXPECT_EQ (rig.proc.pads().content (5).name, "b");
+    EXPECT_EQ (rig.proc.show().pads().content (4).name, "a");
+    EXPECT_EQ (rig.proc.show().pads().content (5).name, "b");
 
     // A window opened meanwhile follows the loads as its own.
     rig.reopen();
     rig.editor->padGrid().filesDropped ({ rig.audioFile ("c", 30.0).getFullPathName() }, at.x, at.y);
     finishLoads (rig.proc);
     EXPECT_EQ (rig.probe->selectedPad(), 4);
-    EXPECT_EQ (rig.proc.pads().content (4).name, "c");
+    EXPECT_EQ (rig.proc.show().pads().content (4).name, "c");
 }
 } // namespace

@@ -11,7 +11,7 @@ TEST (EditorPresets, BoxListsPresetsInNaturalOrderAndShowsTheCurrentOne)
     EditorRig rig;
     rig.loadPad (0, "intro");
     for (const auto* name : { "Show 10", "Show 2", "alpha" })
-        ASSERT_EQ (rig.proc.savePreset (name), qn::PadsProcessor::PresetSave::saved);
+        ASSERT_EQ (rig.proc.show().savePreset (name), qn::Show::PresetSave::saved);
     restorePresetName (rig.proc, "Show 2");
     rig.editor->presetBar().refresh();
 
@@ -30,14 +30,14 @@ TEST (EditorPresets, BoxListsPresetsInNaturalOrderAndShowsTheCurrentOne)
     rig.editor->presetBar().refresh();
     EXPECT_EQ (box.getSelectedId(), 0);
     EXPECT_EQ (box.getText(), "A/B");
-    EXPECT_EQ (rig.proc.pads().content (0).name, "intro");
+    EXPECT_EQ (rig.proc.show().pads().content (0).name, "intro");
 }
 
 TEST (EditorPresets, AnOpenedFileIsNamedApartFromTheLibrarysPresetOfTheSameName)
 {
     EditorRig rig;
     rig.loadPad (0, "old intro");
-    ASSERT_EQ (rig.proc.savePreset ("Friday show"), qn::PadsProcessor::PresetSave::saved);
+    ASSERT_EQ (rig.proc.show().savePreset ("Friday show"), qn::Show::PresetSave::saved);
     // The same show collected elsewhere, with another file.
     const auto stick = rig.harness.temp.file ("SHOW-STICK");
     ASSERT_TRUE (stick.createDirectory());
@@ -52,7 +52,7 @@ TEST (EditorPresets, AnOpenedFileIsNamedApartFromTheLibrarysPresetOfTheSameName)
         EXPECT_EQ (box.getSelectedId(), 0) << when << ": the library's preset shows as chosen";
         EXPECT_EQ (box.getText(), "Friday show (from SHOW-STICK)") << when;
     };
-    ASSERT_TRUE (rig.proc.openPresetFile (preset));
+    ASSERT_TRUE (rig.proc.show().openPresetFile (preset));
     shownApart ("opened");
     juce::MemoryBlock session;
     rig.proc.getStateInformation (session);
@@ -61,7 +61,7 @@ TEST (EditorPresets, AnOpenedFileIsNamedApartFromTheLibrarysPresetOfTheSameName)
     shownApart ("after a session restore");
 
     // Saved to the library, it is the library's from then on.
-    ASSERT_EQ (rig.proc.savePreset ("Friday show collected"), qn::PadsProcessor::PresetSave::saved);
+    ASSERT_EQ (rig.proc.show().savePreset ("Friday show collected"), qn::Show::PresetSave::saved);
     rig.tick();
     EXPECT_EQ (box.getText(), "Friday show collected");
     EXPECT_GT (box.getSelectedId(), 0);
@@ -72,20 +72,20 @@ TEST (EditorPresets, ChoosingAPresetLoadsItAndTypedTextDoesNot)
     EditorRig rig;
     rig.loadPad (3, "four");
     rig.harness.setParameter (qn::ids::gain (3), -4.0f);
-    ASSERT_EQ (rig.proc.savePreset ("Four"), qn::PadsProcessor::PresetSave::saved);
-    rig.proc.clearPad (3);
+    ASSERT_EQ (rig.proc.show().savePreset ("Four"), qn::Show::PresetSave::saved);
+    rig.proc.show().clearPad (3);
     rig.harness.setParameter (qn::ids::gain (3), 0.0f);
     rig.editor->presetBar().refresh();
     rig.editor->select (3);
 
     auto& box = rig.probe->presetBox();
     box.setText ("Nothing like it", juce::sendNotificationSync);
-    EXPECT_TRUE (rig.proc.pads().content (3).name.isEmpty());
+    EXPECT_TRUE (rig.proc.show().pads().content (3).name.isEmpty());
 
     box.setSelectedId (1, juce::sendNotificationSync);
     finishLoads (rig.proc);
-    EXPECT_EQ (rig.proc.pads().content (3).name, "four");
-    EXPECT_EQ (rig.proc.presetName(), "Four");
+    EXPECT_EQ (rig.proc.show().pads().content (3).name, "four");
+    EXPECT_EQ (rig.proc.show().presetName(), "Four");
     // The per-pad controls show the loaded values.
     EXPECT_DOUBLE_EQ (rig.probe->gainSlider().getValue(), -4.0);
 }
@@ -106,8 +106,8 @@ TEST (OnScreenEditorPresets, SaveWithAnEmptyOrUnusableName)
         rig.loadPad (0, "intro");
         rig.probe->presetBox().setText (c.typed, juce::dontSendNotification);
         click (rig.probe->saveButton());
-        EXPECT_EQ (rig.proc.presetFolder().exists(), false) << c.typed;
-        EXPECT_EQ (rig.proc.presetName(), "") << c.typed;
+        EXPECT_EQ (rig.proc.show().presetFolder().exists(), false) << c.typed;
+        EXPECT_EQ (rig.proc.show().presetName(), "") << c.typed;
         // The box's text editor is open for typing only when the name was empty.
         const auto* label = dynamic_cast<juce::Label*> (rig.probe->presetBox().getChildComponent (0));
         ASSERT_NE (label, nullptr);
@@ -122,8 +122,8 @@ TEST (EditorPresets, SaveWritesTheTypedNameAndShowsIt)
     rig.loadPad (0, "intro");
     rig.probe->presetBox().setText ("  Evening  ", juce::dontSendNotification);
     click (rig.probe->saveButton());
-    EXPECT_TRUE (rig.proc.presetFile ("Evening").existsAsFile());
-    EXPECT_EQ (rig.proc.presetName(), "Evening");
+    EXPECT_TRUE (rig.proc.show().presetFile ("Evening").existsAsFile());
+    EXPECT_EQ (rig.proc.show().presetName(), "Evening");
     EXPECT_EQ (rig.probe->presetBox().getSelectedId(), 1);
     EXPECT_EQ (rig.probe->shownPresetName(), "Evening");
 }
@@ -146,8 +146,8 @@ TEST (EditorPresets, DeleteAsksFirstAndOnlyDeleteDeletes)
     {
         EditorRig rig;
         rig.loadPad (0, "intro");
-        ASSERT_EQ (rig.proc.savePreset ("Other"), qn::PadsProcessor::PresetSave::saved);
-        ASSERT_EQ (rig.proc.savePreset ("Old"), qn::PadsProcessor::PresetSave::saved);
+        ASSERT_EQ (rig.proc.show().savePreset ("Other"), qn::Show::PresetSave::saved);
+        ASSERT_EQ (rig.proc.show().savePreset ("Old"), qn::Show::PresetSave::saved);
         restorePresetName (rig.proc, c.current);
         rig.editor->presetBar().refresh();
         rig.probe->presetBox().setText ("Old", juce::dontSendNotification);
@@ -161,13 +161,13 @@ TEST (EditorPresets, DeleteAsksFirstAndOnlyDeleteDeletes)
         ASSERT_EQ (question.getNumButtons(), 2);
         EXPECT_EQ (question.getButtonText (0), "Delete");
         EXPECT_EQ (question.getButtonText (1), "Cancel");
-        EXPECT_TRUE (rig.proc.presetFile ("Old").existsAsFile());
+        EXPECT_TRUE (rig.proc.show().presetFile ("Old").existsAsFile());
 
         rig.answers[0] (c.answer);
-        EXPECT_EQ (! rig.proc.presetFile ("Old").existsAsFile(), c.deleted);
-        EXPECT_EQ (rig.proc.presetName(), c.nameAfter);
+        EXPECT_EQ (! rig.proc.show().presetFile ("Old").existsAsFile(), c.deleted);
+        EXPECT_EQ (rig.proc.show().presetName(), c.nameAfter);
         EXPECT_EQ (rig.probe->presetBox().getNumItems(), c.deleted ? 2 : 3);
-        EXPECT_TRUE (rig.proc.presetFile ("Other").existsAsFile());
+        EXPECT_TRUE (rig.proc.show().presetFile ("Other").existsAsFile());
     }
 }
 
@@ -175,7 +175,7 @@ TEST (EditorPresets, DeleteAsksNothingForAnUnknownNameAndAnswersReachNoClosedWin
 {
     EditorRig rig;
     rig.loadPad (0, "intro");
-    ASSERT_EQ (rig.proc.savePreset ("Kept"), qn::PadsProcessor::PresetSave::saved);
+    ASSERT_EQ (rig.proc.show().savePreset ("Kept"), qn::Show::PresetSave::saved);
     rig.editor->presetBar().refresh();
 
     for (const auto* typed : { "", "kept", "Nope" })
@@ -191,6 +191,6 @@ TEST (EditorPresets, DeleteAsksNothingForAnUnknownNameAndAnswersReachNoClosedWin
     auto answer = rig.answers[0];
     rig.editor.reset();
     answer (1);
-    EXPECT_TRUE (rig.proc.presetFile ("Kept").existsAsFile());
+    EXPECT_TRUE (rig.proc.show().presetFile ("Kept").existsAsFile());
 }
 } // namespace

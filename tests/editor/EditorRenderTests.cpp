@@ -66,8 +66,8 @@ TEST (EditorPainting, TileFillsAndOutlinesFollowThePadState)
     rig.loadPad (1, "loaded");
     rig.loadPad (2, "playing");
     rig.loadPad (3, "selected playing");
-    rig.proc.triggerPad (2);
-    rig.proc.triggerPad (3);
+    rig.proc.commands().send (qn::ShowCommand::fire (2));
+    rig.proc.commands().send (qn::ShowCommand::fire (3));
     rig.harness.run (64);
     ASSERT_TRUE (rig.proc.voices().isPlaying (2));
     ASSERT_TRUE (rig.proc.voices().isPlaying (3));
@@ -135,7 +135,7 @@ TEST (EditorPainting, ProgressBarWidthFollowsProgressWithinTheTile)
         EditorRig rig;
         rig.loadPad (5, "bar", 2.0);
         rig.harness.setParameter (qn::ids::loop (5), 1.0f);
-        rig.proc.triggerPad (5);
+        rig.proc.commands().send (qn::ShowCommand::fire (5));
         rig.harness.run (c.framesPlayed);
         ASSERT_TRUE (rig.proc.voices().isPlaying (5)) << c.what;
         const auto image = rig.render();
@@ -254,15 +254,15 @@ TEST (EditorPainting, RedrawingOnlyWhatChangedGivesTheWholeDrawing)
     const Step steps[] = {
         { "a pad loaded", [&] { rig.loadPad (2, "first", 2.0); } },
         { "its loop switched on", [&] { rig.harness.setParameter (qn::ids::loop (2), 1.0f); } },
-        { "it plays", [&] { rig.proc.triggerPad (2); rig.harness.run (64); } },
+        { "it plays", [&] { rig.proc.commands().send (qn::ShowCommand::fire (2)); rig.harness.run (64); } },
         { "its bar moves a pixel and the time a second", [&] { rig.harness.run (48000); } },
         { "a little further", [&] { rig.harness.run (700); } },
         { "the pointer on its grip", [&] { rig.editor->padGrid().mouseMove (mouseEvent (rig.editor->padGrid(), qn::tiles::handleBox (2).getCentre())); } },
         { "and off it", [&] { rig.editor->padGrid().mouseExit (mouseEvent (rig.editor->padGrid(), { 5, 5 })); } },
         { "another pad selected", [&] { rig.editor->select (7); } },
         { "a file landed in the background",
-          [&] { rig.proc.loadPadsInBackground (9, { rig.audioFile ("late", 3.0) }); finishLoads (rig.proc); } },
-        { "the playing pad emptied", [&] { rig.proc.clearPad (2); rig.harness.run (64); } },
+          [&] { rig.proc.show().loadPadsInBackground (9, { rig.audioFile ("late", 3.0) }); finishLoads (rig.proc); } },
+        { "the playing pad emptied", [&] { rig.proc.show().clearPad (2); rig.harness.run (64); } },
     };
     for (const auto& step : steps)
     {
@@ -307,12 +307,12 @@ TEST (EditorPainting, TriggerDotOnlyWhileTheTriggerIsHeld)
 {
     EditorRig rig;
     rig.loadPad (0, "sounding");
-    rig.proc.triggerPad (0);
+    rig.proc.commands().send (qn::ShowCommand::fire (0));
     rig.harness.run (64);
     ASSERT_TRUE (rig.proc.triggerActive());
     const auto on = rig.render();
     // A cleared pad is silent from the next block on, and the trigger goes with it.
-    rig.proc.clearPad (0);
+    rig.proc.show().clearPad (0);
     rig.harness.run (64);
     ASSERT_FALSE (rig.proc.triggerActive());
     const auto off = rig.render();
@@ -350,7 +350,7 @@ TEST (EditorPainting, LoadedMissingAndEmptyTilesShowTheirParts)
 {
     EditorRig rig;
     rig.loadPad (1, "kick");
-    rig.proc.markPadMissing (2, "/gone/snare.wav");
+    rig.proc.show().markPadMissing (2, "/gone/snare.wav");
     rig.editor->select (0);  // the empty pad is selected and still shows no grip or cross
     const auto image = rig.render();
     keepRender (image, "loaded-missing-empty");

@@ -50,7 +50,7 @@ int inkIn (const juce::Image& image, juce::Rectangle<int> area, juce::Colour bac
 
 EditorRig::EditorRig() : proc (harness.processor)
 {
-    proc.setPresetFolder (harness.temp.file ("Vorrel Presets"));
+    proc.show().setPresetFolder (harness.temp.file ("Vorrel Presets"));
     open();
 }
 
@@ -89,7 +89,7 @@ juce::File EditorRig::audioFile (const juce::String& name, double seconds)
 juce::File EditorRig::loadPad (int pad, const juce::String& name, double seconds)
 {
     const auto file = audioFile (name, seconds);
-    EXPECT_TRUE (proc.loadPad (pad, file));
+    EXPECT_TRUE (proc.show().loadPad (pad, file));
     return file;
 }
 

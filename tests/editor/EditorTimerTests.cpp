@@ -109,7 +109,7 @@ TEST (EditorTimer, ANewWindowShowsTheResultOfARunThatFinishedWhileItWasClosed)
 void savePresetToRestore (EditorRig& rig)
 {
     rig.loadPad (0, "intro");
-    ASSERT_EQ (rig.proc.savePreset ("Restored"), qn::PadsProcessor::PresetSave::saved);
+    ASSERT_EQ (rig.proc.show().savePreset ("Restored"), qn::Show::PresetSave::saved);
     restorePresetName (rig.proc, "");
     rig.editor->presetBar().refresh();
 }

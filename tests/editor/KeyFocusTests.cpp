@@ -93,7 +93,7 @@ TEST (OnScreenKeyFocus, TheFieldTheUserChoseTypesUntilEnterOrEscLeaveIt)
     screen.type ('1');
     rig.harness.run (64);
     EXPECT_TRUE (rig.proc.voices().isPlaying (0)) << "after Esc the keys did not reach the pads";
-    rig.proc.stopAll();
+    rig.proc.commands().send (qn::ShowCommand::stopAll());
     rig.harness.run (48000);
 
     // Enter takes what was typed, and hands the keys back.
@@ -102,7 +102,7 @@ TEST (OnScreenKeyFocus, TheFieldTheUserChoseTypesUntilEnterOrEscLeaveIt)
     for (const auto c : { '9', '1', '0', '0' })
         screen.type (c);
     screen.type (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (rig.proc.oscSettings().port, 9100);
+    EXPECT_EQ (rig.proc.osc().settings().port, 9100);
     EXPECT_FALSE (port.hasKeyboardFocus (true));
     screen.type ('1');
     rig.harness.run (64);

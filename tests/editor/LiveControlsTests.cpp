@@ -89,7 +89,7 @@ TEST (OnScreenLiveControls, FadeAllAndStopAllActWithAnyDialogInFront)
             rig.harness.setParameter (qn::ids::fadeAllTime, 2.0f);
             rig.harness.setParameter (qn::ids::fade, 10.0f);
             rig.loadPad (0, "tone", 5.0);
-            rig.proc.triggerPad (0);
+            rig.proc.commands().send (qn::ShowCommand::fire (0));
             rig.harness.run (64);
             ASSERT_TRUE (rig.proc.voices().isPlaying (0));
 

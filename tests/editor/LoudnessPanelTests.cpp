@@ -57,8 +57,8 @@ TEST (LoudnessPanel, TheLineShowsForALoadedPadAndFollowsTheTarget)
     EXPECT_GE (line.getY(), 366);
     EXPECT_LE (line.getBottom(), 396);
 
-    ASSERT_TRUE (rig.proc.loadPad (0, toneFile (rig)));
-    rig.proc.waitForMeasurements();
+    ASSERT_TRUE (rig.proc.show().loadPad (0, toneFile (rig)));
+    rig.proc.show().waitForMeasurements();
     rig.tick();
     const auto off = rig.render();
     keepRender (off.getClippedImage (qn::window::panel()), "loudness-panel-off");

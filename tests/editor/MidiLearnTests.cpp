@@ -65,7 +65,7 @@ TEST (MidiLearn, TheGlobalButtonsArePickedInsteadOfActingWhileLearning)
         SCOPED_TRACE (c.what);
         EditorRig rig;
         rig.loadPad (0, "tone", 5.0);
-        rig.proc.triggerPad (0);
+        rig.proc.commands().send (qn::ShowCommand::fire (0));
         rig.harness.run (64);
         learnOn (rig);
         qn::test::click (c.button (rig));

@@ -128,10 +128,10 @@ TEST (PadGrid, PressOnEachPartOfATile)
     {
         EditorRig rig;
         rig.loadPad (1, "loaded");
-        rig.proc.markPadMissing (2, "/gone/missing.wav");
+        rig.proc.show().markPadMissing (2, "/gone/missing.wav");
         if (c.whileSounding)
         {
-            rig.proc.triggerPad (1);
+            rig.proc.commands().send (qn::ShowCommand::fire (1));
             rig.harness.run (64);
             ASSERT_TRUE (rig.proc.voices().isPlaying (1)) << c.what;
         }
@@ -150,7 +150,7 @@ TEST (PadGrid, PressOnEachPartOfATile)
         }
         EXPECT_EQ (rig.proc.voices().pendingTriggers (c.pad), c.triggers ? 1 : 0) << c.what;
         EXPECT_EQ (rig.probe->dragFromPad(), c.armsDrag ? c.pad : -1) << c.what;
-        EXPECT_EQ (rig.proc.pads().content (c.pad).name.isEmpty() && ! rig.proc.pads().content (c.pad).missing,
+        EXPECT_EQ (rig.proc.show().pads().content (c.pad).name.isEmpty() && ! rig.proc.show().pads().content (c.pad).missing,
                    c.clears || c.pad == 3)
             << c.what;
         rig.release (c.at, c.at, c.mods);
@@ -202,7 +202,7 @@ TEST (PadGrid, ClearRefusesASoundingPadAndLeavesNothingOfAClearedOne)
         rig.harness.setParameter (qn::ids::gain (4), -7.0f);
         for (const auto& id : { qn::ids::keep (4), qn::ids::loop (4), qn::ids::noTrigger (4) })
             rig.harness.setParameter (id, 1.0f);
-        rig.proc.triggerPad (4);
+        rig.proc.commands().send (qn::ShowCommand::fire (4));
         rig.harness.run (128);
         ASSERT_TRUE (rig.proc.voices().isPlaying (4));
 
@@ -210,18 +210,18 @@ TEST (PadGrid, ClearRefusesASoundingPadAndLeavesNothingOfAClearedOne)
         c.empty (rig);
         rig.harness.run (64);
         EXPECT_TRUE (rig.proc.voices().isPlaying (4));
-        EXPECT_EQ (rig.proc.pads().content (4).name, "long");
+        EXPECT_EQ (rig.proc.show().pads().content (4).name, "long");
         rig.tick();
         EXPECT_TRUE (rig.editor->padGrid().shownTile (4).info.startsWith ("Stop it first"))
             << rig.editor->padGrid().shownTile (4).info;
 
         // Silent: cleared, with its level and switches back to their defaults.
-        rig.proc.stopAll();
+        rig.proc.commands().send (qn::ShowCommand::stopAll());
         rig.harness.run (4800);
         ASSERT_FALSE (rig.proc.voices().isPlaying (4));
         c.empty (rig);
-        EXPECT_TRUE (rig.proc.pads().content (4).name.isEmpty());
-        EXPECT_TRUE (rig.proc.pads().content (4).path.isEmpty());
+        EXPECT_TRUE (rig.proc.show().pads().content (4).name.isEmpty());
+        EXPECT_TRUE (rig.proc.show().pads().content (4).path.isEmpty());
         for (const auto& id : { qn::ids::gain (4), qn::ids::keep (4), qn::ids::loop (4), qn::ids::noTrigger (4) })
         {
             auto* parameter = rig.proc.parameters().getParameter (id);
@@ -234,7 +234,7 @@ TEST (PadGrid, LoadOpensTheChooserWhileTheShowSounds)
 {
     EditorRig rig;
     rig.loadPad (1, "loaded", 5.0);
-    rig.proc.triggerPad (1);
+    rig.proc.commands().send (qn::ShowCommand::fire (1));
     rig.harness.run (64);
     rig.editor->select (3);
     click (rig.probe->loadButton());
@@ -262,7 +262,7 @@ TEST (PadGrid, DragStartsAtSevenPixelsRounded)
         EXPECT_EQ (rig.probe->dragging(), c.starts) << c.offset.toString();
         rig.release (from, from + c.offset);
         EXPECT_FALSE (rig.probe->dragging());
-        EXPECT_EQ (rig.proc.pads().content (2).name, "three");
+        EXPECT_EQ (rig.proc.show().pads().content (2).name, "three");
     }
 }
 
@@ -284,7 +284,7 @@ TEST (PadGrid, DraggingOnePadOntoAnotherSwapsContentVoicesAndParameters)
         rig.harness.setParameter (qn::ids::gain (8), -9.0f);
         rig.harness.setParameter (qn::ids::loop (8), 1.0f);
         rig.harness.setParameter (qn::ids::noTrigger (8), 1.0f);
-        rig.proc.triggerPad (2);
+        rig.proc.commands().send (qn::ShowCommand::fire (2));
         rig.harness.run (64);
         ASSERT_TRUE (rig.proc.voices().isPlaying (2));
 
@@ -296,8 +296,8 @@ TEST (PadGrid, DraggingOnePadOntoAnotherSwapsContentVoicesAndParameters)
         EXPECT_EQ (rig.probe->dragOverPad(), 8);
         rig.release (from, to);
 
-        EXPECT_EQ (rig.proc.pads().content (8).name, "three") << c.what;
-        EXPECT_EQ (rig.proc.pads().content (2).name, c.targetLoaded ? "nine" : "") << c.what;
+        EXPECT_EQ (rig.proc.show().pads().content (8).name, "three") << c.what;
+        EXPECT_EQ (rig.proc.show().pads().content (2).name, c.targetLoaded ? "nine" : "") << c.what;
         EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::gain (8)), -3.0f);
         EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::keep (8)), 1.0f);
         EXPECT_FLOAT_EQ (value (rig.proc, qn::ids::loop (8)), 0.0f);
@@ -329,7 +329,7 @@ TEST (PadGrid, ReleasingADragWhereThereIsNoOtherPadChangesNothing)
         rig.dragTo (from, from + juce::Point<int> (0, 20));
         rig.dragTo (from, end);
         rig.release (from, end);
-        EXPECT_EQ (rig.proc.pads().content (2).name, "three") << end.toString();
+        EXPECT_EQ (rig.proc.show().pads().content (2).name, "three") << end.toString();
         EXPECT_EQ (gestures.begun, 0);
         EXPECT_FALSE (rig.probe->dragging());
         EXPECT_EQ (rig.probe->dragFromPad(), -1);
@@ -444,10 +444,10 @@ TEST (PadGrid, DroppedFilesFillPadsFromTheOneUnderThePointer)
         EXPECT_EQ (rig.probe->dropHoverPad(), -1) << c.what;
         int filled = 0;
         for (int pad = 0; pad < qn::PadsProcessor::numPads; ++pad)
-            filled += rig.proc.pads().content (pad).name.isNotEmpty() ? 1 : 0;
+            filled += rig.proc.show().pads().content (pad).name.isNotEmpty() ? 1 : 0;
         EXPECT_EQ (filled, (int) c.loaded.size()) << c.what;
         for (const auto& [pad, name] : c.loaded)
-            EXPECT_EQ (rig.proc.pads().content (pad).name, name) << c.what;
+            EXPECT_EQ (rig.proc.show().pads().content (pad).name, name) << c.what;
         EXPECT_EQ (rig.probe->selectedPad(), c.selected) << c.what;
     }
 }
@@ -467,9 +467,9 @@ TEST (PadGrid, ChosenFilesFillPadsFromTheChoosersPad)
     rig.chooserCallbacks[0] (chosen);
     finishLoads (rig.proc);
 
-    EXPECT_EQ (rig.proc.pads().content (13).name, "a");
-    EXPECT_EQ (rig.proc.pads().content (14).name, "b");
-    EXPECT_EQ (rig.proc.pads().content (15).name, "c");
+    EXPECT_EQ (rig.proc.show().pads().content (13).name, "a");
+    EXPECT_EQ (rig.proc.show().pads().content (14).name, "b");
+    EXPECT_EQ (rig.proc.show().pads().content (15).name, "c");
     EXPECT_EQ (rig.probe->selectedPad(), 15);
 }
 
@@ -483,12 +483,12 @@ TEST (PadGrid, OnlyTheLatestChooserDeliversAndCancellingDoesNothing)
 
     rig.chooserCallbacks[0] (one);
     finishLoads (rig.proc);
-    EXPECT_TRUE (rig.proc.pads().content (0).name.isEmpty());
+    EXPECT_TRUE (rig.proc.show().pads().content (0).name.isEmpty());
     rig.chooserCallbacks[1] ({});
-    EXPECT_TRUE (rig.proc.pads().content (1).name.isEmpty());
+    EXPECT_TRUE (rig.proc.show().pads().content (1).name.isEmpty());
     rig.chooserCallbacks[1] (one);
     finishLoads (rig.proc);
-    EXPECT_EQ (rig.proc.pads().content (1).name, "late");
+    EXPECT_EQ (rig.proc.show().pads().content (1).name, "late");
 
     // A closed window takes nothing.
     rig.press (body (2));
@@ -496,7 +496,7 @@ TEST (PadGrid, OnlyTheLatestChooserDeliversAndCancellingDoesNothing)
     rig.editor.reset();
     callback (one);
     finishLoads (rig.proc);
-    EXPECT_TRUE (rig.proc.pads().content (2).name.isEmpty());
+    EXPECT_TRUE (rig.proc.show().pads().content (2).name.isEmpty());
 }
 } // namespace
 
@@ -537,7 +537,7 @@ TEST (PadGrid, APadWhoseDiskFallsBehindSaysSo)
     EditorRig rig;
     const auto file = writeAudio (rig.harness.temp.file ("long.wav"), Codec::wav, 48000.0, 2,
                                   (int64_t) (qn::streamAfterSeconds + 1.0) * 48000, [] (int, int64_t) { return 0.1f; }, 16);
-    ASSERT_TRUE (rig.proc.loadPad (0, file));
+    ASSERT_TRUE (rig.proc.show().loadPad (0, file));
     rig.loadPad (1, "b");
 
     // The process has one disk thread: another player's read that stalls holds it up.

@@ -129,7 +129,7 @@ TEST (PadKeys, EscFadesAllAndShiftEscStopsAll)
         {
             rig.loadPad (pad, "tone" + juce::String (pad), 5.0);
             rig.harness.setParameter (qn::ids::keep (pad), 1.0f);
-            rig.proc.triggerPad (pad);
+            rig.proc.commands().send (qn::ShowCommand::fire (pad));
         }
         rig.harness.run (64);
         ASSERT_TRUE (rig.proc.voices().isPlaying (2) && rig.proc.voices().isPlaying (9));
@@ -151,7 +151,7 @@ TEST (PadKeys, AKeyOnAnEmptyOrMissingPadSelectsItAndOpensNoDialog)
 {
     EditorRig rig;
     keysOn (rig);
-    rig.proc.markPadMissing (5, "/nowhere/gone.wav");
+    rig.proc.show().markPadMissing (5, "/nowhere/gone.wav");
     for (const auto& [key, pad] : { std::pair { typed ('w'), 5 }, std::pair { typed ('x'), 13 } })
     {
         EXPECT_TRUE (rig.editor->keyPressed (key));

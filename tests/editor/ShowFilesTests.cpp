@@ -17,7 +17,7 @@ juce::Array<juce::URL> urls (const juce::File& file)
 void finishFileWork (EditorRig& rig)
 {
     const auto giveUp = juce::Time::getMillisecondCounter() + 60'000;
-    while (rig.proc.fileWork() != qn::PadsProcessor::FileWork::none && juce::Time::getMillisecondCounter() < giveUp)
+    while (rig.proc.show().fileWork() != qn::Show::FileWork::none && juce::Time::getMillisecondCounter() < giveUp)
         if (! pumpMessages())
             juce::Thread::sleep (1);
     finishLoads (rig.proc);
@@ -42,7 +42,7 @@ std::vector<juce::File> moveThreePads (EditorRig& rig)
         file = moved;
     }
     for (int k = 0; k < 3; ++k)
-        rig.proc.clearPad (k);
+        rig.proc.show().clearPad (k);
     rig.proc.setStateInformation (session.getData(), (int) session.getSize());
     return files;
 }
@@ -64,17 +64,17 @@ TEST (ShowFiles, RelinkSaysWhatIsMissingSearchesAndSaysWhatItFound)
     ASSERT_EQ (rig.chooserTitles.size(), 1u);
     EXPECT_EQ (rig.chooserTitles[0], "Search a folder for the missing files");
     rig.chooserCallbacks[0] (urls (rig.harness.temp.file ("after")));
-    EXPECT_EQ (rig.proc.fileWork(), qn::PadsProcessor::FileWork::searching);
+    EXPECT_EQ (rig.proc.show().fileWork(), qn::Show::FileWork::searching);
     EXPECT_TRUE (files.statusText().startsWith ("Searching... "));
     EXPECT_EQ (files.relinkButton().getButtonText(), "Stop");
-    EXPECT_TRUE (rig.proc.padView (0).searching);
+    EXPECT_TRUE (rig.proc.show().padView (0).searching);
 
     finishFileWork (rig);
     EXPECT_EQ (files.statusText(), "Found 3 files");
     EXPECT_FALSE (files.relinkButton().isVisible());
     EXPECT_TRUE (rig.questions.empty());
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ (rig.proc.pads().content (k).path, moved[(size_t) k].getFullPathName());
+        EXPECT_EQ (rig.proc.show().pads().content (k).path, moved[(size_t) k].getFullPathName());
 }
 
 TEST (ShowFiles, FilesThatOnlyShareTheNameAreLoadedOnlyWhenConfirmed)
@@ -95,12 +95,12 @@ TEST (ShowFiles, FilesThatOnlyShareTheNameAreLoadedOnlyWhenConfirmed)
         EXPECT_EQ (question.getTitle(), "Same name, maybe not the same file");
         EXPECT_TRUE (question.getMessage().contains ("Pad 2: " + moved[1].getFullPathName())) << question.getMessage();
         EXPECT_EQ (question.getButtonText (0), "Load them");
-        EXPECT_TRUE (rig.proc.padView (1).missing);
+        EXPECT_TRUE (rig.proc.show().padView (1).missing);
 
         rig.answers[0] (answer);
         finishLoads (rig.proc);
-        EXPECT_EQ (rig.proc.padView (1).missing, answer == 0);
-        EXPECT_EQ (rig.proc.padView (0).missing, false);
+        EXPECT_EQ (rig.proc.show().padView (1).missing, answer == 0);
+        EXPECT_EQ (rig.proc.show().padView (0).missing, false);
     }
 }
 
@@ -136,8 +136,8 @@ TEST (ShowFiles, AMissingPadOffersASearchOrItsFile)
         rig.chooserCallbacks[0] (urls (c.answer == 1 ? rig.harness.temp.file ("after") : moved[1]));
         finishFileWork (rig);
         // The pad's very file teaches where the others went (they moved together).
-        EXPECT_EQ (rig.proc.missingPads(), 0);
-        EXPECT_EQ (rig.proc.pads().content (1).path, moved[1].getFullPathName());
+        EXPECT_EQ (rig.proc.show().missingPads(), 0);
+        EXPECT_EQ (rig.proc.show().pads().content (1).path, moved[1].getFullPathName());
     }
 }
 
@@ -153,7 +153,7 @@ TEST (ShowFiles, ASearchFromOnePadFindsEveryMissingPadInTheFolder)
         auto file = rig.audioFile ("cue " + juce::String (k + 1));
         const auto placed = from.getChildFile (file.getFileName());
         ASSERT_TRUE (file.moveFileTo (placed));
-        ASSERT_TRUE (rig.proc.loadPad (k, placed));
+        ASSERT_TRUE (rig.proc.show().loadPad (k, placed));
         files.push_back (placed);
     }
     finishLoads (rig.proc);
@@ -164,9 +164,9 @@ TEST (ShowFiles, ASearchFromOnePadFindsEveryMissingPadInTheFolder)
     for (const auto& file : files)
         ASSERT_TRUE (file.moveFileTo (gathered.getChildFile (file.getFileName())));
     for (int k = 0; k < 3; ++k)
-        rig.proc.clearPad (k);
+        rig.proc.show().clearPad (k);
     rig.proc.setStateInformation (session.getData(), (int) session.getSize());
-    ASSERT_EQ (rig.proc.missingPads(), 3);
+    ASSERT_EQ (rig.proc.show().missingPads(), 3);
 
     rig.press (qn::tiles::tile (1).getCentre());
     ASSERT_EQ (rig.questions.size(), 1u);
@@ -174,9 +174,9 @@ TEST (ShowFiles, ASearchFromOnePadFindsEveryMissingPadInTheFolder)
     ASSERT_EQ (rig.chooserTitles.size(), 1u);
     rig.chooserCallbacks[0] (urls (gathered));
     finishFileWork (rig);
-    EXPECT_EQ (rig.proc.missingPads(), 0) << "the search from pad 2 left the others missing";
+    EXPECT_EQ (rig.proc.show().missingPads(), 0) << "the search from pad 2 left the others missing";
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ (rig.proc.pads().content (k).path, gathered.getChildFile (files[(size_t) k].getFileName()).getFullPathName());
+        EXPECT_EQ (rig.proc.show().pads().content (k).path, gathered.getChildFile (files[(size_t) k].getFileName()).getFullPathName());
 }
 
 TEST (ShowFiles, CollectCopiesTheSetAndSaysWhere)
@@ -225,33 +225,33 @@ TEST (ShowFiles, APresetFileOpensFromTheBoxOrADrop)
     EXPECT_EQ (rig.chooserTitles[0], "Open a preset file");
     rig.chooserCallbacks[0] (urls (preset));
     finishLoads (rig.proc);
-    EXPECT_EQ (rig.proc.pads().content (2).path, preset.getParentDirectory().getChildFile ("kick.wav").getFullPathName());
-    EXPECT_EQ (rig.proc.presetName(), "Gig");
+    EXPECT_EQ (rig.proc.show().pads().content (2).path, preset.getParentDirectory().getChildFile ("kick.wav").getFullPathName());
+    EXPECT_EQ (rig.proc.show().presetName(), "Gig");
     EXPECT_EQ (box.getText(), "Gig (from elsewhere)");
 
     // Dropped on the tiles, it opens as a set; something that is no preset changes nothing.
     for (int k = 0; k < 16; ++k)
-        rig.proc.clearPad (k);
+        rig.proc.show().clearPad (k);
     auto& grid = rig.editor->padGrid();
     EXPECT_TRUE (grid.isInterestedInFileDrag ({ preset.getFullPathName() }));
     grid.filesDropped ({ preset.getFullPathName() }, 500, 300);
     finishLoads (rig.proc);
-    EXPECT_FALSE (rig.proc.pads().content (2).name.isEmpty());
+    EXPECT_FALSE (rig.proc.show().pads().content (2).name.isEmpty());
 
     const auto broken = rig.harness.temp.file ("broken.qnvorrel");
     broken.replaceWithText ("<SomethingElse/>");
     grid.filesDropped ({ broken.getFullPathName() }, 500, 300);
     ASSERT_EQ (rig.questions.size(), 1u);
     EXPECT_EQ (rig.questions[0].getTitle(), "Not a preset");
-    EXPECT_FALSE (rig.proc.pads().content (2).name.isEmpty());
+    EXPECT_FALSE (rig.proc.show().pads().content (2).name.isEmpty());
 }
 
 TEST (ShowFiles, RenderWithFilesMissing)
 {
     EditorRig rig;
     rig.loadPad (0, "intro");
-    rig.proc.markPadMissing (1, "/gone/away/snare.wav");
-    rig.proc.markPadMissing (2, "/gone/away/hat.wav");
+    rig.proc.show().markPadMissing (1, "/gone/away/snare.wav");
+    rig.proc.show().markPadMissing (2, "/gone/away/hat.wav");
     rig.tick();
     keepRender (rig.render(), "files-missing");
     const auto image = rig.render();

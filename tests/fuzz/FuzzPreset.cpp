@@ -5,10 +5,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static auto& processor = [] () -> qn::PadsProcessor& {
         auto& p = qn::fuzz::processor();
-        p.setPresetFolder (qn::fuzz::folder ("qn-fuzz-presets"));
+        p.show().setPresetFolder (qn::fuzz::folder ("qn-fuzz-presets"));
         return p;
     }();
-    processor.presetFile ("Fuzzed").replaceWithData (data, size);
-    processor.loadPreset ("Fuzzed");
+    processor.show().presetFile ("Fuzzed").replaceWithData (data, size);
+    processor.show().loadPreset ("Fuzzed");
     return 0;
 }

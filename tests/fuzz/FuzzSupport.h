@@ -29,9 +29,9 @@ inline juce::File folder (const char* name)
 // pad looping, at a loudness target.
 inline void loadAndPlay (qn::PadsProcessor& processor, const juce::File& file)
 {
-    if (processor.loadPad (0, file))
+    if (processor.show().loadPad (0, file))
     {
-        processor.waitForMeasurements();
+        processor.show().waitForMeasurements();
         static bool prepared = false;
         if (! prepared)
         {
@@ -42,11 +42,11 @@ inline void loadAndPlay (qn::PadsProcessor& processor, const juce::File& file)
         }
         juce::AudioBuffer<float> buffer (4, 256);
         juce::MidiBuffer midi;
-        processor.triggerPad (0);
+        processor.commands().send (qn::ShowCommand::fire (0));
         for (int block = 0; block < 4; ++block)
             processor.processBlock (buffer, midi);
     }
-    processor.clearPad (0);
+    processor.show().clearPad (0);
     file.deleteFile();
 }
 } // namespace qn::fuzz

@@ -36,7 +36,7 @@ int main (int argc, char** argv)
     }
 
     qn::PadsProcessor processor;
-    if (! processor.loadPad (0, tone))
+    if (! processor.show().loadPad (0, tone))
         return 1;
     const juce::String option (argc == 3 ? argv[2] : "");
     const auto mainDelay = option.startsWith ("--main-delay=");

@@ -52,9 +52,9 @@ struct AudioThread
             if (random() % 9 == 0)
                 midi.addEvent (juce::MidiMessage::programChange (3, (int) (random() % 4)), 0);
             if (random() % 50 == 0)
-                processor.stopAll();
+                processor.commands().send (qn::ShowCommand::stopAll());
             if (random() % 70 == 0)
-                processor.fadeAll();
+                processor.commands().send (qn::ShowCommand::fadeAll());
 
             {
                 const AllocationAudit audit;
@@ -85,10 +85,10 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
     auto setParameter = [&] (const juce::String& id, float value) { setValue (p.parameters(), id, value); };
     for (int pad = 0; pad < 16; ++pad)
     {
-        ASSERT_TRUE (p.loadPad (pad, files[(size_t) pad % files.size()]));
+        ASSERT_TRUE (p.show().loadPad (pad, files[(size_t) pad % files.size()]));
         setParameter (qn::ids::loop (pad), 1.0f);
         setParameter (qn::ids::keep (pad), pad % 3 == 0 ? 0.0f : 1.0f);
-        p.triggerPad (pad);
+        p.commands().send (qn::ShowCommand::fire (pad));
     }
     setParameter (qn::ids::fade, 20.0f);
 
@@ -105,11 +105,11 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
         const auto other = (int) (random() % 16);
         switch (random() % 10)
         {
-            case 0: p.loadPad (pad, files[random() % files.size()]); break;
-            case 6: p.loadPadsInBackground (pad, { files[random() % files.size()], files[random() % files.size()] }); break;
-            case 1: p.clearPad (pad); break;
-            case 2: p.markPadMissing (pad, "/gone/missing.wav"); break;
-            case 3: p.swapPads (pad, other); break;
+            case 0: p.show().loadPad (pad, files[random() % files.size()]); break;
+            case 6: p.show().loadPadsInBackground (pad, { files[random() % files.size()], files[random() % files.size()] }); break;
+            case 1: p.show().clearPad (pad); break;
+            case 2: p.show().markPadMissing (pad, "/gone/missing.wav"); break;
+            case 3: p.show().swapPads (pad, other); break;
             case 4: setParameter (qn::ids::gain (pad), (float) (random() % 48) - 36.0f); break;
             case 5: setParameter (qn::ids::delay, (float) (random() % 800)); break;
             // The loudness gains arrive as the pool measures the loaded files, and the target moves.
@@ -122,10 +122,10 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
                     p.midiBindings().forget ((int) (random() % qn::midiTarget::count));
                 p.midiBindings().settleLearnt();
                 break;
-            default: p.triggerPad (pad); break;
+            default: p.commands().send (qn::ShowCommand::fire (pad)); break;
         }
         if (step % 10 == 0)
-            p.loadPad (pad, files[0]);
+            p.show().loadPad (pad, files[0]);
         // The files decoded in the background land on their pads here.
         pumpMessages();
         std::this_thread::sleep_for (std::chrono::microseconds (200));

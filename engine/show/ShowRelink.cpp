@@ -1,4 +1,4 @@
-#include "plugin/player/PadsProcessor.h"
+#include "engine/show/Show.h"
 
 #include "engine/state/PathNames.h"
 
@@ -7,7 +7,7 @@ namespace qn
 // Finding missing files again (a search, a file the user picks, the moves learnt from either)
 // and collecting the set into a folder that travels.
 
-std::optional<qn::Fingerprint> PadsProcessor::padPrint (int pad) const
+std::optional<Fingerprint> Show::padPrint (int pad) const
 {
     if (loader.pendingPresetPath (pad).isNotEmpty())
         return loader.pendingPresetPrint (pad);
@@ -20,7 +20,7 @@ std::optional<qn::Fingerprint> PadsProcessor::padPrint (int pad) const
     return sample->print;
 }
 
-int PadsProcessor::missingPads() const
+int Show::missingPads() const
 {
     int count = 0;
     for (int k = 0; k < numPads; ++k)
@@ -29,7 +29,7 @@ int PadsProcessor::missingPads() const
     return count;
 }
 
-std::optional<juce::File> PadsProcessor::lookAround (const juce::String& path, const std::optional<qn::Fingerprint>& print,
+std::optional<juce::File> Show::lookAround (const juce::String& path, const std::optional<Fingerprint>& print,
                                                      const juce::StringArray& folders) const
 {
     // Without a print nothing found could be told from another file of the same name.
@@ -44,13 +44,13 @@ std::optional<juce::File> PadsProcessor::lookAround (const juce::String& path, c
         const juce::File candidate (place);
         if (place == path || ! candidate.existsAsFile())
             continue;
-        if (const auto found = qn::fingerprintOfFile (candidate); found.has_value() && print->sameFile (*found))
+        if (const auto found = fingerprintOfFile (candidate); found.has_value() && print->sameFile (*found))
             return candidate;
     }
     return std::nullopt;
 }
 
-void PadsProcessor::markMissingOrFollow (int pad, const juce::String& path, const std::optional<qn::Fingerprint>& print,
+void Show::markMissingOrFollow (int pad, const juce::String& path, const std::optional<Fingerprint>& print,
                                          const juce::StringArray& folders)
 {
     const juce::ScopedLock hold (padsLock);
@@ -59,9 +59,9 @@ void PadsProcessor::markMissingOrFollow (int pad, const juce::String& path, cons
         loader.relinkOnto (pad, *found, print);
 }
 
-int PadsProcessor::followMove (const juce::String& before, const juce::File& found)
+int Show::followMove (const juce::String& before, const juce::File& found)
 {
-    const auto move = qn::FolderMove::between (before, found.getFullPathName());
+    const auto move = FolderMove::between (before, found.getFullPathName());
     if (! move.has_value())
         return 0;
     moves.learn (*move);
@@ -82,11 +82,11 @@ int PadsProcessor::followMove (const juce::String& before, const juce::File& fou
     return followed;
 }
 
-bool PadsProcessor::relink (const juce::File& folder)
+bool Show::relink (const juce::File& folder)
 {
     if (fileTask.isRunning() || ! folder.isDirectory())
         return false;
-    std::vector<qn::MissingFile> missing;
+    std::vector<MissingFile> missing;
     {
         const juce::ScopedLock hold (padsLock);
         for (int k = 0; k < numPads; ++k)
@@ -104,10 +104,10 @@ bool PadsProcessor::relink (const juce::File& folder)
         searchedPads[(size_t) file.pad] = true;
     searched = 0;
     work = FileWork::searching;
-    auto found = std::make_shared<qn::FoundFiles>();
+    auto found = std::make_shared<FoundFiles>();
     fileTask.start ([this, folder, missing, found] (const std::atomic<bool>& stopAsked)
                     {
-                        *found = qn::findMissingFiles (folder, missing, [this, &stopAsked] (int64_t seen)
+                        *found = findMissingFiles (folder, missing, [this, &stopAsked] (int64_t seen)
                                                        {
                                                            searched = seen;
                                                            return ! stopAsked.load();
@@ -149,7 +149,7 @@ bool PadsProcessor::relink (const juce::File& folder)
     return true;
 }
 
-void PadsProcessor::relinkPadTo (int pad, const juce::File& file)
+void Show::relinkPadTo (int pad, const juce::File& file)
 {
     if ((unsigned) pad >= (unsigned) numPads || ! file.existsAsFile())
         return;
@@ -157,7 +157,7 @@ void PadsProcessor::relinkPadTo (int pad, const juce::File& file)
     const auto& content = padBank.content (pad);
     const auto before = content.path;
     const auto print = content.print;
-    const auto found = qn::fingerprintOfFile (file);
+    const auto found = fingerprintOfFile (file);
     const auto same = content.missing && print.has_value() && found.has_value() && print->sameFile (*found);
     // The user's choice is loaded whatever it holds; only the very file teaches a move.
     loader.relinkOnto (pad, file, same ? print : std::nullopt);
@@ -165,12 +165,7 @@ void PadsProcessor::relinkPadTo (int pad, const juce::File& file)
         followMove (before, file);
 }
 
-std::optional<PadsProcessor::RelinkReport> PadsProcessor::takeRelinkReport()
-{
-    return std::exchange (relinkReport, std::nullopt);
-}
-
-void PadsProcessor::loadSimilar (const std::vector<qn::FoundFiles::Found>& confirmed)
+void Show::loadSimilar (const std::vector<FoundFiles::Found>& confirmed)
 {
     const juce::ScopedLock hold (padsLock);
     for (const auto& file : confirmed)
@@ -178,11 +173,11 @@ void PadsProcessor::loadSimilar (const std::vector<qn::FoundFiles::Found>& confi
             loader.relinkOnto (file.pad, file.file, std::nullopt);
 }
 
-bool PadsProcessor::collect (const juce::File& folder)
+bool Show::collect (const juce::File& folder)
 {
     if (fileTask.isRunning())
         return false;
-    qn::CollectSet set;
+    CollectSet set;
     set.name = currentPreset.isNotEmpty() ? currentPreset : folder.getFileName();
     {
         const juce::ScopedLock hold (padsLock);
@@ -194,7 +189,7 @@ bool PadsProcessor::collect (const juce::File& folder)
 
     collected = 0.0;
     work = FileWork::collecting;
-    auto outcome = std::make_shared<qn::CollectSet::Outcome>();
+    auto outcome = std::make_shared<CollectSet::Outcome>();
     fileTask.start ([this, set, folder, outcome] (const std::atomic<bool>& stopAsked) mutable
                     {
                         set.progress = [this, &stopAsked] (double share)
@@ -210,15 +205,5 @@ bool PadsProcessor::collect (const juce::File& folder)
                         collectReport = *outcome;
                     });
     return true;
-}
-
-std::optional<qn::CollectSet::Outcome> PadsProcessor::takeCollectReport()
-{
-    return std::exchange (collectReport, std::nullopt);
-}
-
-PadsProcessor::FileWork PadsProcessor::fileWork() const
-{
-    return work;
 }
 } // namespace qn

@@ -1,4 +1,4 @@
-#include "plugin/player/PadsProcessor.h"
+#include "engine/show/Show.h"
 
 #include "engine/state/PlainFile.h"
 #include "engine/state/XmlText.h"
@@ -7,32 +7,22 @@ namespace qn
 {
 // Presets of the pad set: each pad's file, level and switches.
 
-juce::StringArray PadsProcessor::presetNames() const
+std::vector<PresetPad> Show::presetPads() const
 {
-    return presets.names();
-}
-
-juce::File PadsProcessor::presetFile (const juce::String& name) const
-{
-    return presets.file (name);
-}
-
-std::vector<qn::PresetPad> PadsProcessor::presetPads() const
-{
-    std::vector<qn::PresetPad> pads;
+    std::vector<PresetPad> pads;
     const juce::ScopedLock hold (padsLock);
     for (int k = 0; k < numPads; ++k)
     {
         const auto path = padPath (k);
         if (path.isEmpty())
             continue;
-        const auto controls = parameterValues.pad (k);
+        const auto controls = settings.controls (k);
         pads.push_back ({ k, path, controls.gainDb, controls.keep, controls.loop, controls.noTrigger, padLoudness (k), padPrint (k) });
     }
     return pads;
 }
 
-PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedName)
+Show::PresetSave Show::savePreset (const juce::String& typedName)
 {
     const auto name = typedName.trim();
     if (name.isEmpty())
@@ -48,7 +38,7 @@ PadsProcessor::PresetSave PadsProcessor::savePreset (const juce::String& typedNa
     return PresetSave::saved;
 }
 
-bool PadsProcessor::loadPreset (const juce::String& name)
+bool Show::loadPreset (const juce::String& name)
 {
     const auto pads = presets.read (name);
     if (! pads.has_value() || ! applyPreset (*pads, presets.folder()))
@@ -58,15 +48,15 @@ bool PadsProcessor::loadPreset (const juce::String& name)
     return true;
 }
 
-bool PadsProcessor::openPresetFile (const juce::File& file)
+bool Show::openPresetFile (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! qn::isPlainFile (file) || ! file.loadFileAsData (bytes))
+    if (! isPlainFile (file) || ! file.loadFileAsData (bytes))
         return false;
-    const auto pads = qn::readPresetPads (bytes.getData(), bytes.getSize());
+    const auto pads = readPresetPads (bytes.getData(), bytes.getSize());
     if (! pads.has_value() || ! applyPreset (*pads, file.getParentDirectory()))
         return false;
-    const auto xml = qn::parseXmlText (bytes.getData(), bytes.getSize());
+    const auto xml = parseXmlText (bytes.getData(), bytes.getSize());
     const auto name = xml != nullptr ? xml->getStringAttribute ("name").trim() : juce::String();
     currentPreset = name.isNotEmpty() ? name : file.getFileNameWithoutExtension();
     const auto folder = file.getParentDirectory();
@@ -74,7 +64,7 @@ bool PadsProcessor::openPresetFile (const juce::File& file)
     return true;
 }
 
-bool PadsProcessor::applyPreset (const std::vector<qn::PresetPad>& presetPads, const juce::File& presetFolder)
+bool Show::applyPreset (const std::vector<PresetPad>& presetPads, const juce::File& presetFolder)
 {
     std::array<bool, numPads> seen {};
     {
@@ -83,14 +73,14 @@ bool PadsProcessor::applyPreset (const std::vector<qn::PresetPad>& presetPads, c
         // for beside them too.
         juce::StringArray folders;
         for (const auto& pad : presetPads)
-            if (const juce::File file (qn::presetPadPath (pad.file, presetFolder)); pad.file.isNotEmpty() && file.existsAsFile())
+            if (const juce::File file (presetPadPath (pad.file, presetFolder)); pad.file.isNotEmpty() && file.existsAsFile())
                 folders.addIfNotAlreadyThere (file.getParentDirectory().getFullPathName());
 
         for (const auto& pad : presetPads)
         {
             const auto k = pad.pad;
             seen[(size_t) k] = true;
-            const auto path = qn::presetPadPath (pad.file, presetFolder);
+            const auto path = presetPadPath (pad.file, presetFolder);
 
             loader.cancel (k);
             const auto& content = padBank.content (k);
@@ -112,14 +102,14 @@ bool PadsProcessor::applyPreset (const std::vector<qn::PresetPad>& presetPads, c
 
     // The levels and switches change with the host told, outside the pads' lock.
     for (const auto& pad : presetPads)
-        setPadParameters (pad);
+        setPadSettings (pad);
     for (int k = 0; k < numPads; ++k)
         if (! seen[(size_t) k])
-            setPadParameters ({ k, {}, 0.0f, false, false, false, std::nullopt, std::nullopt });
+            setPadSettings ({ k, {}, 0.0f, false, false, false, std::nullopt, std::nullopt });
     return true;
 }
 
-bool PadsProcessor::deletePreset (const juce::String& typedName)
+bool Show::deletePreset (const juce::String& typedName)
 {
     const auto name = typedName.trim();
     if (name.isEmpty() || ! presets.remove (name))
@@ -129,20 +119,8 @@ bool PadsProcessor::deletePreset (const juce::String& typedName)
     return true;
 }
 
-void PadsProcessor::setPadParameters (const qn::PresetPad& pad)
+void Show::setPadSettings (const PresetPad& pad)
 {
-    const std::pair<ids::PerPad, float> values[] = { { ids::gain, pad.gainDb },
-                                                     { ids::keep, pad.keep ? 1.0f : 0.0f },
-                                                     { ids::loop, pad.loop ? 1.0f : 0.0f },
-                                                     { ids::noTrigger, pad.noTrigger ? 1.0f : 0.0f } };
-    for (const auto& [prefix, value] : values)
-    {
-        if (auto* parameter = apvts.getParameter (prefix (pad.pad)))
-        {
-            parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-            parameter->endChangeGesture();
-        }
-    }
+    settings.change (pad.pad, { pad.gainDb, pad.keep, pad.loop, pad.noTrigger });
 }
 } // namespace qn

@@ -1,0 +1,165 @@
+#include "engine/show/Show.h"
+
+#include "engine/decode/AudioFormats.h"
+#include "engine/loading/SampleLoad.h"
+
+namespace qn
+{
+// The show's operations on pads and the window's view of them.
+
+Show::Show (PadSettings& s, const Voices& v, const StreamWatch& w)
+    : settings (s), voices (v), watch (w), presets (PresetLibrary::defaultFolder())
+{
+    registerAudioFormats (formats);
+    loader.onLanded = [this] { rateFollower.check(); };
+}
+
+Show::~Show()
+{
+    // The rate follower goes before the loader that tells it of loads.
+    loader.onLanded = nullptr;
+    open->store (false);
+}
+
+void Show::prepare (double rate)
+{
+    loader.convertTo (rate);
+    rateFollower.follow (rate);
+}
+
+bool Show::loadPad (int pad, const juce::File& file, const std::optional<StoredLoudness>& stored)
+{
+    if ((unsigned) pad >= (unsigned) numPads)
+        return false;
+
+    auto sample = decodeSample (formats, file, {}, rateFollower.rate());
+    if (sample == nullptr)
+        return false;
+    // This thread may be the message thread: a measurement to make goes to the decode pool.
+    const auto known = fitsSample (stored, *sample);
+    if (known)
+        sample->loudness.set (stored->figures);
+    else
+        measuring.add ([sample, open = open]
+        {
+            settleLoudness (*sample, std::nullopt, [&open] (double) { return open->load(); });
+        });
+
+    const juce::ScopedLock hold (padsLock);
+    loader.cancel (pad);
+    padBank.publish (pad, std::move (sample), file);
+    // The host's rate may have changed while the file decoded, on this or another thread.
+    rateFollower.checkSoon();
+    return true;
+}
+
+bool Show::loadPadFromPath (int pad, const juce::String& path, const std::optional<StoredLoudness>& stored)
+{
+    // Stored paths are absolute; anything else would be taken relative to the host's folder.
+    return juce::File::isAbsolutePath (path) && loadPad (pad, juce::File (path), stored);
+}
+
+std::optional<StoredLoudness> Show::padLoudness (int pad) const
+{
+    if (loader.pendingPresetPath (pad).isNotEmpty())
+        return std::nullopt;
+    const auto sample = padBank.sample (pad);
+    if (sample == nullptr || ! sample->stamp.isKnown())
+        return std::nullopt;
+    const auto figures = sample->loudness.get();
+    if (! figures.has_value())
+        return std::nullopt;
+    return StoredLoudness { sample->stamp, *figures };
+}
+
+juce::String Show::padPath (int pad) const
+{
+    const auto pending = loader.pendingPresetPath (pad);
+    return pending.isNotEmpty() ? pending : padBank.content (pad).path;
+}
+
+void Show::clearPad (int pad)
+{
+    const juce::ScopedLock hold (padsLock);
+    loader.cancel (pad);
+    padBank.clear (pad);
+}
+
+void Show::clearPadToDefaults (int pad)
+{
+    clearPad (pad);
+    settings.resetToDefaults (pad);
+}
+
+void Show::markPadMissing (int pad, const juce::String& path, const std::optional<Fingerprint>& print)
+{
+    const juce::ScopedLock hold (padsLock);
+    loader.cancel (pad);
+    padBank.markMissing (pad, path, print);
+}
+
+void Show::followStreamFault (int pad, StreamSlot::Fault fault)
+{
+    const juce::ScopedLock hold (padsLock);
+    const auto sample = padBank.sample (pad);
+    // The pad itself is asked: a report may have come from a voice that has moved since.
+    if (sample == nullptr || sample->stream == nullptr)
+        return;
+    const auto& what = sample->stream->description();
+    if (FileStamp::of (what.file) == what.stamp)
+        return;
+    if (fault == StreamSlot::Fault::missing || ! what.file.existsAsFile())
+    {
+        const auto path = padBank.content (pad).path;
+        loader.cancel (pad);
+        padBank.markMissing (pad, path, sample->print);
+    }
+    else
+    {
+        loader.loadOnto (pad, what.file);
+    }
+}
+
+void Show::swapPads (int a, int b)
+{
+    const juce::ScopedLock hold (padsLock);
+    loader.swap (a, b);
+    padBank.swap (a, b);
+}
+
+void Show::loadPadsInBackground (int firstPad, const juce::Array<juce::File>& files)
+{
+    const juce::ScopedLock hold (padsLock);
+    loader.loadInOrder (firstPad, files);
+}
+
+PadView Show::padView (int pad) const
+{
+    // A host may be restoring a session on its own thread, under the lock, for as long as its
+    // files take to decode: the pad's file and its load are read under the lock, or the last
+    // view read so is given again, and the window never waits.
+    auto& view = lastViews[(size_t) pad];
+    if (const juce::ScopedTryLock hold (padsLock); hold.isLocked())
+    {
+        const auto& content = padBank.content (pad);
+        view.name = content.name;
+        view.missing = content.missing;
+        view.seconds = content.seconds;
+        view.searching = searchedPads[(size_t) pad] && content.missing;
+        // The loads in progress change under the same lock (a restore cancels them).
+        view.loading = loader.progress (pad);
+    }
+    view.playing = voices.isPlaying (pad);
+    view.progress = view.playing ? voices.progress (pad) : 0.0f;
+    view.diskTooSlow = view.playing && watch.isStarving (pad);
+    view.waiting = voices.pendingTriggers (pad) > 0 || voices.pendingStops (pad) > 0
+                   || (view.playing && (voices.stopAllPending() || voices.fadeAllPending()));
+    return view;
+}
+
+std::optional<LoudnessFigures> Show::padLoudnessFigures (int pad) const
+{
+    const auto sample = padBank.sample (pad);
+    return sample != nullptr ? sample->loudness.get() : std::nullopt;
+}
+} // namespace qn

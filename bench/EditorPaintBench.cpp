@@ -34,7 +34,7 @@ void paintLoadedWindow (benchmark::State& state, Paint paintOnce)
     constexpr int block = 64;
     p.setRateAndBufferSizeDetails (48000.0, block);
     p.prepareToPlay (48000.0, block);
-    for (int pad = 0; pad < qn::PadsProcessor::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
     {
         const auto name = "Pad " + juce::String (pad + 1) + " - a longer file name for the tile.wav";
         p.show().loadPad (pad, writeShortWav (folder.getFile().getChildFile (name)));

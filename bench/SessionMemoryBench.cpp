@@ -32,7 +32,7 @@ juce::Array<juce::File> sixteenOf (benchmark::State& state, const char* first, c
 {
     const auto* folder = std::getenv ("QN_BENCH_FILES");
     juce::Array<juce::File> files;
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
         files.add (juce::File (folder != nullptr ? folder : "").getChildFile (pad % 2 == 0 ? first : second));
     if (folder == nullptr || ! files[0].existsAsFile() || ! files[1].existsAsFile())
         state.SkipWithError ("set QN_BENCH_FILES to the folder scripts/bench fills");
@@ -49,7 +49,7 @@ void BM_restoreSession (benchmark::State& state, const char* first, const char* 
     juce::MemoryBlock session;
     {
         qn::PadsProcessor p;
-        for (int pad = 0; pad < qn::numPads; ++pad)
+        for (int pad = 0; pad < qn::padsPerPage; ++pad)
             p.show().markPadMissing (pad, files[pad].getFullPathName());
         p.getStateInformation (session);
     }
@@ -68,7 +68,7 @@ void BM_restoreSession (benchmark::State& state, const char* first, const char* 
         state.ResumeTiming();
     }
     int loaded = 0;
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
         loaded += p->show().pads().sample (pad) != nullptr ? 1 : 0;
     state.counters["restore_ms"] = restoreMs;
     state.counters["pads_loaded"] = loaded;
@@ -86,9 +86,9 @@ void BM_wholeFilesInMemory (benchmark::State& state, const char* first, const ch
     juce::AudioFormatManager formats;
     qn::registerAudioFormats (formats);
     qn::PadsProcessor p;
-    std::vector<juce::AudioBuffer<float>> held ((size_t) qn::numPads);
+    std::vector<juce::AudioBuffer<float>> held ((size_t) qn::padsPerPage);
     for (auto _ : state)
-        for (int pad = 0; pad < qn::numPads; ++pad)
+        for (int pad = 0; pad < qn::padsPerPage; ++pad)
         {
             double rate = 0.0;
             if (! qn::decodeWholeFile (formats, files[pad], held[(size_t) pad], rate))

@@ -49,7 +49,7 @@ void BM_sixteenStreamsInRealTime (benchmark::State& state)
     qn::PadsProcessor p;
     p.setRateAndBufferSizeDetails (rate, block);
     p.prepareToPlay (rate, block);
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
     {
         const auto file = juce::File (folder != nullptr ? folder : "").getChildFile (names[pad % 4]);
         if (folder == nullptr || ! p.show().loadPad (pad, file))
@@ -61,7 +61,7 @@ void BM_sixteenStreamsInRealTime (benchmark::State& state)
         setParameter (p, qn::ids::keep (pad), 1.0f);
     }
     p.show().waitForMeasurements();
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
         p.commands().send (qn::ShowCommand::fire (pad));
 
     const auto budget = std::chrono::duration<double> (block / rate);
@@ -90,7 +90,7 @@ void BM_sixteenStreamsInRealTime (benchmark::State& state)
     }
     int64_t starved = 0;
     int playing = 0;
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
     {
         starved += p.voices().starvedFrames (pad);
         playing += p.voices().isPlaying (pad) ? 1 : 0;

@@ -19,7 +19,7 @@ juce::Array<juce::File> sixteenFiles (benchmark::State& state)
 {
     const auto* folder = std::getenv ("QN_BENCH_FILES");
     juce::Array<juce::File> files;
-    for (int pad = 0; pad < qn::PadsProcessor::numPads && folder != nullptr; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage && folder != nullptr; ++pad)
     {
         const char* names[] = { "two-minutes.wav", "two-minutes.flac", "two-minutes.mp3" };
         files.add (juce::File (folder).getChildFile (names[pad % 3]));

@@ -101,6 +101,7 @@ set(QN_ENGINE_SOURCES
     engine/measure/ClickMeasurement.cpp
     engine/measure/MeasureEvaluation.cpp
     engine/pads/PadBank.cpp
+    engine/pads/Pages.cpp
     engine/pads/SampleReleasePool.cpp
     engine/playback/CommandQueue.cpp
     engine/playback/DelayedOutputs.cpp
@@ -216,6 +217,7 @@ qn_add_library(qn_player
     editor/EditorTimer.cpp
     editor/PadGrid.cpp
     editor/PadGridPainting.cpp
+    editor/PageTabs.cpp
     editor/OutputStrip.cpp
     editor/PadPanel.cpp
     editor/LoudnessText.cpp

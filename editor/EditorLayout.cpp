@@ -6,6 +6,7 @@ namespace qn
 void PadsEditor::resized()
 {
     grid.setBounds (getLocalBounds());
+    tabs.setBounds (getLocalBounds());
     presets.setBounds (352, 10, 402, 26);
     panel.setBounds (window::panel());
     strip.setBounds (OutputStrip::area());

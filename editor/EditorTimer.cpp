@@ -17,7 +17,7 @@ void PadsEditor::tick()
     inputs.tick();
     remoteSwitch.tick();
     files.tick();
-    grid.tick();
+    followPage();
     LiveControls::gateCurrentModal();
 }
 

@@ -25,8 +25,14 @@ constexpr int dragThreshold = 7;
 
 PadGrid::PadGrid (PadsProcessor& p, const OpenChooser& chooserOpener) : proc (p), openChooser (chooserOpener)
 {
-    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    shownPage = proc.show().pages().current();
+    for (const auto pad : shownPads())
         views[(size_t) pad] = proc.show().padView (pad);
+}
+
+PadGrid::PagePads PadGrid::shownPads() const
+{
+    return PagePads { shownPage * padsPerPage };
 }
 
 void PadGrid::select (int pad)
@@ -51,7 +57,7 @@ void PadGrid::repaintArea (juce::Rectangle<int> area)
 void PadGrid::repaintTile (int pad)
 {
     // A thick outline reaches half a pixel past the tile.
-    if (pad >= 0 && pad < PadsProcessor::numPads)
+    if (pad >= 0 && pad < PadsProcessor::numPads && pad / padsPerPage == shownPage)
         repaintArea (qn::tiles::tile (pad).expanded (2));
 }
 
@@ -72,7 +78,16 @@ void PadGrid::watchOutput()
 void PadGrid::tick()
 {
     watchOutput();
-    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    // Another page shown: every tile is drawn anew, whatever it showed when last on screen.
+    if (const auto page = proc.show().pages().current(); page != shownPage)
+    {
+        shownPage = page;
+        for (const auto pad : shownPads())
+            shownTiles[(size_t) pad] = {};
+        hand = {};
+        repaintArea (getLocalBounds());
+    }
+    for (const auto pad : shownPads())
     {
         views[(size_t) pad] = proc.show().padView (pad);
         auto face = tileLook (pad, views[(size_t) pad]);
@@ -86,7 +101,7 @@ void PadGrid::tick()
 
 int PadGrid::padAt (juce::Point<int> p) const
 {
-    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    for (const auto pad : shownPads())
         if (qn::tiles::tile (pad).contains (p))
             return pad;
     return -1;
@@ -96,7 +111,7 @@ void PadGrid::mouseMove (const juce::MouseEvent& e)
 {
     int clear = -1;
     int handle = -1;
-    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    for (const auto pad : shownPads())
     {
         if (! hasContent (pad))
             continue;
@@ -218,30 +233,13 @@ void PadGrid::mouseUp (const juce::MouseEvent&)
     if (hand.dragging && from >= 0 && to >= 0 && to != from)
     {
         proc.show().swapPads (from, to);
-        exchangePadParameters (from, to);
+        proc.show().exchangeSettings (from, to);
         select (to);
     }
     hand.dragFrom = -1;
     hand.dragOver = -1;
     hand.dragging = false;
     repaintArea (getLocalBounds());
-}
-
-void PadGrid::exchangePadParameters (int from, int to)
-{
-    for (const auto& perPad : ids::perPad)
-    {
-        auto* a = proc.parameters().getParameter (perPad (from));
-        auto* b = proc.parameters().getParameter (perPad (to));
-        const auto va = a->getValue();
-        const auto vb = b->getValue();
-        a->beginChangeGesture();
-        a->setValueNotifyingHost (vb);
-        a->endChangeGesture();
-        b->beginChangeGesture();
-        b->setValueNotifyingHost (va);
-        b->endChangeGesture();
-    }
 }
 
 bool PadGrid::isInterestedInFileDrag (const juce::StringArray& files)

@@ -11,7 +11,7 @@
 
 namespace qn
 {
-// The sixteen pads' tiles: a click fires, fades or opens the chooser, the cross empties a pad,
+// The tiles of the page shown: a click fires, fades or opens the chooser, the cross empties a pad,
 // a pad dragged by its dots swaps or moves, files dropped or chosen load in the background, a
 // preset file dropped opens. It
 // spans the window beneath the panel and the strip, so that the tiles lie at the window's own
@@ -88,7 +88,25 @@ public:
 private:
     void select (int pad);
     void loadChosenFiles (int pad, const juce::Array<juce::URL>& results);
-    void exchangePadParameters (int from, int to);
+    // The pads of the page the tiles show.
+    struct PagePads
+    {
+        int first;
+        struct Pad
+        {
+            int pad;
+            int operator*() const { return pad; }
+            Pad& operator++()
+            {
+                ++pad;
+                return *this;
+            }
+            bool operator!= (const Pad& o) const { return pad != o.pad; }
+        };
+        Pad begin() const { return { first }; }
+        Pad end() const { return { first + padsPerPage }; }
+    };
+    PagePads shownPads() const;
     TileLook tileLook (int pad, const PadView& view) const;
     // Whether the processor's blocks have stood still long enough to say so on a waiting pad.
     void watchOutput();
@@ -101,6 +119,8 @@ private:
     PadsProcessor& proc;
     const OpenChooser& openChooser;
     int selected = 0;
+    // The page the tiles showed at the last tick.
+    int shownPage = 0;
     Pointer hand;
     std::unique_ptr<juce::FileChooser> chooser;
     // What the last tick found on screen.

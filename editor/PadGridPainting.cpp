@@ -34,7 +34,7 @@ juce::Font bold (float height)
 
 void PadGrid::paint (juce::Graphics& g)
 {
-    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    for (const auto pad : shownPads())
         paintTile (g, pad, tileLook (pad, views[(size_t) pad]));
     paintDragGhost (g);
 }
@@ -76,7 +76,7 @@ TileLook PadGrid::tileLook (int pad, const qn::PadView& view) const
     face.dragSource = hand.dragging && pad == hand.dragFrom;
     face.dragTarget = hand.dragging && pad == hand.dragOver && pad != hand.dragFrom;
     if (proc.keysPlayPads())
-        face.key = qn::padKeyLabel (pad);
+        face.key = qn::padKeyLabel (pad % padsPerPage);
     return face;
 }
 
@@ -96,7 +96,7 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
     if (playing)
     {
         g.setColour (alpha (qn::kCyan, 0x8c));
-        g.fillRoundedRectangle (x, y + 122.0f, (float) face.barWidth, 6.0f, 3.0f);
+        g.fillRoundedRectangle (x, y + (float) qn::tiles::height - 6.0f, (float) face.barWidth, 6.0f, 3.0f);
     }
 
     const auto isSelected = face.selected;
@@ -110,9 +110,10 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
 
     g.setColour (alpha (qn::kCream, 0x8c));
     g.setFont (plain (12.0f));
-    g.drawText (juce::String (pad + 1), tile.getX() + 9, tile.getY() + 6, 114, 116, juce::Justification::topLeft, true);
+    g.drawText (juce::String (pad % padsPerPage + 1), tile.getX() + 9, tile.getY() + 6, 114, qn::tiles::height - 12,
+                juce::Justification::topLeft, true);
 
-    const juce::Rectangle<int> nameBox (tile.getX() + 8, tile.getY() + 22, 116, 84);
+    const juce::Rectangle<int> nameBox (tile.getX() + 8, tile.getY() + 22, 116, qn::tiles::height - 44);
     if (name.isNotEmpty() || missing)
     {
         g.setColour (alpha (qn::kCream, face.gripBright ? 0xf2 : 0x66));
@@ -137,7 +138,7 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
             g.setFont (plain (11.5f));
             const auto info = face.loadingPercent >= 0 ? loadingText (face.loadingPercent) : face.info;
             // Clear of the key's cap in the corner.
-            g.drawText (info, tile.getX() + 9, tile.getY() + 9, face.key.isEmpty() ? 114 : 94, 110,
+            g.drawText (info, tile.getX() + 9, tile.getY() + 9, face.key.isEmpty() ? 114 : 94, qn::tiles::height - 18,
                         juce::Justification::bottomLeft, true);
         }
 
@@ -192,7 +193,8 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
         g.setColour (qn::kCyan);
         g.drawRoundedRectangle (qn::tiles::outline (pad), 8.0f, 3.0f);
         g.setFont (bold (12.5f));
-        g.drawText (name.isNotEmpty() || missing ? "SWAP" : "MOVE HERE", tile.getX() + 8, tile.getY() + 8, 116, 112,
+        g.drawText (name.isNotEmpty() || missing ? "SWAP" : "MOVE HERE", tile.getX() + 8, tile.getY() + 8, 116,
+                    qn::tiles::height - 16,
                     juce::Justification::centredBottom, true);
     }
 }

@@ -36,8 +36,31 @@ PadPanel::PadPanel (PadsProcessor& p) : proc (p)
     clear.onClick = [this] { if (onClear) onClear(); };
     stopAll.onClick = [this] { proc.commands().send (qn::ShowCommand::stopAll()); };
 
+    // A pad past page 1 is no host parameter: its controls change it through the show.
+    gain.onValueChange = [this] { changeUnhosted(); };
+    for (auto* button : { &keep, &loop, &noTrigger })
+        button->onClick = [this] { changeUnhosted(); };
+
     bufferControls (*this);
     select (0);
+}
+
+void PadPanel::changeUnhosted()
+{
+    if (! UnhostedPads::holds (pad) || showingUnhosted)
+        return;
+    proc.show().changePad (pad, { (float) gain.getValue(), keep.getToggleState(), loop.getToggleState(),
+                                  noTrigger.getToggleState() });
+}
+
+void PadPanel::showUnhosted()
+{
+    const auto c = proc.show().padControls (pad);
+    const juce::ScopedValueSetter<bool> quiet (showingUnhosted, true);
+    gain.setValue (c.gainDb, juce::dontSendNotification);
+    keep.setToggleState (c.keep, juce::dontSendNotification);
+    loop.setToggleState (c.loop, juce::dontSendNotification);
+    noTrigger.setToggleState (c.noTrigger, juce::dontSendNotification);
 }
 
 void PadPanel::select (int newPad)
@@ -50,6 +73,8 @@ void PadPanel::select (int newPad)
     loopAttachment.reset();
     noTriggerAttachment.reset();
 
+    if (UnhostedPads::holds (pad))
+        return showUnhosted();
     auto& state = proc.parameters();
     noTriggerAttachment = std::make_unique<ButtonAttachment> (state, ids::noTrigger (pad), noTrigger);
     gainAttachment = std::make_unique<SliderAttachment> (state, ids::gain (pad), gain);
@@ -82,7 +107,9 @@ void PadPanel::paint (juce::Graphics& g)
 
     g.setColour (kCyan);
     g.setFont (juce::Font (15.0f, juce::Font::bold));
-    g.drawText ("PAD " + juce::String (pad + 1), 12, 8, 178, 22, juce::Justification::centredLeft, true);
+    const auto number = "PAD " + juce::String (pad % padsPerPage + 1);
+    g.drawText (pad < padsPerPage ? number : number + "  ·  PAGE " + juce::String (pad / padsPerPage + 1), 12, 8, 178, 22,
+                juce::Justification::centredLeft, true);
 
     const auto [name, loudness] = texts();
     g.setColour (kCream);
@@ -103,6 +130,9 @@ std::pair<juce::String, juce::String> PadPanel::texts() const
 
 void PadPanel::tick()
 {
+    // Another input (OSC, a preset) may have changed a pad past page 1.
+    if (UnhostedPads::holds (pad))
+        showUnhosted();
     const auto [name, loudness] = texts();
     if (name == shownName && loudness == shownLoudness && pad == shownPad)
         return;

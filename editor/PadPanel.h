@@ -50,6 +50,9 @@ private:
     // What the panel shows of the selected pad: its name and, for a loaded pad, its loudness.
     std::pair<juce::String, juce::String> texts() const;
 
+    void changeUnhosted();
+    void showUnhosted();
+
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
@@ -60,6 +63,8 @@ private:
     juce::TextButton keep, loop, noTrigger, load, clear, fadeAll, stopAll;
     std::unique_ptr<SliderAttachment> gainAttachment, fadeAllTimeAttachment;
     std::unique_ptr<ButtonAttachment> keepAttachment, loopAttachment, noTriggerAttachment;
+    // True while the controls are set to a pad's values, not changed by the user.
+    bool showingUnhosted = false;
     // What the last tick found.
     juce::String shownName, shownLoudness;
     int shownPad = -1;

@@ -21,6 +21,10 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     logo = juce::ImageFileFormat::loadFrom (BinaryData::logo_png, BinaryData::logo_pngSize);
 
     addAndMakeVisible (grid);
+    addAndMakeVisible (tabs);
+    tabs.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
+    tabs.onPageShown = [this] { followPage(); };
+    tabs.takePress = [this] (int target) { return inputs.pick (target); };
     grid.onSelect = [this] (int pad) { select (pad); };
     grid.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
     addAndMakeVisible (panel);
@@ -37,7 +41,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     grid.onMissingPressed = [this] (int pad) { files.offerRelink (pad); };
     grid.onPresetDropped = [this] (const juce::File& preset) { presets.open (preset); };
     // While MIDI learn is on, a click on a pad or a global button picks it instead of acting.
-    grid.takePress = [this] (int pad) { return inputs.pick (pad); };
+    grid.takePress = [this] (int pad) { return inputs.pick (pad % padsPerPage); };
     for (auto [button, target] : { std::pair { &panel.fadeAllButton(), midiTarget::fadeAll },
                                    std::pair { &panel.stopAllButton(), midiTarget::stopAll },
                                    std::pair { &strip.measureButton(), midiTarget::measure } })
@@ -56,7 +60,7 @@ PadsEditor::PadsEditor (PadsProcessor& p)
 
     proc.show().onPadLoaded ([this] (int pad) { grid.followLoad (pad); });
 
-    select (0);
+    select (proc.show().pages().firstPad());
     setSize (982, 742);
     ticker.followScreen();
 }
@@ -97,12 +101,21 @@ bool PadsEditor::keyPressed (const juce::KeyPress& key)
             break;
         case PadKey::Action::pad:
         {
-            select (what.pad);
-            const auto view = proc.show().padView (what.pad);
+            const auto pad = proc.show().pages().firstPad() + what.pad;
+            select (pad);
+            const auto view = proc.show().padView (pad);
             if (view.hasContent() && ! view.missing)
-                proc.commands().send (qn::ShowCommand::fire (what.pad));
+                proc.commands().send (qn::ShowCommand::fire (pad));
             break;
         }
+        case PadKey::Action::page:
+            proc.commands().send (qn::ShowCommand::page (what.pad));
+            followPage();
+            break;
+        case PadKey::Action::pageStep:
+            proc.commands().send (qn::ShowCommand::pageStep (what.pad));
+            followPage();
+            break;
         case PadKey::Action::none:
             break;
     }
@@ -122,6 +135,8 @@ bool PadsEditor::keyInDialog (const juce::KeyPress& key)
             proc.commands().send (qn::ShowCommand::stopAll());
             return true;
         case PadKey::Action::pad:
+        case PadKey::Action::page:
+        case PadKey::Action::pageStep:
         case PadKey::Action::none:
             break;
     }
@@ -137,6 +152,16 @@ bool PadsEditor::keyStateChanged (bool)
 bool PadsEditor::flag (ids::PerPad perPad, int pad) const
 {
     return qn::isOn (proc.parameters().getRawParameterValue (perPad (pad))->load());
+}
+
+void PadsEditor::followPage()
+{
+    // The selection keeps its place on the page shown, so that the panel shows a pad in view.
+    const auto first = proc.show().pages().firstPad();
+    if (selectedPad / padsPerPage != first / padsPerPage)
+        select (first + selectedPad % padsPerPage);
+    tabs.tick();
+    grid.tick();
 }
 
 void PadsEditor::clearClicked()

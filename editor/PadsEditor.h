@@ -13,6 +13,7 @@
 #include "editor/OutputStrip.h"
 #include "editor/PadGrid.h"
 #include "editor/PadPanel.h"
+#include "editor/PageTabs.h"
 #include "editor/PresetBar.h"
 #include "editor/ShowFiles.h"
 #include "editor/ShowInputs.h"
@@ -51,6 +52,7 @@ public:
     // True when the pad's switch is on.
     bool flag (ids::PerPad perPad, int pad) const;
     PadGrid& padGrid() { return grid; }
+    PageTabs& pageTabs() { return tabs; }
     PresetBar& presetBar() { return presets; }
     OutputStrip& outputStrip() { return strip; }
     PadPanel& padPanel() { return panel; }
@@ -73,6 +75,8 @@ public:
 
 private:
     void clearClicked();
+    // After the page turned (by any input): the selection moves to its place on the page shown.
+    void followPage();
     // Esc and Shift+Esc while a dialog or a menu is in front, when the keys play the show.
     bool keyInDialog (const juce::KeyPress& key);
     void paintBackdrop (juce::Graphics& g);
@@ -84,6 +88,7 @@ private:
     int selectedPad = 0;
     // Beneath the others: the panel and the strip cover the ghost of a dragged pad.
     PadGrid grid { proc, openChooser };
+    PageTabs tabs { proc };
     PadPanel panel { proc };
     OutputStrip strip { proc };
     PresetBar presets { proc, askUser, openChooser };

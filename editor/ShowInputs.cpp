@@ -16,7 +16,12 @@ juce::String targetName (int target)
         case midiTarget::stopAll: return "STOP ALL";
         case midiTarget::fadeAll: return "FADE ALL";
         case midiTarget::measure: return "MEASURE";
-        default: return "Pad " + juce::String (target + 1);
+        case midiTarget::nextPage: return "Next page";
+        case midiTarget::previousPage: return "Previous page";
+        default:
+            if (target >= midiTarget::firstPage)
+                return "Page " + juce::String (target - midiTarget::firstPage + 1);
+            return "Pad " + juce::String (target + 1);
     }
 }
 } // namespace
@@ -24,7 +29,8 @@ juce::String targetName (int target)
 ShowInputs::ShowInputs (PadsProcessor& p) : proc (p)
 {
     addToggle (*this, keys, "KEYS", false);
-    keys.setTooltip ("Keys 1-4, Q-R, A-F and Z-V fire the pads as they lie; Esc fades all, Shift+Esc stops all");
+    keys.setTooltip ("Keys 1-4, Q-R, A-F and Z-V fire the pads as they lie; Esc fades all, Shift+Esc stops all; "
+                    "F1-F8 and Page Up/Down turn the pages");
     keys.setToggleState (proc.keysPlayPads(), juce::dontSendNotification);
     keys.onClick = [this] { proc.setKeysPlayPads (keys.getToggleState()); };
 

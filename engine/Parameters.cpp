@@ -2,6 +2,8 @@
 
 #include "engine/Levels.h"
 
+#include <cmath>
+
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
@@ -36,7 +38,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout parameterLayout()
 {
     Layout result;
 
-    for (int i = 0; i < numPads; ++i)
+    for (int i = 0; i < hostedPads; ++i)
     {
         const auto pad = "Pad " + juce::String (i + 1);
         result.add (floatParam (ids::gain (i), pad + " Gain", -36.0f, 12.0f, 0.1f, 1.0f, 0.0f, "dB"));
@@ -72,18 +74,31 @@ std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& state, const j
     return value;
 }
 
-VoiceControls voiceControlsOf (juce::AudioProcessorValueTreeState& state)
+VoiceControls voiceControlsOf (juce::AudioProcessorValueTreeState& state, const UnhostedPads& unhosted)
 {
     std::array<VoiceControls::PadValues, numPads> pads {};
-    for (int i = 0; i < numPads; ++i)
+    for (int i = 0; i < hostedPads; ++i)
         pads[(size_t) i] = { rawValue (state, ids::gain (i)), rawValue (state, ids::keep (i)),
                              rawValue (state, ids::loop (i)), rawValue (state, ids::noTrigger (i)) };
+    for (int i = hostedPads; i < numPads; ++i)
+        pads[(size_t) i] = { unhosted.value (i, 0), unhosted.value (i, 1), unhosted.value (i, 2), unhosted.value (i, 3) };
     return { pads, rawValue (state, ids::fade), rawValue (state, ids::fadeAllTime), rawValue (state, ids::loudness) };
 }
 } // namespace
 
-ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state)
-    : voiceControls (voiceControlsOf (state)),
+void UnhostedPads::set (int pad, const PadControls& next) noexcept
+{
+    if (! holds (pad))
+        return;
+    // As the parameter's range holds it; a hostile value reads as 0 dB.
+    values[index (pad, 0)].store (std::isfinite (next.gainDb) ? juce::jlimit (-36.0f, 12.0f, next.gainDb) : 0.0f);
+    values[index (pad, 1)].store (next.keep ? 1.0f : 0.0f);
+    values[index (pad, 2)].store (next.loop ? 1.0f : 0.0f);
+    values[index (pad, 3)].store (next.noTrigger ? 1.0f : 0.0f);
+}
+
+ParameterValues::ParameterValues (juce::AudioProcessorValueTreeState& state, const UnhostedPads& unhosted)
+    : voiceControls (voiceControlsOf (state, unhosted)),
       out (rawValue (state, ids::mainOut)),
       outMute (rawValue (state, ids::mainMute)),
       spk (rawValue (state, ids::speaker)),

@@ -141,6 +141,7 @@ TEST (BackgroundLoading, FilesFillPadsInOrderAndOneThatFailsUsesUpNoPad)
         { "more files than pads, one failing", 0,
           { "f1", "f2", "!", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12", "f13", "f14", "f15", "f16", "f17" },
           { { 0, "f1" }, { 1, "f2" }, { 2, "f3" }, { 14, "f15" }, { 15, "f16" } } },
+        { "the end of page 2 ends the drop", 30, { "a", "b", "c" }, { { 30, "a" }, { 31, "b" }, { 32, "" } } },
     };
     TempFolder temp;
     const auto broken = temp.file ("broken.wav");
@@ -168,7 +169,8 @@ TEST (BackgroundLoading, FilesFillPadsInOrderAndOneThatFailsUsesUpNoPad)
         for (int pad = 0; pad < qn::numPads; ++pad)
             filled += p.show().pads().content (pad).name.isNotEmpty() ? 1 : 0;
         const auto loadable = (int) std::count_if (c.files.begin(), c.files.end(), [] (const char* n) { return juce::String (n) != "!"; });
-        EXPECT_EQ (filled, std::min (loadable, qn::numPads - c.firstPad));
+        const auto pageEnd = (c.firstPad / qn::padsPerPage + 1) * qn::padsPerPage;
+        EXPECT_EQ (filled, std::min (loadable, pageEnd - c.firstPad));
         EXPECT_EQ (placed.size(), (size_t) filled) << "each pad that received a file is told";
         EXPECT_TRUE (std::is_sorted (placed.begin(), placed.end()));
     }

@@ -54,7 +54,7 @@ struct Rig
 {
     Rig()
     {
-        for (int pad = 0; pad < qn::numPads; ++pad)
+        for (int pad = 0; pad < qn::padsPerPage; ++pad)
         {
             harness.load (pad, 48000.0, 48000 * 4, [] (int, int64_t) { return 0.25f; });
             harness.setParameter (qn::ids::keep (pad), 1.0f);
@@ -70,7 +70,7 @@ struct Rig
         harness.runBlock (midi);
         harness.run (960);
         std::vector<int> playing;
-        for (int pad = 0; pad < qn::numPads; ++pad)
+        for (int pad = 0; pad < qn::padsPerPage; ++pad)
             if (harness.processor.voices().isPlaying (pad))
                 playing.push_back (pad);
         return playing;

@@ -243,7 +243,7 @@ TEST (PadLoading, RefusesWithoutChangingThePad)
         juce::File file;
     };
     const RefusalCase cases[] = {
-        { "pad 16", 16, good }, { "pad -1", -1, good },         { "text extension", 1, textNamed },
+        { "past the last page", qn::numPads, good }, { "pad -1", -1, good },         { "text extension", 1, textNamed },
         { "corrupt header", 1, garbage }, { "zero frames", 1, empty }, { "absent file", 1, absent },
     };
 

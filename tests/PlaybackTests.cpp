@@ -367,7 +367,7 @@ TEST (Playback, TheOutputDoesNotDependOnTheBlockSize)
             h.setParameter (qn::ids::delay, c.delayMs);
             h.setParameter (qn::ids::fine, c.fineMs);
             const double rates[] = { 44100.0, 48000.0, 22050.0, 96000.0, 32000.0, 88200.0, 11025.0, 192000.0 };
-            for (int pad = 0; pad < qn::PadsProcessor::numPads; ++pad)
+            for (int pad = 0; pad < qn::padsPerPage; ++pad)
             {
                 const auto tone = [pad] (int channel, int64_t f) {
                     return 0.05f * std::sin (0.01f * (float) ((pad + 1) * f + channel));

@@ -121,6 +121,7 @@ TEST (ShowModel, EachCommandReachesItsPartAndAPadOutOfRangeNothing)
         C command;
         int triggers3, stops3;
         bool stopAll, fadeAll, measure;
+        int page = 0;
     };
     const Case cases[] = {
         { "fire", C::fire (3), 1, 0, false, false, false },
@@ -131,6 +132,10 @@ TEST (ShowModel, EachCommandReachesItsPartAndAPadOutOfRangeNothing)
         { "fire past the last pad", C::fire (qn::numPads), 0, 0, false, false, false },
         { "stop before the first", C::stop (-1), 0, 0, false, false, false },
         { "level past the last pad", C::level (qn::numPads, -3.0f), 0, 0, false, false, false },
+        { "page 3", C::page (2), 0, 0, false, false, false, 2 },
+        { "page past the last", C::page (qn::numPages), 0, 0, false, false, false, 0 },
+        { "next page", C::pageStep (1), 0, 0, false, false, false, 1 },
+        { "previous page from the first", C::pageStep (-1), 0, 0, false, false, false, 0 },
     };
     for (const auto& c : cases)
     {
@@ -138,7 +143,8 @@ TEST (ShowModel, EachCommandReachesItsPartAndAPadOutOfRangeNothing)
         PlainSettings settings;
         qn::Voices voices;
         qn::ClickMeasurement measurement (nullptr, nullptr, [] () noexcept -> int64_t { return 0; });
-        qn::ShowCommands commands (voices, measurement, settings);
+        qn::Pages pages;
+        qn::ShowCommands commands (voices, measurement, settings, pages);
         commands.send (c.command);
         pumpMessages();
         EXPECT_EQ (voices.pendingTriggers (3), c.triggers3);
@@ -147,6 +153,7 @@ TEST (ShowModel, EachCommandReachesItsPartAndAPadOutOfRangeNothing)
         EXPECT_EQ (voices.fadeAllPending(), c.fadeAll);
         EXPECT_EQ (measurement.requestPending(), c.measure);
         EXPECT_TRUE (settings.levelsSet.empty());
+        EXPECT_EQ (pages.current(), c.page);
     }
 }
 
@@ -155,7 +162,8 @@ TEST (ShowModel, ABurstOfLevelsSetsEachPadOnceToItsLast)
     PlainSettings settings;
     qn::Voices voices;
     qn::ClickMeasurement measurement (nullptr, nullptr, [] () noexcept -> int64_t { return 0; });
-    qn::ShowCommands commands (voices, measurement, settings);
+    qn::Pages pages;
+    qn::ShowCommands commands (voices, measurement, settings, pages);
     // From another thread, as the OSC server sends them.
     std::thread sender ([&]
     {

@@ -361,10 +361,10 @@ TEST (Streaming, SixteenPadsOnOneSlowFolderAllWaitAndAllGoOn)
     // to its last frame.
     TempFolder temp;
     Gate gate;
-    gate.at = 3 * qn::numPads;
+    gate.at = 3 * qn::padsPerPage;
     StreamRig rig (gate, 8000.0, 512);
     const auto frames = (int64_t) (qn::streamAfterSeconds + 1.0) * 8000;
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
     {
         const auto file = writeAudio (temp.file ("cue" + juce::String (pad) + ".wav"), Codec::wav, 8000.0, 1, frames,
                                       [] (int, int64_t) { return 0.01f; }, 16);
@@ -374,24 +374,24 @@ TEST (Streaming, SixteenPadsOnOneSlowFolderAllWaitAndAllGoOn)
     while (! gate.holding)
         rig.runBlock (true);
     // Past every head and every ring: each voice runs dry.
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
         while (rig.voices.starvedFrames (pad) == 0)
             rig.runBlock (false);
     EXPECT_TRUE (gate.holding);
     gate.release();
     int64_t starved = 0;
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
         starved = std::max (starved, rig.voices.starvedFrames (pad));
     for (int k = 0; k < 4 * (int) frames / rig.block; ++k)
     {
         bool any = false;
-        for (int pad = 0; pad < qn::numPads; ++pad)
+        for (int pad = 0; pad < qn::padsPerPage; ++pad)
             any = any || rig.voices.isPlaying (pad);
         if (! any)
             break;
         rig.runBlock (true);
     }
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
     {
         EXPECT_FALSE (rig.voices.isPlaying (pad)) << pad;
         EXPECT_GT (rig.voices.starvedFrames (pad), 0) << pad;
@@ -474,7 +474,7 @@ TEST (Streaming, OnlySoundingStreamsHoldTheirFilesOpen)
     TempFolder temp;
     StreamRig rig (8000.0);
     const auto before = openFiles();
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
     {
         const auto file = writeAudio (temp.file ("long" + juce::String (pad) + ".wav"), Codec::wav, 8000.0, 1,
                                       (int64_t) (qn::streamAfterSeconds + 2.0) * 8000, noise, 8);
@@ -483,14 +483,14 @@ TEST (Streaming, OnlySoundingStreamsHoldTheirFilesOpen)
         rig.publish (pad, std::move (sample));
     }
     EXPECT_EQ (openFiles(), before) << "idle pads hold no file open";
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
         rig.voices.fire (pad);
     // Past every head, so that every voice reads from its file.
     rig.run (6 * 8000, true);
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
         EXPECT_TRUE (rig.voices.isPlaying (pad));
-    EXPECT_LE (openFiles(), before + qn::numPads);
-    for (int pad = 0; pad < qn::numPads; ++pad)
+    EXPECT_LE (openFiles(), before + qn::padsPerPage);
+    for (int pad = 0; pad < qn::padsPerPage; ++pad)
         rig.voices.stop (pad);
     rig.run (8000, false);
     EXPECT_TRUE (eventually ([&] { return openFiles() == before; })) << openFiles() << " open, " << before << " before";

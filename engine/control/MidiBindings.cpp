@@ -13,7 +13,12 @@ juce::String targetName (int target)
         case midiTarget::stopAll: return "stopall";
         case midiTarget::fadeAll: return "fadeall";
         case midiTarget::measure: return "measure";
-        default: return "pad" + juce::String (target + 1);
+        case midiTarget::nextPage: return "nextpage";
+        case midiTarget::previousPage: return "prevpage";
+        default:
+            if (target >= midiTarget::firstPage)
+                return "page" + juce::String (target - midiTarget::firstPage + 1);
+            return "pad" + juce::String (target + 1);
     }
 }
 

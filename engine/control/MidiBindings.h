@@ -14,13 +14,18 @@ namespace qn
 // Pad 1's fixed note; pads 2 to 16 follow it, up to 51.
 inline constexpr int firstPadNote = 36;
 
-// What a learnt MIDI message does: fire a pad (0 to 15), or one of the global actions.
+// What a learnt MIDI message does: fire a pad of the page shown (0 to 15), one of the global
+// actions, or turn the page (the next, the previous, or page 1 to 8).
 namespace midiTarget
 {
 inline constexpr int stopAll = 16;
 inline constexpr int fadeAll = 17;
 inline constexpr int measure = 18;
-inline constexpr int count = 19;
+inline constexpr int nextPage = 19;
+inline constexpr int previousPage = 20;
+inline constexpr int firstPage = 21;
+inline constexpr int pages = 8;
+inline constexpr int count = firstPage + pages;
 } // namespace midiTarget
 
 // A message that can be learnt: a note-on (velocity above 0), a controller at 64 or more, or a

@@ -18,14 +18,15 @@ void PadLights::reset() noexcept
         s.state = -1;
 }
 
-void PadLights::send (const PadBank& pads, const Voices& voices, const MidiBindings& bindings, juce::MidiBuffer& out) noexcept
-    QN_NONBLOCKING
+void PadLights::send (const PadBank& pads, const Voices& voices, const MidiBindings& bindings, int firstPad,
+                      juce::MidiBuffer& out) noexcept QN_NONBLOCKING
 {
     // Written into the host's buffer, which must have room for them: growing it would allocate
     // here. The plug-in clients give every block room (VST3 2 KiB, LV2 8 KiB), and so does the
     // app (AppProcessor).
-    for (int pad = 0; pad < numPads; ++pad)
+    for (int place = 0; place < padsPerPage; ++place)
     {
+        const auto pad = firstPad + place;
         int state = 0;
         switch (pads.holds (pad))
         {
@@ -33,11 +34,11 @@ void PadLights::send (const PadBank& pads, const Voices& voices, const MidiBindi
             case PadBank::Holds::file: state = voices.isPlaying (pad) ? playing : loaded; break;
             case PadBank::Holds::missingFile: state = missing; break;
         }
-        const auto learnt = bindings.noteOf (pad);
+        const auto learnt = bindings.noteOf (place);
         const auto channel = learnt.has_value() ? learnt->channel : 0;
-        const auto note = learnt.has_value() ? learnt->number : firstPadNote + pad;
+        const auto note = learnt.has_value() ? learnt->number : firstPadNote + place;
 
-        auto& s = shown[(size_t) pad];
+        auto& s = shown[(size_t) place];
         if (s.state >= 0 && (s.channel != channel || s.note != note))
         {
             // The old note goes dark first, and the new one lights at the next block: one

@@ -12,7 +12,8 @@
 
 namespace qn
 {
-// The pads' states sent to a MIDI controller with lit pads: for each pad, on a change only, a
+// The states of the page shown's pads sent to a MIDI controller with lit pads: for each of its
+// sixteen places, on a change only (a page turned changes them), a
 // note-on of its note whose velocity is its state (1 loaded, 64 missing, 127 playing), or a
 // note-off when it is empty. The note is the one the pad learnt, on that note's channel, or
 // else its fixed note (36 to 51) on channel 1. Audio thread, but reset, which the host calls
@@ -31,8 +32,8 @@ public:
     // changed; a pad whose note changed has its old note turned off first, and the new one
     // lit at the next block. `out` must have room for 16 messages (some 150 bytes): growing it
     // would allocate.
-    void send (const PadBank& pads, const Voices& voices, const MidiBindings& bindings, juce::MidiBuffer& out) noexcept
-        QN_NONBLOCKING;
+    void send (const PadBank& pads, const Voices& voices, const MidiBindings& bindings, int firstPad,
+               juce::MidiBuffer& out) noexcept QN_NONBLOCKING;
 
 private:
     struct Shown
@@ -41,6 +42,6 @@ private:
         int channel = 0;  // 0 to 15
         int note = 0;
     };
-    std::array<Shown, numPads> shown;
+    std::array<Shown, padsPerPage> shown;
 };
 } // namespace qn

@@ -50,11 +50,13 @@ void PadLoader::loadInOrder (int firstPad, const juce::Array<juce::File>& files)
     if (! isPad (firstPad) || files.isEmpty())
         return;
     // The pads it may fill are no longer promised to anything pending.
-    for (int pad = firstPad; pad < juce::jmin (numPads, firstPad + files.size()); ++pad)
+    const auto endPad = (firstPad / padsPerPage + 1) * padsPerPage;
+    for (int pad = firstPad; pad < juce::jmin (endPad, firstPad + files.size()); ++pad)
         cancel (pad);
 
     Load load;
     load.nextPad = firstPad;
+    load.endPad = endPad;
     load.inOrder = true;
     load.told = true;
     for (const auto& file : files)
@@ -88,7 +90,10 @@ void PadLoader::startOne (int pad, std::shared_ptr<LoadJob> job, bool missingOnF
 void PadLoader::start (Load& load)
 {
     // An in-order load decodes no more files at once than it has pads left to fill.
-    const auto room = load.inOrder ? numPads - load.nextPad : 1;
+    const auto room = load.inOrder ? load.endPad - load.nextPad : 1;
+    // Files past the page's last pad are left out.
+    if (room <= 0)
+        load.waiting.clear();
     while (! load.waiting.empty() && (int) load.started.size() < room)
     {
         auto job = load.waiting.front();

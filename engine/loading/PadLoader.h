@@ -44,7 +44,7 @@ struct LoadJob
 // its pad on the message thread, exactly as a load in the foreground does; until then the pad keeps what it
 // holds. Two kinds of load:
 //  - in order (a drop, the chooser): the files fill the pads from the first one on, in order,
-//    and a file that fails does not use up a pad;
+//    up to the last pad of its page, and a file that fails does not use up a pad;
 //  - onto a pad (a preset's file): a file that fails marks the pad missing;
 //  - a relink (a missing pad's file found elsewhere): only a file with the pad's print lands,
 //    and one that fails or differs leaves the pad as it was.
@@ -91,6 +91,8 @@ private:
     struct Load
     {
         int nextPad = 0;
+        // An in-order load fills no pad from here on: the end of the page it began on.
+        int endPad = numPads;
         bool inOrder = false;
         bool missingOnFailure = false;
         // Its pads are told to onPlaced (a drop's, even once split up).

@@ -10,7 +10,12 @@
 
 namespace qn
 {
-constexpr int numPads = 16;
+// The pads come in pages of sixteen, as the tiles and MIDI notes 36 to 51 show them; page 1's
+// are the ones the host's parameters address.
+constexpr int padsPerPage = 16;
+constexpr int numPages = 8;
+constexpr int numPads = padsPerPage * numPages;
+constexpr int hostedPads = padsPerPage;
 
 // A pad's decoded file: two channels at `sampleRate` (the host's, once converted; the file's
 // own until then), followed by two zero frames so that playback can interpolate past the last

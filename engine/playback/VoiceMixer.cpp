@@ -270,10 +270,11 @@ void handOver (Voice& v, int numFrames, double hostRate, bool loop) noexcept
     v.starvedSeen = v.slot->starvedFrames();
 }
 
-static_assert (mixLanes == numPads);
+static_assert (mixLanes == padsPerPage && numPads % mixLanes == 0);
 
-void mixChunk (std::array<Voice, numPads>& voices, const std::array<Stream, numPads>& streams,
-               float* mixLeft, float* mixRight, int numFrames, float fadeOutStep) noexcept
+// One lane per voice of a group of mixLanes pads (`voices` and `streams` point at its first).
+void mixChunk (Voice* voices, const Stream* streams, float* mixLeft, float* mixRight, int numFrames,
+               float fadeOutStep) noexcept
 {
     std::array<bool, mixLanes> inside {};
     std::array<double, mixLanes> pos {};
@@ -388,9 +389,17 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
         }
     }
 
+    // The groups in which a voice sounds; chunk by chunk, group by group, so that every frame
+    // of the mix adds up the pads in the same order.
+    std::array<bool, numPads / mixLanes> sounding {};
+    for (size_t j = 0; j < (size_t) numPads; ++j)
+        sounding[j / mixLanes] = sounding[j / mixLanes] || voices[j].playing;
     for (int start = 0; start < numFrames; start += mixChunkFrames)
-        mixChunk (voices, streams, mixBuffer.getWritePointer (0, start), mixBuffer.getWritePointer (1, start),
-                  std::min (mixChunkFrames, numFrames - start), fadeOutStep);
+        for (size_t group = 0; group < sounding.size(); ++group)
+            if (sounding[group])
+                mixChunk (voices.data() + group * mixLanes, streams.data() + group * mixLanes,
+                          mixBuffer.getWritePointer (0, start), mixBuffer.getWritePointer (1, start),
+                          std::min (mixChunkFrames, numFrames - start), fadeOutStep);
 
     bool anyTrigger = false;
     for (size_t j = 0; j < (size_t) numPads; ++j)

@@ -127,6 +127,21 @@ void Show::swapPads (int a, int b)
     padBank.swap (a, b);
 }
 
+void Show::changePad (int pad, const PadControls& next)
+{
+    if ((unsigned) pad < (unsigned) numPads)
+        settings.change (pad, next);
+}
+
+void Show::exchangeSettings (int a, int b)
+{
+    if ((unsigned) a >= (unsigned) numPads || (unsigned) b >= (unsigned) numPads)
+        return;
+    const auto first = settings.controls (a);
+    settings.change (a, settings.controls (b));
+    settings.change (b, first);
+}
+
 void Show::loadPadsInBackground (int firstPad, const juce::Array<juce::File>& files)
 {
     const juce::ScopedLock hold (padsLock);
@@ -155,6 +170,14 @@ PadView Show::padView (int pad) const
     view.waiting = voices.pendingTriggers (pad) > 0 || voices.pendingStops (pad) > 0
                    || (view.playing && (voices.stopAllPending() || voices.fadeAllPending()));
     return view;
+}
+
+bool Show::pageSounds (int page) const
+{
+    for (int k = page * padsPerPage; k < (page + 1) * padsPerPage && k < numPads; ++k)
+        if (k >= 0 && voices.isPlaying (k))
+            return true;
+    return false;
 }
 
 std::optional<LoudnessFigures> Show::padLoudnessFigures (int pad) const

@@ -13,6 +13,7 @@
 #include "engine/relink/MissingFiles.h"
 #include "engine/show/PadSettings.h"
 #include "engine/show/PadView.h"
+#include "engine/pads/Pages.h"
 #include "engine/state/PresetLibrary.h"
 #include "engine/stream/StreamWatch.h"
 
@@ -46,10 +47,15 @@ public:
     // missing file is); one that changed is loaded again as it is now.
     void followStreamFault (int pad, StreamSlot::Fault fault);
     void swapPads (int a, int b);
+    // The pad's level and switches, read and changed as the window's controls do.
+    PadControls padControls (int pad) const { return settings.controls (pad); }
+    void changePad (int pad, const PadControls& next);
+    // The two pads' levels and switches exchanged, as a pad moved by hand takes its own along.
+    void exchangeSettings (int a, int b);
 
-    // Decodes in the background, and the files fill the pads from `firstPad` on, in order, as
-    // they are ready; a file that fails uses up no pad. Each pad keeps what it holds, and plays
-    // it, until its new file is ready.
+    // Decodes in the background, and the files fill the pads from `firstPad` on to the end of
+    // its page (those past it are left out), in order, as they are ready; a file that fails
+    // uses up no pad. Each pad keeps what it holds, and plays it, until its new file is ready.
     void loadPadsInBackground (int firstPad, const juce::Array<juce::File>& files);
     // True while files are on their way to the pads, or being converted to the host's rate.
     bool isLoading() const { return loader.isBusy() || rateFollower.isBusy(); }
@@ -119,9 +125,10 @@ public:
     double collectProgress() const { return collected.load(); }
     void stopFileWork() { fileTask.stop(); }
 
-    // The session's part of the show: each pad's file, print and measured loudness, the
-    // preset's name and where the show's folders were found to have moved. restoreFrom loads
-    // the files and leaves the levels and switches to the host's parameters.
+    // The session's part of the show: each pad's file, print and measured loudness, the levels
+    // and switches of the pads past page 1 (page 1's are the host's parameters), the page shown
+    // and the pages' names, the preset's name and where the show's folders were found to have
+    // moved. restoreFrom loads the files.
     void saveTo (juce::ValueTree& state) const;
     void restoreFrom (const juce::ValueTree& state);
 
@@ -130,6 +137,12 @@ public:
     // The pad's loudness, for the panel of the one pad selected (the grid's tiles do not ask
     // for it: it takes the lock the audio thread tries); none while being measured or empty.
     std::optional<LoudnessFigures> padLoudnessFigures (int pad) const;
+
+    // The page shown and the pages' names (see Pages.h for the threads).
+    Pages& pages() { return showPages; }
+    const Pages& pages() const { return showPages; }
+    // True while a pad of the page sounds.
+    bool pageSounds (int page) const;
 
     // The pads the audio thread reads.
     PadBank& pads() { return padBank; }
@@ -159,6 +172,7 @@ private:
 
     PadSettings& settings;
     const Voices& voices;
+    Pages showPages;
     const StreamWatch& watch;
     juce::AudioFormatManager formats;
     PadBank padBank;

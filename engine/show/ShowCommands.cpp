@@ -4,7 +4,8 @@
 
 namespace qn
 {
-ShowCommands::ShowCommands (Voices& v, ClickMeasurement& m, PadSettings& s) : voices (v), measurement (m), settings (s)
+ShowCommands::ShowCommands (Voices& v, ClickMeasurement& m, PadSettings& s, Pages& p)
+    : voices (v), measurement (m), settings (s), pages (p)
 {
     for (auto& level : levels)
         level.store (std::nanf (""));
@@ -28,6 +29,8 @@ void ShowCommands::send (const ShowCommand& command)
         case Kind::stopAll: voices.requestStopAll(); break;
         case Kind::fadeAll: voices.requestFadeAll(); break;
         case Kind::measure: measurement.request(); break;
+        case Kind::page: pages.select (command.pad); break;
+        case Kind::pageStep: pages.step (command.pad); break;
         case Kind::level:
             levels[(size_t) command.pad].store (command.db);
             triggerAsyncUpdate();

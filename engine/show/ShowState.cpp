@@ -1,19 +1,26 @@
 #include "engine/show/Show.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/state/LeadingInt.h"
 #include "engine/state/LoudnessFields.h"
 #include "engine/state/SessionBlob.h"
 
 namespace qn
 {
 // The show's part of the session the host keeps: each pad's file, its print and measured
-// loudness, the preset's name and where the show's folders were found to have moved.
+// loudness, the levels and switches of the pads past page 1, the page shown and the pages'
+// names, the preset's name and where the show's folders were found to have moved. Page 1's
+// pads keep the keys they always had, so that a release of sixteen pads opens page 1 intact.
 
 namespace
 {
 const juce::Identifier presetProperty ("preset");
 // Where an opened preset file came from, when not from the presets' folder.
 const juce::Identifier presetSourceProperty ("presetfrom");
+const juce::Identifier pageProperty ("page");
+
+// The keys of a pad past page 1's settings; page 1's are the host's parameters.
+constexpr const char* unhostedFields[] = { "gain", "keep", "loop", "notrig" };
 
 juce::Identifier fileProperty (int pad)
 {
@@ -23,6 +30,11 @@ juce::Identifier fileProperty (int pad)
 juce::Identifier printProperty (int pad)
 {
     return pid ("fingerprint", pad);
+}
+
+juce::Identifier pageNameProperty (int page)
+{
+    return pid ("pagename", page);
 }
 
 juce::Identifier moveFromProperty (int index)
@@ -55,6 +67,27 @@ void Show::saveTo (juce::ValueTree& state) const
             else
                 state.removeProperty (pid (name, k), nullptr);
         }
+    }
+    for (int k = hostedPads; k < numPads; ++k)
+    {
+        const auto c = settings.controls (k);
+        const bool isDefault = c.gainDb == 0.0f && ! c.keep && ! c.loop && ! c.noTrigger;
+        const juce::var values[] = { c.gainDb, c.keep ? 1 : 0, c.loop ? 1 : 0, c.noTrigger ? 1 : 0 };
+        for (size_t f = 0; f < std::size (unhostedFields); ++f)
+        {
+            if (isDefault)
+                state.removeProperty (pid (unhostedFields[f], k), nullptr);
+            else
+                state.setProperty (pid (unhostedFields[f], k), values[f], nullptr);
+        }
+    }
+    state.setProperty (pageProperty, showPages.current() + 1, nullptr);
+    for (int page = 0; page < numPages; ++page)
+    {
+        if (const auto name = showPages.givenName (page); name.isNotEmpty())
+            state.setProperty (pageNameProperty (page), name, nullptr);
+        else
+            state.removeProperty (pageNameProperty (page), nullptr);
     }
     state.setProperty (presetProperty, currentPreset, nullptr);
     if (currentPresetSource.isNotEmpty())
@@ -95,6 +128,16 @@ void Show::restoreFrom (const juce::ValueTree& tree)
         if (juce::File::isAbsolutePath (from) && juce::File::isAbsolutePath (to) && from != to)
             moves.learn ({ from, to });
     }
+
+    // A session of sixteen pads leaves the others at a new show's settings, on page 1.
+    const auto isOn = [&tree] (const juce::String& key) { return tree.getProperty (key).toString().trim() == "1"; };
+    for (int k = hostedPads; k < numPads; ++k)
+        settings.change (k, { (float) tree.getProperty (pid ("gain", k)).toString().getFloatValue(), isOn (pid ("keep", k)),
+                              isOn (pid ("loop", k)), isOn (pid ("notrig", k)) });
+    const auto page = leadingInt (tree.getProperty (pageProperty).toString());
+    showPages.select (page >= 1 && page <= numPages ? page - 1 : 0);
+    for (int p = 0; p < numPages; ++p)
+        showPages.rename (p, tree.getProperty (pageNameProperty (p)).toString());
 
     std::vector<int> notFound;
     juce::StringArray folders;

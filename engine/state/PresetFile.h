@@ -34,7 +34,8 @@ struct PresetPad
 juce::String presetText (const juce::String& name, const std::vector<PresetPad>& pads);
 
 // The pads of a preset file's bytes, in the order the file lists them (an index may come
-// twice; the later one wins). Pads with an index outside 1 to 16 are left out; a print that
+// twice; the later one wins). Pads with an index outside 1 to 128 are left out (pads 17 to 128
+// are pages 2 to 8: a release of sixteen pads leaves them out too); a print that
 // does not read as one is none. Nothing when the bytes are not a preset.
 std::optional<std::vector<PresetPad>> readPresetPads (const void* data, size_t size);
 

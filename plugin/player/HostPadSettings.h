@@ -7,13 +7,14 @@
 
 namespace qn
 {
-// The pads' levels and switches as the host's parameters: every change a gesture, so that the
-// host records it as one. Threads as PadSettings says.
+// The pads' levels and switches: page 1's as the host's parameters, every change a gesture so
+// that the host records it as one; the other pages' kept beside them (UnhostedPads). Threads as
+// PadSettings says.
 class HostPadSettings : public PadSettings
 {
 public:
-    HostPadSettings (juce::AudioProcessorValueTreeState& parameters, const ParameterValues& values)
-        : apvts (parameters), parameterValues (values)
+    HostPadSettings (juce::AudioProcessorValueTreeState& parameters, const ParameterValues& values, UnhostedPads& others)
+        : apvts (parameters), parameterValues (values), unhosted (others)
     {
     }
 
@@ -27,5 +28,6 @@ private:
 
     juce::AudioProcessorValueTreeState& apvts;
     const ParameterValues& parameterValues;
+    UnhostedPads& unhosted;
 };
 } // namespace qn

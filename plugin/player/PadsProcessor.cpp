@@ -19,7 +19,7 @@ PadsProcessor::PadsProcessor() : PadsProcessor (qn::SharedAccess::shared()) {}
 PadsProcessor::PadsProcessor (const qn::SharedAccess& links)
     : ProcessorBase (buses(), { "QN Vorrel", 1.0, true, true }),
       apvts (*this, nullptr, "QNPads", qn::parameterLayout()),
-      parameterValues (apvts),
+      parameterValues (apvts, unhostedPads),
       measurement (links.measure, links.cycles, links.clock != nullptr ? links.clock : qn::steadyClockNanos),
       trigger (links.trigger)
 {
@@ -80,7 +80,7 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
         const auto offline = isNonRealtime();
 
         voiceSet.followPads (theShow.pads());
-        if (qn::playFromMidi (midi, bindings, voiceSet))
+        if (qn::playFromMidi (midi, bindings, voiceSet, theShow.pages()))
             measurement.request();
         voiceSet.takeRequests (theShow.pads(), controls);
         if (offline)
@@ -103,7 +103,7 @@ void PadsProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBu
     // The notes that came in are spent; what goes out is the pads' lights.
     midi.clear();
     if (outputs.isPrepared())
-        lights.send (theShow.pads(), voiceSet, bindings, midi);
+        lights.send (theShow.pads(), voiceSet, bindings, theShow.pages().firstPad(), midi);
 }
 
 void PadsProcessor::finishOwnRun()

@@ -111,14 +111,15 @@ private:
     qn::StereoOut speakerChannels (juce::AudioBuffer<float>& buffer) noexcept QN_NONBLOCKING;
 
     juce::AudioProcessorValueTreeState apvts;
+    qn::UnhostedPads unhostedPads;
     const qn::ParameterValues parameterValues;
-    qn::HostPadSettings padSettings { apvts, parameterValues };
+    qn::HostPadSettings padSettings { apvts, parameterValues, unhostedPads };
     qn::Voices voiceSet;
     qn::StreamWatch streamWatch { voiceSet };
     qn::Show theShow { padSettings, voiceSet, streamWatch };
     qn::DelayedOutputs outputs;
     qn::ClickMeasurement measurement;
-    qn::ShowCommands showCommands { voiceSet, measurement, padSettings };
+    qn::ShowCommands showCommands { voiceSet, measurement, padSettings, theShow.pages() };
     int64_t nextBlockFrame = -1;
     qn::HostCycleKeys cycleKeys;
     std::atomic<uint64_t> blocks { 0 };

@@ -15,19 +15,24 @@ void PlayerOsc::setSettings (const Settings& next)
         server.start (chosen.port, chosen.fromNetwork);
 }
 
+int PlayerOsc::onPage (int place) const
+{
+    return proc.show().pages().firstPad() + place;
+}
+
 void PlayerOsc::oscFire (int pad)
 {
-    proc.commands().send (ShowCommand::fire (pad));
+    proc.commands().send (ShowCommand::fire (onPage (pad)));
 }
 
 void PlayerOsc::oscStop (int pad)
 {
-    proc.commands().send (ShowCommand::stop (pad));
+    proc.commands().send (ShowCommand::stop (onPage (pad)));
 }
 
 void PlayerOsc::oscLevel (int pad, float db)
 {
-    proc.commands().send (ShowCommand::level (pad, db));
+    proc.commands().send (ShowCommand::level (onPage (pad), db));
 }
 
 void PlayerOsc::oscStopAll()
@@ -47,12 +52,12 @@ void PlayerOsc::oscMeasure()
 
 juce::String PlayerOsc::oscPadState (int pad)
 {
-    return proc.show().padView (pad).stateWord();
+    return proc.show().padView (onPage (pad)).stateWord();
 }
 
 double PlayerOsc::oscSecondsLeft (int pad)
 {
-    return proc.show().padView (pad).secondsLeft();
+    return proc.show().padView (onPage (pad)).secondsLeft();
 }
 
 double PlayerOsc::oscDelayMs()

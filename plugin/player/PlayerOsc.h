@@ -45,6 +45,9 @@ private:
     double oscSecondsLeft (int pad) override;
     double oscDelayMs() override;
 
+    // A pad's number in a message counts on the page shown.
+    int onPage (int place) const;
+
     PadsProcessor& proc;
     Settings chosen;
     OscServer server { *this };

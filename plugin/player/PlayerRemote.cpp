@@ -79,9 +79,10 @@ void PlayerRemote::newToken()
 juce::String PlayerRemote::stateJson() const
 {
     juce::Array<juce::var> pads;
-    for (int pad = 0; pad < PadsProcessor::numPads; ++pad)
+    const auto firstPad = proc.show().pages().firstPad();
+    for (int place = 0; place < padsPerPage; ++place)
     {
-        const auto view = proc.show().padView (pad);
+        const auto view = proc.show().padView (firstPad + place);
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("state", view.stateWord());
         entry->setProperty ("name", view.name);
@@ -102,7 +103,7 @@ juce::String PlayerRemote::stateJson() const
 
 void PlayerRemote::remoteFire (int pad)
 {
-    proc.commands().send (ShowCommand::fire (pad));
+    proc.commands().send (ShowCommand::fire (proc.show().pages().firstPad() + pad));
 }
 
 void PlayerRemote::remoteStopAll()

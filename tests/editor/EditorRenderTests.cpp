@@ -111,7 +111,7 @@ int progressBarWidth (const juce::Image& image, int pad)
     const auto fill = over (qn::kBg, withAlpha (qn::kCyan, 0x29));
     int width = 0;
     for (int x = 8; x < barScanEnd; ++x)
-        if (colourDistance (image.getPixelAt (tile.getX() + x, tile.getY() + 125), fill) > 40)
+        if (colourDistance (image.getPixelAt (tile.getX() + x, tile.getY() + qn::tiles::height - 3), fill) > 40)
             width = x + 1;
     return width;
 }
@@ -363,14 +363,14 @@ TEST (EditorPainting, LoadedMissingAndEmptyTilesShowTheirParts)
             int grip, cross, info, name, orange;
         };
         int orange = 0;
-        for (int y = t.getY() + 22; y < t.getY() + 106; ++y)
+        for (int y = t.getY() + 22; y < t.getY() + qn::tiles::height - 22; ++y)
             for (int x = t.getX() + 8; x < t.getX() + 124; ++x)
                 if (colourDistance (image.getPixelAt (x, y), juce::Colour (0xffff9f43)) < 60)
                     ++orange;
         return Parts { inkIn (image, { t.getX() + 25, t.getY() + 7, 10, 13 }, qn::kPanel),
                        inkIn (image, { t.getX() + 110, t.getY() + 8, 15, 14 }, qn::kPanel),
-                       inkIn (image, { t.getX() + 9, t.getY() + 107, 60, 12 }, qn::kPanel),
-                       inkIn (image, { t.getX() + 8, t.getY() + 22, 116, 84 }, qn::kPanel), orange };
+                       inkIn (image, { t.getX() + 9, t.getY() + qn::tiles::height - 21, 60, 12 }, qn::kPanel),
+                       inkIn (image, { t.getX() + 8, t.getY() + 22, 116, qn::tiles::height - 44 }, qn::kPanel), orange };
     };
     const auto empty = partsOf (0);
     const auto loaded = partsOf (1);
@@ -403,7 +403,7 @@ TEST (EditorPainting, InfoLineCarriesTheSwitchesInOrder)
         const auto t = qn::tiles::tile (pad);
         int right = 0;
         for (int x = t.getX() + 9; x < t.getX() + 123; ++x)
-            if (inkIn (image, { x, t.getY() + 107, 1, 12 }, qn::kPanel) > 0)
+            if (inkIn (image, { x, t.getY() + qn::tiles::height - 21, 1, 12 }, qn::kPanel) > 0)
                 right = x;
         return right - t.getX();
     };
@@ -421,7 +421,7 @@ TEST (EditorPainting, FileDragShowsDropHereOnlyOnThePadUnderIt)
     const auto nameRows = [&] (int pad)
     {
         const auto t = qn::tiles::tile (pad);
-        return inkRows (image, { t.getX() + 8, t.getY() + 22, 116, 84 }, qn::kPanel);
+        return inkRows (image, { t.getX() + 8, t.getY() + 22, 116, qn::tiles::height - 44 }, qn::kPanel);
     };
     EXPECT_LT (nameRows (5), 16);  // one line: "Drop here"
     EXPECT_GT (nameRows (4), 20);  // two lines: "Drop audio", "or click"
@@ -460,7 +460,7 @@ TEST (EditorPainting, MoveDragDimsTheSourceAndWashesTheTarget)
         // "SWAP" or the wider "MOVE HERE", in cyan at the bottom of the target.
         const auto t = qn::tiles::tile (c.over);
         int left = 1 << 20, right = -1;
-        for (int y = t.getY() + 104; y < t.getY() + 120; ++y)
+        for (int y = t.getY() + qn::tiles::height - 24; y < t.getY() + qn::tiles::height - 8; ++y)
             for (int x = t.getX() + 8; x < t.getX() + 124; ++x)
                 if (colourDistance (image.getPixelAt (x, y), qn::kCyan) < 40)
                 {

@@ -65,10 +65,10 @@ TEST (PadGrid, PadAtUsesHalfOpenTilesAndGapsAreNoPad)
         int pad;
     };
     const Case cases[] = {
-        { { 198, 48 }, 0 },   { { 329, 175 }, 0 }, { { 330, 100 }, -1 }, { { 335, 100 }, -1 }, { { 339, 100 }, -1 },
-        { { 340, 100 }, 1 },  { { 250, 176 }, -1 }, { { 250, 185 }, -1 }, { { 250, 186 }, 4 },  { { 755, 589 }, 15 },
-        { { 756, 589 }, -1 }, { { 755, 590 }, -1 }, { { 197, 48 }, -1 },  { { 198, 47 }, -1 },  { { 0, 0 }, -1 },
-        { { 624, 462 }, 15 }, { { 482, 324 }, 10 },
+        { { 198, 76 }, 0 },   { { 329, 195 }, 0 }, { { 330, 100 }, -1 }, { { 335, 100 }, -1 }, { { 339, 100 }, -1 },
+        { { 340, 100 }, 1 },  { { 250, 196 }, -1 }, { { 250, 205 }, -1 }, { { 250, 206 }, 4 },  { { 755, 585 }, 15 },
+        { { 756, 585 }, -1 }, { { 755, 586 }, -1 }, { { 197, 76 }, -1 },  { { 198, 75 }, -1 },  { { 0, 0 }, -1 },
+        { { 624, 466 }, 15 }, { { 482, 336 }, 10 }, { { 250, 60 }, -1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (rig.editor->padGrid().padAt (c.p), c.pad) << c.p.toString();
@@ -443,7 +443,7 @@ TEST (PadGrid, DroppedFilesFillPadsFromTheOneUnderThePointer)
 
         EXPECT_EQ (rig.probe->dropHoverPad(), -1) << c.what;
         int filled = 0;
-        for (int pad = 0; pad < qn::PadsProcessor::numPads; ++pad)
+        for (int pad = 0; pad < qn::padsPerPage; ++pad)
             filled += rig.proc.show().pads().content (pad).name.isNotEmpty() ? 1 : 0;
         EXPECT_EQ (filled, (int) c.loaded.size()) << c.what;
         for (const auto& [pad, name] : c.loaded)

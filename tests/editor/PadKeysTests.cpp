@@ -57,7 +57,7 @@ TEST (PadKeys, TheGridsKeysFireTheirPadsFromAnyControlWithTheFocus)
         rig.harness.run (64);
         EXPECT_TRUE (rig.proc.voices().isPlaying (c.pad));
         EXPECT_EQ (rig.editor->selected(), c.pad);
-        for (int other = 0; other < qn::PadsProcessor::numPads; ++other)
+        for (int other = 0; other < qn::padsPerPage; ++other)
         {
             if (other != c.pad)
             {

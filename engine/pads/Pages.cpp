@@ -1,0 +1,42 @@
+#include "engine/pads/Pages.h"
+
+namespace qn
+{
+void Pages::select (int index) noexcept QN_NONBLOCKING
+{
+    if (index < 0 || index >= numPages)
+        return;
+    page.store (index, std::memory_order_relaxed);
+    changed.fetch_add (1, std::memory_order_relaxed);
+}
+
+void Pages::step (int by) noexcept QN_NONBLOCKING
+{
+    select (juce::jlimit (0, numPages - 1, current() + by));
+}
+
+void Pages::rename (int index, const juce::String& name)
+{
+    if (index < 0 || index >= numPages)
+        return;
+    // One line of printable text: a stored name may hold anything.
+    juce::String clean;
+    for (const auto c : name)
+        if (c >= 0x20 && c != 0x7f)
+            clean += juce::String::charToString (c);
+    clean = clean.trim().substring (0, maxName).trim();
+    names[(size_t) index] = clean;
+    changed.fetch_add (1, std::memory_order_relaxed);
+}
+
+juce::String Pages::givenName (int index) const
+{
+    return index >= 0 && index < numPages ? names[(size_t) index] : juce::String();
+}
+
+juce::String Pages::shownName (int index) const
+{
+    const auto given = givenName (index);
+    return given.isNotEmpty() ? given : "Page " + juce::String (index + 1);
+}
+} // namespace qn

@@ -88,6 +88,7 @@ TEST (OscCommand, ReadsTheAddressSpaceAndNothingElse)
         int pad = -1;
         float level = 0.0f;
         int port = 0;
+        int page = -1;
     };
     const Case cases[] = {
         { "fire", qn::test::oscMessage ("/vorrel/pad/1/fire"), Kind::fire, 0 },
@@ -130,6 +131,26 @@ TEST (OscCommand, ReadsTheAddressSpaceAndNothingElse)
         { "measure false", OscBytes().text ("/vorrel/measure").text (",F"), Kind::none },
         { "measure 1", OscBytes().text ("/vorrel/measure").text (",i").int32 (1), Kind::measure },
         { "level 0 is a level", OscBytes().text ("/vorrel/pad/3/level").text (",i").int32 (0), Kind::level, 2, 0.0f },
+        // Pages: the page shown, and a pad of a page named in the address.
+        { "page 3", OscBytes().text ("/vorrel/page").text (",i").int32 (3), Kind::page, -1, 0.0f, 0, 2 },
+        { "page 8 as a float", OscBytes().text ("/vorrel/page").text (",f").float32 (8.0f), Kind::page, -1, 0.0f, 0, 7 },
+        { "page 0", OscBytes().text ("/vorrel/page").text (",i").int32 (0), Kind::none },
+        { "page 9", OscBytes().text ("/vorrel/page").text (",i").int32 (9), Kind::none },
+        { "page 2.5", OscBytes().text ("/vorrel/page").text (",f").float32 (2.5f), Kind::none },
+        { "page without a number", qn::test::oscMessage ("/vorrel/page"), Kind::none },
+        { "page as a string", OscBytes().text ("/vorrel/page").text (",s").text ("2"), Kind::none },
+        { "a pad of page 2", qn::test::oscMessage ("/vorrel/page/2/pad/16/fire"), Kind::fire, 15, 0.0f, 0, 1 },
+        { "a stop on page 8", qn::test::oscMessage ("/vorrel/page/8/pad/1/stop"), Kind::stop, 0, 0.0f, 0, 7 },
+        { "a level on page 5", OscBytes().text ("/vorrel/page/5/pad/4/level").text (",f").float32 (-3.0f), Kind::level, 3,
+          -3.0f, 0, 4 },
+        { "a release on page 2", OscBytes().text ("/vorrel/page/2/pad/1/fire").text (",i").int32 (0), Kind::none },
+        { "page 9's pad", qn::test::oscMessage ("/vorrel/page/9/pad/1/fire"), Kind::none },
+        { "page 0's pad", qn::test::oscMessage ("/vorrel/page/0/pad/1/fire"), Kind::none },
+        { "page 02's pad", qn::test::oscMessage ("/vorrel/page/02/pad/1/fire"), Kind::none },
+        { "a page's pad 17", qn::test::oscMessage ("/vorrel/page/2/pad/17/fire"), Kind::none },
+        { "a page without its pad", qn::test::oscMessage ("/vorrel/page/2/fire"), Kind::none },
+        { "a page's pad without a verb", qn::test::oscMessage ("/vorrel/page/2/pad/1"), Kind::none },
+        { "a page's pad of another word", qn::test::oscMessage ("/vorrel/page/2/pads/1/fire"), Kind::none },
     };
     for (const auto& c : cases)
     {
@@ -142,6 +163,7 @@ TEST (OscCommand, ReadsTheAddressSpaceAndNothingElse)
         EXPECT_EQ (command.pad, c.pad) << c.what;
         EXPECT_EQ (command.levelDb, c.level) << c.what;
         EXPECT_EQ (command.port, c.port) << c.what;
+        EXPECT_EQ (command.page, c.page) << c.what;
     }
 }
 } // namespace

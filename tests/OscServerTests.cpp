@@ -149,6 +149,39 @@ TEST (OscServer, AThirdPartyClientFiresStopsAndSetsLevels)
 }
 #endif
 
+#if ! defined(_WIN32) // oscsend and oscdump, Linux programs
+TEST (OscServer, AThirdPartyClientTurnsPagesAndReachesPadsOfAnyPage)
+{
+    Rig rig;
+    auto& p = rig.proc;
+    // /vorrel/pad/N means the page shown; /vorrel/page/P/pad/N the page named.
+    ASSERT_TRUE (oscsend (rig.port, { "/vorrel/page", "i", "3" }));
+    ASSERT_TRUE (waitFor ([&] { return p.show().pages().current() == 2; }));
+    ASSERT_TRUE (oscsend (rig.port, { "/vorrel/pad/1/fire" }));
+    ASSERT_TRUE (waitFor ([&] { return p.voices().pendingTriggers (2 * qn::padsPerPage) > 0; }));
+    ASSERT_TRUE (oscsend (rig.port, { "/vorrel/page/2/pad/16/level", "f", "-4" }));
+    ASSERT_TRUE (waitFor ([&] { return p.show().padControls (qn::padsPerPage + 15).gainDb == -4.0f; }));
+    EXPECT_EQ (p.parameters().getRawParameterValue (qn::ids::gain (15))->load(), 0.0f) << "page 1's pad 16 untouched";
+    ASSERT_TRUE (oscsend (rig.port, { "/vorrel/page/2/pad/16/fire" }));
+    ASSERT_TRUE (waitFor ([&] { return p.voices().pendingTriggers (qn::padsPerPage + 15) > 0; }));
+    EXPECT_EQ (p.show().pages().current(), 2) << "a pad of another page fires without turning the page";
+
+    const auto monitorPort = qn::test::freeUdpPort();
+    juce::ChildProcess monitor;
+    ASSERT_TRUE (monitor.start (juce::StringArray { "oscdump", "-L", juce::String (monitorPort) }));
+    juce::Thread::sleep (200);
+    ASSERT_TRUE (oscsend (rig.port, { "/vorrel/subscribe", "i", juce::String (monitorPort) }));
+    ASSERT_TRUE (waitFor ([&] { return p.osc().subscribers() == 1; }));
+    pumpFor (200);
+    p.commands().send (qn::ShowCommand::page (4));
+    pumpFor (200);
+    monitor.kill();
+    const auto heard = monitor.readAllProcessOutput();
+    for (const auto* line : { "/vorrel/page i 3", "/vorrel/page i 5" })
+        EXPECT_TRUE (heard.contains (line)) << line << " not in:\n" << heard;
+}
+#endif
+
 #if ! defined(_WIN32) // oscdump, a Linux program
 TEST (OscServer, ASubscriberHearsThePadsStatesAndTheirTimeLeft)
 {
@@ -247,15 +280,17 @@ TEST (OscServer, TheSessionKeepsTheSettingsAndRefusesHostileOnes)
 // test sets (message thread).
 struct CountingShow : qn::OscShow
 {
-    void oscFire (int) override { fires.fetch_add (1); }
-    void oscStop (int) override {}
-    void oscLevel (int, float) override {}
+    void oscFire (int, int) override { fires.fetch_add (1); }
+    void oscStop (int, int) override {}
+    void oscLevel (int, int, float) override {}
     void oscStopAll() override {}
     void oscFadeAll() override {}
     void oscMeasure() override {}
+    void oscPage (int) override {}
     juce::String oscPadState (int) override { return padState; }
     double oscSecondsLeft (int) override { return 0.0; }
     double oscDelayMs() override { return delayMs; }
+    int oscPageShown() override { return 0; }
 
     std::atomic<int> fires { 0 };
     juce::String padState = "empty";

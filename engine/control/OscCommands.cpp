@@ -8,8 +8,10 @@ namespace
 {
 constexpr const char* prefix = "/vorrel/";
 
-// "1" to "16", digits only.
-int padNumber (const std::string& text)
+std::optional<float> firstNumber (const OscIncoming& message);
+
+// "1" to `most`, digits only; the number less one, or -1.
+int numberUpTo (const std::string& text, int most)
 {
     if (text.empty() || text.size() > 2 || text[0] == '0')
         return -1;
@@ -20,7 +22,34 @@ int padNumber (const std::string& text)
             return -1;
         number = number * 10 + (c - '0');
     }
-    return number >= 1 && number <= 16 ? number - 1 : -1;
+    return number >= 1 && number <= most ? number - 1 : -1;
+}
+
+// "N/verb" of a pad's address into the command; false when it asks nothing.
+bool readPadVerb (const std::string& rest, const OscIncoming& message, OscCommand& command)
+{
+    const auto slash = rest.find ('/');
+    if (slash == std::string::npos)
+        return false;
+    command.pad = numberUpTo (rest.substr (0, slash), 16);
+    if (command.pad < 0)
+        return false;
+    const auto verb = rest.substr (slash + 1);
+    if (verb == "fire")
+        command.kind = OscCommand::Kind::fire;
+    else if (verb == "stop")
+        command.kind = OscCommand::Kind::stop;
+    else if (verb == "level")
+    {
+        const auto db = firstNumber (message);
+        if (! db.has_value())
+            return false;
+        command.kind = OscCommand::Kind::level;
+        command.levelDb = *db;
+    }
+    else
+        return false;
+    return true;
 }
 
 std::optional<float> firstNumber (const OscIncoming& message)
@@ -81,28 +110,27 @@ OscCommand readOscCommand (const OscIncoming& message)
         command.kind = OscCommand::Kind::subscribe;
         command.port = port;
     }
+    else if (rest == "page")
+    {
+        // A whole number from 1 to 8, sent as an int or a float.
+        const auto number = firstNumber (message);
+        if (! number.has_value() || *number != std::floor (*number) || *number < 1.0f || *number > 8.0f)
+            return {};
+        command.kind = OscCommand::Kind::page;
+        command.page = (int) *number - 1;
+    }
     else if (rest.compare (0, 4, "pad/") == 0)
     {
-        const auto slash = rest.find ('/', 4);
-        if (slash == std::string::npos)
+        if (! readPadVerb (rest.substr (4), message, command))
             return {};
-        command.pad = padNumber (rest.substr (4, slash - 4));
-        const auto verb = rest.substr (slash + 1);
-        if (command.pad < 0)
+    }
+    else if (rest.compare (0, 5, "page/") == 0)
+    {
+        const auto slash = rest.find ('/', 5);
+        if (slash == std::string::npos || rest.compare (slash, 5, "/pad/") != 0)
             return {};
-        if (verb == "fire")
-            command.kind = OscCommand::Kind::fire;
-        else if (verb == "stop")
-            command.kind = OscCommand::Kind::stop;
-        else if (verb == "level")
-        {
-            const auto db = firstNumber (message);
-            if (! db.has_value())
-                return {};
-            command.kind = OscCommand::Kind::level;
-            command.levelDb = *db;
-        }
-        else
+        command.page = numberUpTo (rest.substr (5, slash - 5), 8);
+        if (command.page < 0 || ! readPadVerb (rest.substr (slash + 5), message, command))
             return {};
     }
     const auto pressed = command.kind == OscCommand::Kind::fire || command.kind == OscCommand::Kind::stop

@@ -113,9 +113,10 @@ void OscServer::take (const char* datagram, int size, const juce::String& from)
         const auto command = readOscCommand (message);
         switch (command.kind)
         {
-            case OscCommand::Kind::fire: show.oscFire (command.pad); break;
-            case OscCommand::Kind::stop: show.oscStop (command.pad); break;
-            case OscCommand::Kind::level: show.oscLevel (command.pad, command.levelDb); break;
+            case OscCommand::Kind::fire: show.oscFire (command.page, command.pad); break;
+            case OscCommand::Kind::stop: show.oscStop (command.page, command.pad); break;
+            case OscCommand::Kind::level: show.oscLevel (command.page, command.pad, command.levelDb); break;
+            case OscCommand::Kind::page: show.oscPage (command.page); break;
             case OscCommand::Kind::stopAll: show.oscStopAll(); break;
             case OscCommand::Kind::fadeAll: show.oscFadeAll(); break;
             case OscCommand::Kind::measure: show.oscMeasure(); break;
@@ -185,6 +186,13 @@ void OscServer::timerCallback()
                 send (s, left);
         }
     }
+    const auto page = show.oscPageShown();
+    const auto pageChanged = page != pageSent;
+    pageSent = page;
+    for (const auto& s : to)
+        if (pageChanged || s.needsEverything)
+            send (s, juce::OSCMessage ("/vorrel/page", (juce::int32) (page + 1)));
+    // The delay last: a subscriber knows a pass has ended when it hears it.
     const auto delay = show.oscDelayMs();
     const auto delayChanged = std::abs (delay - delaySent) > 1e-6;
     delaySent = delay;

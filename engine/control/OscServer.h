@@ -16,26 +16,30 @@ class OscShow
 public:
     virtual ~OscShow() = default;
 
-    // The server's receiving thread: the same requests a click makes, never waiting.
-    virtual void oscFire (int pad) = 0;
-    virtual void oscStop (int pad) = 0;
-    virtual void oscLevel (int pad, float db) = 0;
+    // The server's receiving thread: the same requests a click makes, never waiting. A pad is
+    // its place (0 to 15) on `page` (0 to 7), or on the page shown for a page of -1.
+    virtual void oscFire (int page, int pad) = 0;
+    virtual void oscStop (int page, int pad) = 0;
+    virtual void oscLevel (int page, int pad, float db) = 0;
     virtual void oscStopAll() = 0;
     virtual void oscFadeAll() = 0;
     virtual void oscMeasure() = 0;
+    virtual void oscPage (int page) = 0;
 
-    // The message thread: "empty", "loading", "loaded", "playing" or "missing"; the seconds
-    // left of a playing pad; the delay in force, ms.
+    // The message thread: "empty", "loading", "loaded", "playing" or "missing" of a pad of the
+    // page shown; the seconds left of a playing pad; the delay in force, ms; the page shown.
     virtual juce::String oscPadState (int pad) = 0;
     virtual double oscSecondsLeft (int pad) = 0;
     virtual double oscDelayMs() = 0;
+    virtual int oscPageShown() = 0;
 };
 
 // The player's OSC server: a UDP port on 127.0.0.1 (or every interface when the user opens
 // it to the network), a thread that reads its datagrams and turns the messages of
 // OscCommands.h into requests, and the feedback to up to eight subscribers:
 // /vorrel/pad/N/state (a string) on every change, /vorrel/pad/N/remaining (float seconds)
-// ten times a second while the pad plays, /vorrel/delay (float ms) when the delay changes.
+// ten times a second while the pad plays (both of the page shown), /vorrel/page (int, 1 to 8)
+// when the page shown changes, /vorrel/delay (float ms) when the delay changes.
 // A subscriber is the address a /vorrel/subscribe came from and the port it named; it hears
 // for subscriptionSeconds from its last /vorrel/subscribe, and renews by sending it again.
 // While eight live subscribers renew, a ninth is turned away: anyone who can reach the port
@@ -105,6 +109,7 @@ private:
     // What the subscribers were last told (message thread).
     std::array<juce::String, 16> statesSent;
     double delaySent = -1.0;
+    int pageSent = -1;
     int ticks = 0;
 };
 } // namespace qn

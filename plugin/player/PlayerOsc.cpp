@@ -15,24 +15,24 @@ void PlayerOsc::setSettings (const Settings& next)
         server.start (chosen.port, chosen.fromNetwork);
 }
 
-int PlayerOsc::onPage (int place) const
+int PlayerOsc::padAt (int page, int place) const
 {
-    return proc.show().pages().firstPad() + place;
+    return (page < 0 ? proc.show().pages().current() : page) * padsPerPage + place;
 }
 
-void PlayerOsc::oscFire (int pad)
+void PlayerOsc::oscFire (int page, int pad)
 {
-    proc.commands().send (ShowCommand::fire (onPage (pad)));
+    proc.commands().send (ShowCommand::fire (padAt (page, pad)));
 }
 
-void PlayerOsc::oscStop (int pad)
+void PlayerOsc::oscStop (int page, int pad)
 {
-    proc.commands().send (ShowCommand::stop (onPage (pad)));
+    proc.commands().send (ShowCommand::stop (padAt (page, pad)));
 }
 
-void PlayerOsc::oscLevel (int pad, float db)
+void PlayerOsc::oscLevel (int page, int pad, float db)
 {
-    proc.commands().send (ShowCommand::level (onPage (pad), db));
+    proc.commands().send (ShowCommand::level (padAt (page, pad), db));
 }
 
 void PlayerOsc::oscStopAll()
@@ -52,12 +52,22 @@ void PlayerOsc::oscMeasure()
 
 juce::String PlayerOsc::oscPadState (int pad)
 {
-    return proc.show().padView (onPage (pad)).stateWord();
+    return proc.show().padView (padAt (-1, pad)).stateWord();
 }
 
 double PlayerOsc::oscSecondsLeft (int pad)
 {
-    return proc.show().padView (onPage (pad)).secondsLeft();
+    return proc.show().padView (padAt (-1, pad)).secondsLeft();
+}
+
+void PlayerOsc::oscPage (int page)
+{
+    proc.commands().send (ShowCommand::page (page));
+}
+
+int PlayerOsc::oscPageShown()
+{
+    return proc.show().pages().current();
 }
 
 double PlayerOsc::oscDelayMs()

@@ -34,19 +34,21 @@ public:
     void stop() { server.stop(); }
 
 private:
-    void oscFire (int pad) override;
-    void oscStop (int pad) override;
-    void oscLevel (int pad, float db) override;
+    void oscFire (int page, int pad) override;
+    void oscStop (int page, int pad) override;
+    void oscLevel (int page, int pad, float db) override;
     void oscStopAll() override;
     void oscFadeAll() override;
     void oscMeasure() override;
+    void oscPage (int page) override;
 
     juce::String oscPadState (int pad) override;
     double oscSecondsLeft (int pad) override;
     double oscDelayMs() override;
+    int oscPageShown() override;
 
-    // A pad's number in a message counts on the page shown.
-    int onPage (int place) const;
+    // The pad at `place` of `page`, or of the page shown for -1.
+    int padAt (int page, int place) const;
 
     PadsProcessor& proc;
     Settings chosen;

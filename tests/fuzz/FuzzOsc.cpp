@@ -10,28 +10,34 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace
 {
-void checkPad (int pad)
+void checkPad (int page, int pad)
 {
-    if (pad < 0 || pad >= 16)
+    if (pad < 0 || pad >= 16 || page < -1 || page >= 8)
         std::abort();
 }
 
 struct Show : qn::OscShow
 {
-    void oscFire (int pad) override { checkPad (pad); }
-    void oscStop (int pad) override { checkPad (pad); }
-    void oscLevel (int pad, float db) override
+    void oscFire (int page, int pad) override { checkPad (page, pad); }
+    void oscStop (int page, int pad) override { checkPad (page, pad); }
+    void oscLevel (int page, int pad, float db) override
     {
-        checkPad (pad);
+        checkPad (page, pad);
         if (! std::isfinite (db))
             std::abort();
     }
     void oscStopAll() override {}
     void oscFadeAll() override {}
     void oscMeasure() override {}
+    void oscPage (int page) override
+    {
+        if (page < 0 || page >= 8)
+            std::abort();
+    }
     juce::String oscPadState (int) override { return "empty"; }
     double oscSecondsLeft (int) override { return 0.0; }
     double oscDelayMs() override { return 0.0; }
+    int oscPageShown() override { return 0; }
 };
 } // namespace
 

@@ -198,6 +198,9 @@ target_link_libraries(qn_look PUBLIC qn_juce)
 # The logo and the remote page, compiled in as BinaryData::logo_png and BinaryData::index_html.
 juce_add_binary_data(QNVorrelResources SOURCES "${CMAKE_SOURCE_DIR}/resources/logo.png"
     "${CMAKE_SOURCE_DIR}/engine/remote/page/index.html")
+# The framework makes the data again when the list of files changes, not when a file does.
+add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_QNVorrelResources/JuceLibraryCode/BinaryData1.cpp"
+    APPEND DEPENDS "${CMAKE_SOURCE_DIR}/resources/logo.png" "${CMAKE_SOURCE_DIR}/engine/remote/page/index.html")
 set_target_properties(QNVorrelResources PROPERTIES ${QN_LIBRARY_PROPERTIES})
 
 qn_add_library(qn_player

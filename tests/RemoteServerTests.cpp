@@ -34,7 +34,9 @@ using qn::test::statusOf;
 
 struct Show : qn::RemoteShow
 {
-    void remoteFire (int pad) override { fired[(size_t) pad].fetch_add (1); }
+    // Index 0 to 15 for the page shown; 16 on for page 1, 32 for page 2 and so on.
+    void remoteFire (int page, int pad) override { fired[(size_t) ((page + 1) * 16 + pad)].fetch_add (1); }
+    void remotePage (int page) override { pageShown.store (page); }
     void remoteStopAll() override { stops.fetch_add (1); }
     void remoteFadeAll() override { fades.fetch_add (1); }
     int totalFired() const
@@ -45,8 +47,8 @@ struct Show : qn::RemoteShow
         return total;
     }
 
-    std::array<std::atomic<int>, 16> fired {};
-    std::atomic<int> stops { 0 }, fades { 0 };
+    std::array<std::atomic<int>, 9 * 16> fired {};
+    std::atomic<int> stops { 0 }, fades { 0 }, pageShown { -1 };
 };
 
 // A TCP port of 127.0.0.1 that nobody listens on now, as the system hands one out.
@@ -186,6 +188,15 @@ TEST (RemoteServer, AnswersOnlyTheRightTokenAndServesNoFile)
         { "pad 3x", "POST /" + t + "/fire/3x HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404 },
         { "pad 4294967299", "POST /" + t + "/fire/4294967299 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404 },
         { "fire with the wrong token", "POST /" + other + "/fire/3 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 403 },
+        { "page 0", "POST /" + t + "/page/0 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404 },
+        { "page 9", "POST /" + t + "/page/9 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404 },
+        { "page 03", "POST /" + t + "/page/03 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404 },
+        { "a page by GET", "GET /" + t + "/page/3 HTTP/1.1\r\n\r\n", 405 },
+        { "a page's pad 17", "POST /" + t + "/page/3/fire/17 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404 },
+        { "page 9's pad", "POST /" + t + "/page/9/fire/1 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404 },
+        { "a page's other verb", "POST /" + t + "/page/3/stop/1 HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404 },
+        { "a page's fire without a pad", "POST /" + t + "/page/3/fire/ HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 404 },
+        { "a page's pad by GET", "GET /" + t + "/page/3/fire/1 HTTP/1.1\r\n\r\n", 405 },
         { "not HTTP at all", "GARBAGE\r\n\r\n", 400 },
         { "a header line of 8 KiB", "GET /" + t + "/ HTTP/1.1\r\nX-Big: " + std::string (8192, 'a') + "\r\n\r\n", 431 },
         { "a body of 100 KB", "POST /" + t + "/stop-all HTTP/1.1\r\nContent-Length: 100000\r\n\r\n" + std::string (100000, 'b'), 413 },
@@ -233,6 +244,13 @@ TEST (RemoteServer, TapsBecomeTheShowsRequests)
     EXPECT_EQ (rig.show.fired[2].load(), 1);
     EXPECT_EQ (rig.show.fired[15].load(), 1);
     EXPECT_EQ (rig.show.totalFired(), 3);
+    // A pad of the page the phone shows, whichever page the window shows meanwhile.
+    EXPECT_EQ (statusOf (rig.post (rig.base() + "page/2/fire/3")), 204);
+    EXPECT_EQ (statusOf (rig.post (rig.base() + "page/8/fire/16")), 204);
+    EXPECT_EQ (rig.show.fired[2 * 16 + 2].load(), 1);
+    EXPECT_EQ (rig.show.fired[8 * 16 + 15].load(), 1);
+    EXPECT_EQ (statusOf (rig.post (rig.base() + "page/4")), 204);
+    EXPECT_EQ (rig.show.pageShown.load(), 3);
     EXPECT_EQ (statusOf (rig.post (rig.base() + "stop-all")), 204);
     EXPECT_EQ (statusOf (rig.post (rig.base() + "fade-all")), 204);
     EXPECT_EQ (rig.show.stops.load(), 1);

@@ -18,7 +18,9 @@ struct RemoteRoute
         logo,          // GET /TOKEN/logo.png
         state,         // GET /TOKEN/state
         events,        // GET /TOKEN/events
-        fire,          // POST /TOKEN/fire/N, N from 1 to 16
+        fire,          // POST /TOKEN/fire/N, N from 1 to 16, of the page shown, or
+                       // POST /TOKEN/page/P/fire/N, of page P (1 to 8)
+        showPage,      // POST /TOKEN/page/P
         stopAll,       // POST /TOKEN/stop-all
         fadeAll,       // POST /TOKEN/fade-all
         notFound,      // the right token, no such thing
@@ -27,6 +29,7 @@ struct RemoteRoute
 
     Kind kind = Kind::forbidden;
     int pad = -1; // for fire: 0 to 15
+    int page = -1; // for fire: 0 to 7, or -1 for the page shown; for showPage: 0 to 7
 
     // Any thread.
     static RemoteRoute of (std::string_view method, std::string_view target, const RemoteToken& token);

@@ -200,7 +200,8 @@ private:
             case Kind::logo: return answer (http::status::ok, "image/png", hub.page.logoPng);
             case Kind::state: return answer (http::status::ok, "application/json", *hub.latest);
             case Kind::events: return follow();
-            case Kind::fire: hub.show.remoteFire (route.pad); return answer (http::status::no_content);
+            case Kind::fire: hub.show.remoteFire (route.page, route.pad); return answer (http::status::no_content);
+            case Kind::showPage: hub.show.remotePage (route.page); return answer (http::status::no_content);
             case Kind::stopAll: hub.show.remoteStopAll(); return answer (http::status::no_content);
             case Kind::fadeAll: hub.show.remoteFadeAll(); return answer (http::status::no_content);
         }

@@ -15,7 +15,9 @@ class RemoteShow
 {
 public:
     virtual ~RemoteShow() = default;
-    virtual void remoteFire (int pad) = 0;
+    // A pad is its place (0 to 15) on `page` (0 to 7), or on the page shown for a page of -1.
+    virtual void remoteFire (int page, int pad) = 0;
+    virtual void remotePage (int page) = 0;
     virtual void remoteStopAll() = 0;
     virtual void remoteFadeAll() = 0;
 };

@@ -92,8 +92,20 @@ juce::String PlayerRemote::stateJson() const
         entry->setProperty ("length", view.missing ? 0.0 : roundedUp (view.seconds, 0.1));
         pads.add (juce::var (entry));
     }
+    juce::Array<juce::var> pages;
+    for (int page = 0; page < numPages; ++page)
+    {
+        auto* tab = new juce::DynamicObject();
+        // Empty for a page not named: the page shows its number, which fits a phone's tab.
+        tab->setProperty ("name", proc.show().pages().givenName (page));
+        tab->setProperty ("sounding", proc.show().pageSounds (page));
+        pages.add (juce::var (tab));
+    }
     auto* root = new juce::DynamicObject();
     root->setProperty ("name", proc.getName());
+    // 1 to 8, as the tabs are numbered.
+    root->setProperty ("page", proc.show().pages().current() + 1);
+    root->setProperty ("pages", pages);
     root->setProperty ("trigger", proc.triggerActive());
     root->setProperty ("pads", pads);
     // Not the framework's writer: file names may hold control characters it writes as no
@@ -101,9 +113,14 @@ juce::String PlayerRemote::stateJson() const
     return jsonText (juce::var (root));
 }
 
-void PlayerRemote::remoteFire (int pad)
+void PlayerRemote::remoteFire (int page, int pad)
 {
-    proc.commands().send (ShowCommand::fire (proc.show().pages().firstPad() + pad));
+    proc.commands().send (ShowCommand::fire ((page < 0 ? proc.show().pages().current() : page) * padsPerPage + pad));
+}
+
+void PlayerRemote::remotePage (int page)
+{
+    proc.commands().send (ShowCommand::page (page));
 }
 
 void PlayerRemote::remoteStopAll()

@@ -47,7 +47,8 @@ public:
     juce::String stateJson() const;
 
 private:
-    void remoteFire (int pad) override;
+    void remoteFire (int page, int pad) override;
+    void remotePage (int page) override;
     void remoteStopAll() override;
     void remoteFadeAll() override;
     void timerCallback() override;

@@ -1,6 +1,6 @@
 // Bytes as anyone who can reach the remote page's port may send them: parsed by Beast with the
 // server's limits, then routed as the server routes them. Whatever they hold, nothing but the
-// exact token opens anything, and a fire names a pad from 1 to 16.
+// exact token opens anything, a fire names a pad from 1 to 16, and a page is one of 1 to 8.
 #include <boost/beast/http.hpp>
 
 #include <cstdlib>
@@ -31,6 +31,10 @@ void check (std::string_view method, std::string_view target)
     if (opened != exact)
         std::abort();
     if ((route.kind == qn::RemoteRoute::Kind::fire) != (route.pad >= 0) || route.pad > 15)
+        std::abort();
+    const auto paged = route.kind == qn::RemoteRoute::Kind::fire || route.kind == qn::RemoteRoute::Kind::showPage;
+    if (route.page > 7 || route.page < -1 || (! paged && route.page != -1)
+        || (route.kind == qn::RemoteRoute::Kind::showPage && route.page < 0))
         std::abort();
 }
 } // namespace

@@ -84,14 +84,16 @@ int main (int argc, char** argv)
     const juce::File scratch (juce::String::fromUTF8 (argv[2]));
     const auto pad3 = scratch.getChildFile ("level 15.wav");
     const auto pad7 = scratch.getChildFile ("level 35.wav");
-    if (! writeLevel (pad3, 0.15f) || ! writeLevel (pad7, 0.35f))
+    // Page 2's pad 4, named "Band".
+    const auto pad20 = scratch.getChildFile ("level 55.wav");
+    if (! writeLevel (pad3, 0.15f) || ! writeLevel (pad7, 0.35f) || ! writeLevel (pad20, 0.55f))
         return 1;
 
     auto plugin = qn::test::load (format);
     if (plugin == nullptr)
         return 1;
     const auto blob = qn::test::stateBlob ("<QNPads file3=\"" + pad3.getFullPathName() + "\" file7=\"" + pad7.getFullPathName()
-                                           + "\" remote=\"1\"/>");
+                                           + "\" file20=\"" + pad20.getFullPathName() + "\" pagename2=\"Band\" remote=\"1\"/>");
     const auto state = format.hostState (*plugin, blob);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     constexpr double rate = 48000.0;

@@ -181,10 +181,27 @@ def check_plugin(fmt, program, renders, scratch, processes):
         time.sleep(0.3)
         driver.save_screenshot(os.path.join(renders, f"remote-page-{fmt}.png"))
 
+        # The tabs: page 2 ("Band") shows its pad 4, which plays; back on page 1, page 2's tab
+        # still says it sounds.
+        tab = lambda page: driver.find_elements(By.CSS_SELECTOR, ".tab")[page - 1]
+        if tab(2).text != "Band":
+            fail(f"page 2's tab reads {tab(2).text!r}, not 'Band'")
+        tap(driver, tab(2))
+        wait_for("page 2 shown", 15,
+                 lambda: tab(2).get_attribute("aria-current") == "true" and pad_state(driver, 4) == "loaded")
+        tap(driver, driver.find_element(By.CSS_SELECTOR, '.pad[data-pad="4"]'))
+        # Fired, it fades out the pads of page 1 (their keep switch is off) and sounds alone.
+        wait_for("page 2's pad 4 heard alone after the tap", 15, lambda: (host.take(), abs(host.level - 0.55) < 0.011)[1])
+        tap(driver, tab(1))
+        wait_for("page 1 shown again, page 2 marked as sounding", 15,
+                 lambda: tab(1).get_attribute("aria-current") == "true" and "sounding" in tab(2).get_attribute("class"))
+        driver.save_screenshot(os.path.join(renders, f"remote-page-tabs-{fmt}.png"))
+
         tap(driver, driver.find_element(By.ID, "stop-all"))
         wait_for("silence after STOP ALL", 15, lambda: (host.take(), host.level == 0.0)[1])
-        wait_for("pads 3 and 7 shown stopped", 15,
-                 lambda: pad_state(driver, 3) == "loaded" and pad_state(driver, 7) == "loaded")
+        wait_for("pads 3 and 7 shown stopped, no page marked as sounding", 15,
+                 lambda: pad_state(driver, 3) == "loaded" and pad_state(driver, 7) == "loaded"
+                 and "sounding" not in tab(2).get_attribute("class"))
         errors = console_errors(driver)
         if errors:
             fail(f"the page logged errors: {errors}")

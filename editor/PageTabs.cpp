@@ -133,7 +133,8 @@ void PageTabs::rename (int page)
     nameEditor.setText (proc.show().pages().givenName (page), juce::dontSendNotification);
     nameEditor.setVisible (true);
     nameEditor.selectAll();
-    nameEditor.grabKeyboardFocus();
+    if (nameEditor.isShowing())
+        nameEditor.grabKeyboardFocus();
 }
 
 void PageTabs::finishRename (bool keep)

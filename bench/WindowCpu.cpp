@@ -2,7 +2,7 @@
 // host does nothing else: prints the CPU time the whole process (window, message loop and,
 // when pads play, the audio thread) used, as a share of one core, and the X server's beside it.
 //
-// usage: qn_window_cpu <plug-in .vst3> <audio file> <idle|playing|mouse|empty> <seconds> <X server pid>
+// usage: qn_window_cpu <plug-in .vst3> <audio file> <idle|pages|playing|mouse|empty> <seconds> <X server pid>
 //        qn_window_cpu --standalone-settings <audio file>
 //   (the second form writes the same sixteen pads into the Standalone app's settings in $HOME,
 //   where the app finds its last state when it starts)
@@ -60,12 +60,15 @@ void runMessages (double seconds)
         juce::dispatchNextMessageOnSystemQueue (false);
 }
 
-// The plug-in's state: every pad holds the file; pads 1 to 4 loop.
-juce::MemoryBlock sixteenPads (const juce::File& audio)
+// The plug-in's state: each of the first `count` pads holds the file; pads 1 to 4 loop. Eight
+// pages of pads are named, as a show of 128 pads would be.
+juce::MemoryBlock showState (const juce::File& audio, int count = 16)
 {
     juce::XmlElement pads ("QNPads");
-    for (int pad = 1; pad <= 16; ++pad)
+    for (int pad = 1; pad <= count; ++pad)
         pads.setAttribute ("file" + juce::String (pad), audio.getFullPathName());
+    for (int page = 1; page <= 8 && count > 16; ++page)
+        pads.setAttribute ("pagename" + juce::String (page), "Act " + juce::String (page));
     for (int pad = 1; pad <= 4; ++pad)
     {
         auto* loop = pads.createNewChildElement ("PARAM");
@@ -78,10 +81,10 @@ juce::MemoryBlock sixteenPads (const juce::File& audio)
 }
 
 // The same state as a JUCE VST3 host hands it to the plug-in.
-juce::MemoryBlock stateWithSixteenPads (const juce::File& audio)
+juce::MemoryBlock stateWithPads (const juce::File& audio, int count)
 {
     juce::XmlElement host ("VST3PluginState");
-    host.createNewChildElement ("IComponent")->addTextElement (sixteenPads (audio).toBase64Encoding());
+    host.createNewChildElement ("IComponent")->addTextElement (showState (audio, count).toBase64Encoding());
     juce::MemoryBlock state;
     juce::AudioProcessor::copyXmlToBinary (host, state);
     return state;
@@ -98,7 +101,7 @@ int writeStandaloneSettings (const juce::File& audio)
     options.filenameSuffix = ".settings";
     options.folderName = "~/.config";
     juce::PropertiesFile settings (options);
-    settings.setValue ("filterState", sixteenPads (audio).toBase64Encoding());
+    settings.setValue ("filterState", showState (audio).toBase64Encoding());
     return settings.saveIfNeeded() ? 0 : 1;
 }
 
@@ -108,7 +111,7 @@ int main (int argc, char** argv)
         return writeStandaloneSettings (juce::File (argv[2]));
     if (argc != 6)
     {
-        std::fprintf (stderr, "usage: %s <plug-in .vst3> <audio file> <idle|playing|mouse|empty> <seconds> <X server pid>\n",
+        std::fprintf (stderr, "usage: %s <plug-in .vst3> <audio file> <idle|pages|playing|mouse|empty> <seconds> <X server pid>\n",
                       argv[0]);
         return 2;
     }
@@ -130,7 +133,8 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "cannot load %s: %s\n", argv[1], error.toRawUTF8());
         return 1;
     }
-    const auto state = stateWithSixteenPads (juce::File (argv[2]));
+    // "pages": every pad of the eight pages holds the file, and the window rests.
+    const auto state = stateWithPads (juce::File (argv[2]), mode == "pages" ? 128 : 16);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     plugin->prepareToPlay (rate, block);
 
@@ -166,7 +170,8 @@ int main (int argc, char** argv)
         }
     });
 
-    runMessages (1.0);
+    // With eight pages, the 128 pads' loudness is measured in the background first.
+    runMessages (mode == "pages" ? 8.0 : 1.0);
     const auto processBefore = processSeconds();
     const auto serverBefore = otherProcessSeconds (xServer);
     runMessages (seconds);

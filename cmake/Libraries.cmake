@@ -139,6 +139,7 @@ set(QN_ENGINE_SOURCES
     engine/shared/SharedFiles.cpp
     engine/state/AtomicFile.cpp
     engine/state/LeadingInt.cpp
+    engine/state/CueFields.cpp
     engine/state/LoudnessFields.cpp
     engine/state/PathNames.cpp
     engine/state/PlainFile.cpp

@@ -211,8 +211,10 @@ void Voices::apply (PadCommand command, PadBank& pads, const VoiceControls& cont
         return;
     if (v.playing)
     {
-        // A fading pad is left to its fade, whatever pressed it.
-        if (! v.fading)
+        // A fading pad is left to its fade, whatever pressed it; a pad that ignores a second
+        // press plays on through a fire (a stop still fades it).
+        const auto ignored = command.kind == PadCommand::Kind::fire && ignoresSecondPress[pad].load (std::memory_order_relaxed);
+        if (! v.fading && ! ignored)
             fadeOut (v);
         return;
     }

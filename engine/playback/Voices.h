@@ -107,6 +107,13 @@ public:
     void requestStopAll() noexcept QN_NONBLOCKING { request ({ PadCommand::Kind::stopAll, -1 }); }
     void requestFadeAll() noexcept QN_NONBLOCKING { request ({ PadCommand::Kind::fadeAll, -1 }); }
 
+    // Any thread: whether a fire of the pad while it sounds does nothing (instead of fading it).
+    void setIgnoresSecondPress (int pad, bool ignore) noexcept
+    {
+        if ((unsigned) pad < (unsigned) numPads)
+            ignoresSecondPress[(size_t) pad].store (ignore, std::memory_order_relaxed);
+    }
+
     bool isPlaying (int pad) const noexcept;
     // How far the pad has played, 0 to 1; 0 while it is silent.
     float progress (int pad) const noexcept;
@@ -164,6 +171,7 @@ private:
     std::atomic<bool> fadeAllOverflow { false };
     // audio thread: starts that found the pads being changed, carried out first next block.
     std::array<bool, numPads> startWaiting {};
+    std::array<std::atomic<bool>, numPads> ignoresSecondPress {};
     std::array<std::atomic<bool>, numPads> playingReport {};
     std::array<std::atomic<float>, numPads> progressReport {};
     std::array<std::atomic<int64_t>, numPads> starvedReport {};

@@ -22,6 +22,14 @@ struct PadView
     bool waiting = false;
     // The pad plays a long file and the disk did not keep up with it a moment ago.
     bool diskTooSlow = false;
+    // Its cue's colour (0 none, 1 to 8) and label (empty: the file's name is shown).
+    int colour = 0;
+    juce::String label;
+    // It sounds, does not loop, and is in its last seconds (the show's end warning).
+    bool ending = false;
+
+    // What a tile shows as the pad's name.
+    juce::String shownName() const { return label.isNotEmpty() && ! missing ? label : name; }
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 

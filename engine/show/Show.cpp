@@ -7,7 +7,7 @@ namespace qn
 {
 // The show's operations on pads and the window's view of them.
 
-Show::Show (PadSettings& s, const Voices& v, const StreamWatch& w)
+Show::Show (PadSettings& s, Voices& v, const StreamWatch& w)
     : settings (s), voices (v), watch (w), presets (PresetLibrary::defaultFolder())
 {
     registerAudioFormats (formats);
@@ -89,6 +89,23 @@ void Show::clearPadToDefaults (int pad)
 {
     clearPad (pad);
     settings.resetToDefaults (pad);
+    setCue (pad, {});
+}
+
+CueSettings Show::cue (int pad) const
+{
+    return (unsigned) pad < (unsigned) numPads ? cues[(size_t) pad] : CueSettings {};
+}
+
+void Show::setCue (int pad, const CueSettings& next)
+{
+    if ((unsigned) pad >= (unsigned) numPads)
+        return;
+    auto& cue = cues[(size_t) pad];
+    cue = next;
+    cue.colour = next.colour >= 1 && next.colour <= CueSettings::colours ? next.colour : 0;
+    cue.label = cleanLabel (next.label);
+    voices.setIgnoresSecondPress (pad, cue.secondPress == CueSettings::SecondPress::ignore);
 }
 
 void Show::markPadMissing (int pad, const juce::String& path, const std::optional<Fingerprint>& print)
@@ -140,6 +157,9 @@ void Show::exchangeSettings (int a, int b)
     const auto first = settings.controls (a);
     settings.change (a, settings.controls (b));
     settings.change (b, first);
+    const auto firstCue = cue (a);
+    setCue (a, cue (b));
+    setCue (b, firstCue);
 }
 
 void Show::loadPadsInBackground (int firstPad, const juce::Array<juce::File>& files)
@@ -167,6 +187,11 @@ PadView Show::padView (int pad) const
     view.playing = voices.isPlaying (pad);
     view.progress = view.playing ? voices.progress (pad) : 0.0f;
     view.diskTooSlow = view.playing && watch.isStarving (pad);
+    const auto& c = cues[(size_t) pad];
+    view.colour = c.colour;
+    view.label = c.label;
+    view.ending = view.playing && endWarning > 0 && ! settings.controls (pad).loop && view.seconds > 0.0
+                  && view.secondsLeft() <= (double) endWarning;
     view.waiting = voices.pendingTriggers (pad) > 0 || voices.pendingStops (pad) > 0
                    || (view.playing && (voices.stopAllPending() || voices.fadeAllPending()));
     return view;

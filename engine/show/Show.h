@@ -27,8 +27,9 @@ namespace qn
 class Show
 {
 public:
-    // `voices` and `watch` are read for the pads' views only.
-    Show (PadSettings& settings, const Voices& voices, const StreamWatch& watch);
+    // `voices` is read for the pads' views and told each pad's second press; `watch` is read
+    // for the views.
+    Show (PadSettings& settings, Voices& voices, const StreamWatch& watch);
     ~Show();
 
     // Files load at the host's rate from now on; those loaded before are converted.
@@ -50,8 +51,24 @@ public:
     // The pad's level and switches, read and changed as the window's controls do.
     PadControls padControls (int pad) const { return settings.controls (pad); }
     void changePad (int pad, const PadControls& next);
-    // The two pads' levels and switches exchanged, as a pad moved by hand takes its own along.
+    // The two pads' levels, switches and cue settings exchanged, as a pad moved by hand takes
+    // its own along.
     void exchangeSettings (int a, int b);
+
+    // How each pad is cued (colour, label, what a second press does), kept with the session
+    // and presets.
+    CueSettings cue (int pad) const;
+    void setCue (int pad, const CueSettings& next);
+    // A sounding pad's tile flashes during its last seconds: how many (0: never), one setting
+    // for the show, kept with the session.
+    static constexpr int defaultEndWarning = 10;
+    static constexpr int mostEndWarning = 60;
+    int endWarningSeconds() const { return endWarning; }
+    void setEndWarningSeconds (int seconds) { endWarning = juce::jlimit (0, mostEndWarning, seconds); }
+    // LOCK: while on, the window lets pads fire, stop and fade but refuses every change of
+    // what the pads hold and how they are cued ("Locked"). Kept with the session.
+    bool isLocked() const { return locked; }
+    void setLocked (bool on) { locked = on; }
 
     // Decodes in the background, and the files fill the pads from `firstPad` on to the end of
     // its page (those past it are left out), in order, as they are ready; a file that fails
@@ -171,8 +188,11 @@ private:
     void setPadSettings (const PresetPad& pad);
 
     PadSettings& settings;
-    const Voices& voices;
+    Voices& voices;
     Pages showPages;
+    std::array<CueSettings, numPads> cues;
+    int endWarning = defaultEndWarning;
+    bool locked = false;
     const StreamWatch& watch;
     juce::AudioFormatManager formats;
     PadBank padBank;

@@ -17,7 +17,8 @@ std::vector<PresetPad> Show::presetPads() const
         if (path.isEmpty())
             continue;
         const auto controls = settings.controls (k);
-        pads.push_back ({ k, path, controls.gainDb, controls.keep, controls.loop, controls.noTrigger, padLoudness (k), padPrint (k) });
+        pads.push_back ({ k, path, controls.gainDb, controls.keep, controls.loop, controls.noTrigger, padLoudness (k), padPrint (k),
+                          cues[(size_t) k] });
     }
     return pads;
 }
@@ -105,7 +106,7 @@ bool Show::applyPreset (const std::vector<PresetPad>& presetPads, const juce::Fi
         setPadSettings (pad);
     for (int k = 0; k < numPads; ++k)
         if (! seen[(size_t) k])
-            setPadSettings ({ k, {}, 0.0f, false, false, false, std::nullopt, std::nullopt });
+            setPadSettings ({ k, {}, 0.0f, false, false, false, std::nullopt, std::nullopt, {} });
     return true;
 }
 
@@ -122,5 +123,6 @@ bool Show::deletePreset (const juce::String& typedName)
 void Show::setPadSettings (const PresetPad& pad)
 {
     settings.change (pad.pad, { pad.gainDb, pad.keep, pad.loop, pad.noTrigger });
+    setCue (pad.pad, pad.cue);
 }
 } // namespace qn

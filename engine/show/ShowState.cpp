@@ -1,6 +1,7 @@
 #include "engine/show/Show.h"
 
 #include "engine/ParameterIds.h"
+#include "engine/state/CueFields.h"
 #include "engine/state/LeadingInt.h"
 #include "engine/state/LoudnessFields.h"
 #include "engine/state/SessionBlob.h"
@@ -18,6 +19,8 @@ const juce::Identifier presetProperty ("preset");
 // Where an opened preset file came from, when not from the presets' folder.
 const juce::Identifier presetSourceProperty ("presetfrom");
 const juce::Identifier pageProperty ("page");
+const juce::Identifier endWarningProperty ("endwarn");
+const juce::Identifier lockProperty ("lock");
 
 // The keys of a pad past page 1's settings; page 1's are the host's parameters.
 constexpr const char* unhostedFields[] = { "gain", "keep", "loop", "notrig" };
@@ -81,6 +84,16 @@ void Show::saveTo (juce::ValueTree& state) const
                 state.setProperty (pid (unhostedFields[f], k), values[f], nullptr);
         }
     }
+    for (int k = 0; k < numPads; ++k)
+        for (const auto& [name, text] : cueFields (cues[(size_t) k]))
+        {
+            if (text.isNotEmpty())
+                state.setProperty (pid (name, k), text, nullptr);
+            else
+                state.removeProperty (pid (name, k), nullptr);
+        }
+    state.setProperty (endWarningProperty, endWarning, nullptr);
+    state.setProperty (lockProperty, locked ? 1 : 0, nullptr);
     state.setProperty (pageProperty, showPages.current() + 1, nullptr);
     for (int page = 0; page < numPages; ++page)
     {
@@ -134,6 +147,15 @@ void Show::restoreFrom (const juce::ValueTree& tree)
     for (int k = hostedPads; k < numPads; ++k)
         settings.change (k, { (float) tree.getProperty (pid ("gain", k)).toString().getFloatValue(), isOn (pid ("keep", k)),
                               isOn (pid ("loop", k)), isOn (pid ("notrig", k)) });
+    for (int k = 0; k < numPads; ++k)
+        setCue (k, readCueFields ([&tree, k] (const char* name) { return tree.getProperty (pid (name, k)).toString(); }));
+    // A session saved before the setting existed warns at the default; anything but a whole
+    // number of seconds in range does too.
+    const auto warning = tree.getProperty (endWarningProperty).toString().trim();
+    endWarning = warning.isNotEmpty() && warning.length() <= 3 && warning.containsOnly ("0123456789")
+                     ? juce::jmin (mostEndWarning, warning.getIntValue())
+                     : defaultEndWarning;
+    locked = tree.getProperty (lockProperty).toString().trim() == "1";
     const auto page = leadingInt (tree.getProperty (pageProperty).toString());
     showPages.select (page >= 1 && page <= numPages ? page - 1 : 0);
     for (int p = 0; p < numPages; ++p)

@@ -47,6 +47,9 @@ juce::String presetText (const juce::String& name, const std::vector<PresetPad>&
                     pad->setAttribute (field, text);
         if (p.print.has_value())
             pad->setAttribute ("fingerprint", fingerprintText (*p.print));
+        for (const auto& [field, text] : cueFields (p.cue))
+            if (text.isNotEmpty())
+                pad->setAttribute (field, text);
     }
     return root.toString();
 }
@@ -68,7 +71,8 @@ std::optional<std::vector<PresetPad>> readPresetPads (const void* data, size_t s
         pads.push_back ({ index - 1, pad->getStringAttribute ("file"), (float) readGain (*pad), readSwitch (*pad, "keep"),
                           readSwitch (*pad, "loop"), readSwitch (*pad, "notrig"),
                           readLoudnessFields ([pad] (const char* name) { return pad->getStringAttribute (name); }),
-                          readFingerprint (pad->getStringAttribute ("fingerprint")) });
+                          readFingerprint (pad->getStringAttribute ("fingerprint")),
+                          readCueFields ([pad] (const char* name) { return pad->getStringAttribute (name); }) });
     }
     return pads;
 }

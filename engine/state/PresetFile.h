@@ -6,6 +6,7 @@
 
 #include "engine/loudness/Loudness.h"
 #include "engine/relink/Fingerprint.h"
+#include "engine/state/CueFields.h"
 #include <vector>
 
 namespace qn
@@ -14,7 +15,7 @@ namespace qn
 inline constexpr const char* presetFileExtension = ".qnvorrel";
 
 // The preset file format, as pure functions: any thread (the message thread in use).
-// One pad of a preset: its index (0 to 15), file, level and switches.
+// One pad of a preset: its index (0 to 127), file, level, switches and cue settings.
 struct PresetPad
 {
     int pad = 0;
@@ -27,6 +28,7 @@ struct PresetPad
     std::optional<StoredLoudness> loudness;
     // The file's print, when it was known as the preset was saved.
     std::optional<Fingerprint> print;
+    CueSettings cue;
 };
 
 // A preset file's text: a "QNVorrelPreset" named `name` with a "Pad" for each pad given. A

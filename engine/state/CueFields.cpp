@@ -1,0 +1,33 @@
+#include "engine/state/CueFields.h"
+
+#include "engine/state/LeadingInt.h"
+
+namespace qn
+{
+juce::String cleanLabel (const juce::String& typed)
+{
+    juce::String clean;
+    for (const auto c : typed)
+        if (c >= 0x20 && c != 0x7f)
+            clean += juce::String::charToString (c);
+    return clean.trim().substring (0, CueSettings::maxLabel).trim();
+}
+
+CueFields cueFields (const CueSettings& cue)
+{
+    return { { { "colour", cue.colour >= 1 && cue.colour <= CueSettings::colours ? juce::String (cue.colour) : juce::String() },
+               { "label", cleanLabel (cue.label) },
+               { "press", cue.secondPress == CueSettings::SecondPress::ignore ? juce::String ("ignore") : juce::String() } } };
+}
+
+CueSettings readCueFields (const std::function<juce::String (const char* name)>& field)
+{
+    CueSettings cue;
+    const auto colourText = field ("colour").trim();
+    const auto colour = colourText.containsOnly ("0123456789") && colourText.length() <= 2 ? leadingInt (colourText) : 0;
+    cue.colour = colour >= 1 && colour <= CueSettings::colours ? colour : 0;
+    cue.label = cleanLabel (field ("label"));
+    cue.secondPress = field ("press").trim() == "ignore" ? CueSettings::SecondPress::ignore : CueSettings::SecondPress::stop;
+    return cue;
+}
+} // namespace qn

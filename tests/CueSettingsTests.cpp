@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "StateBlob.h"
+#include "engine/state/CueFields.h"
+
+// Each pad's cue settings: how they are kept and read back (whatever a file holds), what a
+// second press does, and when a tile warns of a pad's end.
+namespace
+{
+using namespace qn::test;
+using Press = qn::CueSettings::SecondPress;
+
+float dc (int, int64_t)
+{
+    return 0.25f;
+}
+
+TEST (CueSettings, FieldsReadBackOnlyWhatIsInRange)
+{
+    const struct
+    {
+        const char* what;
+        const char* colour;
+        const char* label;
+        const char* press;
+        qn::CueSettings expected;
+    } cases[] = {
+        { "all given", "3", "Walk-in", "ignore", { 3, "Walk-in", Press::ignore } },
+        { "none given", "", "", "", {} },
+        { "colour 8, the last", "8", "", "", { 8, "", Press::stop } },
+        { "colour 9", "9", "", "", {} },
+        { "colour 0", "0", "", "", {} },
+        { "colour -1", "-1", "", "", {} },
+        { "colour 3x", "3x", "", "", {} },
+        { "colour of many digits", "0000003", "", "", {} },
+        { "a label of two lines and a tab", "", "Intro\n\tmusic", "", { 0, "Intromusic", Press::stop } },
+        { "a label past 40 characters", "", "A label of far more than forty characters in all", "",
+          { 0, "A label of far more than forty character", Press::stop } },
+        { "press in capitals", "", "", "IGNORE", {} },
+        { "press of another word", "", "", "restart please", {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto read = qn::readCueFields ([&c] (const char* name) -> juce::String
+        {
+            const juce::String field (name);
+            return field == "colour" ? c.colour : field == "label" ? c.label : field == "press" ? c.press : "";
+        });
+        EXPECT_EQ (read.colour, c.expected.colour);
+        EXPECT_EQ (read.label, c.expected.label);
+        EXPECT_EQ (read.secondPress, c.expected.secondPress);
+        // What is written reads back the same.
+        const auto fields = qn::cueFields (read);
+        const auto again = qn::readCueFields ([&fields] (const char* name)
+        {
+            for (const auto& [field, text] : fields)
+                if (juce::String (field) == name)
+                    return text;
+            return juce::String();
+        });
+        EXPECT_TRUE (again == read);
+    }
+}
+
+TEST (CueSettings, ASecondPressStopsOrIsIgnoredAsThePadSays)
+{
+    enum class Act { fire, stop, block };
+    const struct
+    {
+        const char* what;
+        Press press;
+        std::vector<Act> acts;
+        bool playingAfter;
+    } cases[] = {
+        { "stop: fire, fire", Press::stop, { Act::fire, Act::block, Act::fire, Act::block }, false },
+        { "ignore: fire, fire", Press::ignore, { Act::fire, Act::block, Act::fire, Act::block }, true },
+        { "ignore: fire, fire, fire", Press::ignore, { Act::fire, Act::block, Act::fire, Act::fire, Act::block }, true },
+        { "ignore: a stop still stops", Press::ignore, { Act::fire, Act::block, Act::stop, Act::block }, false },
+        { "ignore: two fires in one block start once", Press::ignore, { Act::fire, Act::fire, Act::block }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        auto& p = h.processor;
+        ASSERT_TRUE (h.load (4, 48000.0, 48000 * 10, dc));
+        h.setParameter (qn::ids::fade, 10.0f);
+        p.show().setCue (4, { 0, {}, c.press });
+        for (const auto act : c.acts)
+        {
+            switch (act)
+            {
+                case Act::fire: p.commands().send (qn::ShowCommand::fire (4)); break;
+                case Act::stop: p.commands().send (qn::ShowCommand::stop (4)); break;
+                case Act::block: h.run (64); break;
+            }
+        }
+        h.run (4800);  // past a 10 ms fade
+        EXPECT_EQ (p.voices().isPlaying (4), c.playingAfter);
+    }
+}
+
+TEST (CueSettings, KeptWithTheSessionAndPresetsAndMovedWithThePad)
+{
+    Harness h;
+    auto& p = h.processor;
+    p.show().setPresetFolder (h.temp.file ("presets"));
+    ASSERT_TRUE (h.load (1, 48000.0, 4800, dc));
+    ASSERT_TRUE (h.load (40, 48000.0, 4800, dc));
+    p.show().setCue (1, { 5, "Applause", Press::ignore });
+    p.show().setCue (40, { 2, "Band in", Press::stop });
+    p.show().setEndWarningSeconds (15);
+    p.show().setLocked (true);
+    ASSERT_EQ (p.show().savePreset ("Cued"), qn::Show::PresetSave::saved);
+
+    juce::MemoryBlock blob;
+    p.getStateInformation (blob);
+    Harness restored;
+    auto& q = restored.processor;
+    q.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_TRUE (q.show().cue (1) == (qn::CueSettings { 5, "Applause", Press::ignore }));
+    EXPECT_TRUE (q.show().cue (40) == (qn::CueSettings { 2, "Band in", Press::stop }));
+    EXPECT_EQ (q.show().endWarningSeconds(), 15);
+    EXPECT_TRUE (q.show().isLocked());
+
+    Harness fromPreset;
+    auto& r = fromPreset.processor;
+    r.show().setPresetFolder (h.temp.file ("presets"));
+    r.show().setCue (7, { 1, "left over", Press::ignore });
+    ASSERT_TRUE (r.show().loadPreset ("Cued"));
+    EXPECT_TRUE (r.show().cue (1) == (qn::CueSettings { 5, "Applause", Press::ignore }));
+    EXPECT_TRUE (r.show().cue (40) == (qn::CueSettings { 2, "Band in", Press::stop }));
+    EXPECT_TRUE (r.show().cue (7).isDefault()) << "a pad the preset does not name is cued anew";
+
+    // A pad moved by hand takes its cue along; a pad cleared by the operator loses it.
+    q.show().exchangeSettings (1, 2);
+    EXPECT_TRUE (q.show().cue (2) == (qn::CueSettings { 5, "Applause", Press::ignore }));
+    EXPECT_TRUE (q.show().cue (1).isDefault());
+    q.show().clearPadToDefaults (2);
+    EXPECT_TRUE (q.show().cue (2).isDefault());
+}
+
+TEST (CueSettings, TheShowsSettingsReadSafelyFromAnySession)
+{
+    const struct
+    {
+        const char* attributes;
+        int warning;
+        bool locked;
+    } cases[] = {
+        { "", qn::Show::defaultEndWarning, false },
+        { "endwarn=\"0\" lock=\"1\"", 0, true },
+        { "endwarn=\"30\" lock=\"0\"", 30, false },
+        { "endwarn=\"999\"", qn::Show::mostEndWarning, false },
+        { "endwarn=\"-5\" lock=\"yes\"", qn::Show::defaultEndWarning, false },
+        { "endwarn=\"ten\" lock=\"true\"", qn::Show::defaultEndWarning, false },
+        { "endwarn=\"1e9\"", qn::Show::defaultEndWarning, false },
+    };
+    Harness h;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        const auto blob = stateBlob (juce::String ("<QNPads ") + c.attributes + "/>");
+        h.processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (h.processor.show().endWarningSeconds(), c.warning);
+        EXPECT_EQ (h.processor.show().isLocked(), c.locked);
+    }
+}
+
+TEST (CueSettings, ASoundingPadWarnsDuringItsLastSecondsUnlessItLoops)
+{
+    Harness h;
+    auto& p = h.processor;
+    ASSERT_TRUE (h.load (0, 48000.0, 48000 * 3, dc));
+    p.show().setEndWarningSeconds (2);
+    EXPECT_FALSE (p.show().padView (0).ending) << "silent";
+    p.commands().send (qn::ShowCommand::fire (0));
+    h.run (48000 / 2);
+    EXPECT_FALSE (p.show().padView (0).ending) << "2.5 s left";
+    h.run (48000 * 3 / 4);
+    EXPECT_TRUE (p.show().padView (0).ending) << "1.75 s left";
+
+    h.setParameter (qn::ids::loop (0), 1.0f);
+    EXPECT_FALSE (p.show().padView (0).ending) << "a loop has no end to warn of";
+    h.setParameter (qn::ids::loop (0), 0.0f);
+    p.show().setEndWarningSeconds (0);
+    EXPECT_FALSE (p.show().padView (0).ending) << "the warning off";
+}
+} // namespace

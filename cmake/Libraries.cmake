@@ -222,6 +222,8 @@ qn_add_library(qn_player
     editor/PadGrid.cpp
     editor/PadGridPainting.cpp
     editor/PageTabs.cpp
+    editor/CueEditor.cpp
+    editor/ShowLock.cpp
     editor/OutputStrip.cpp
     editor/PadPanel.cpp
     editor/LoudnessText.cpp

@@ -14,5 +14,6 @@ void PadsEditor::resized()
     inputs.setBounds (ShowInputs::area());
     remoteSwitch.setBounds (ShowRemote::area());
     files.setBounds (ShowFiles::area());
+    lockSwitch.setBounds (ShowLock::area());
 }
 } // namespace qn

@@ -17,6 +17,7 @@ void PadsEditor::tick()
     inputs.tick();
     remoteSwitch.tick();
     files.tick();
+    lockSwitch.tick();
     followPage();
     LiveControls::gateCurrentModal();
 }

@@ -161,6 +161,8 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
     }
     if (qn::tiles::handleBox (pad).contains (e.getPosition()) || e.mods.isAltDown() || popupClick)
     {
+        if (refusedWhileLocked (pad))
+            return;
         hand.dragFrom = pad;
         return;
     }
@@ -168,7 +170,7 @@ void PadGrid::mouseDown (const juce::MouseEvent& e)
     // show sounds, the pad is only selected.
     if (proc.show().padView (pad).missing)
     {
-        if (anyPadSounds())
+        if (anyPadSounds() || refusedWhileLocked (pad))
             return;
         if (onMissingPressed)
             onMissingPressed (pad);
@@ -199,11 +201,11 @@ void PadGrid::clear (int pad)
 {
     if (pad < 0 || pad >= PadsProcessor::numPads)
         return;
+    if (refusedWhileLocked (pad))
+        return;
     if (proc.show().padView (pad).playing)
     {
-        notes[(size_t) pad] = "Stop it first";
-        notesUntilMs[(size_t) pad] = juce::Time::getMillisecondCounterHiRes() + 2500.0;
-        repaintTile (pad);
+        showNote (pad, "Stop it first");
         return;
     }
     proc.show().clearPadToDefaults (pad);
@@ -276,7 +278,7 @@ void PadGrid::filesDropped (const juce::StringArray& files, int x, int y)
             return;
         }
     }
-    if (first >= 0)
+    if (first >= 0 && ! refusedWhileLocked (first))
     {
         juce::Array<juce::File> dropped;
         for (const auto& path : files)
@@ -302,9 +304,28 @@ void PadGrid::followLoad (int pad)
     loadSelection = pad;
 }
 
+bool PadGrid::refusedWhileLocked (int pad)
+{
+    if (! proc.show().isLocked())
+        return false;
+    showNote (pad, "Locked");
+    return true;
+}
+
+void PadGrid::showNote (int pad, const juce::String& text)
+{
+    if (pad < 0 || pad >= PadsProcessor::numPads)
+        return;
+    notes[(size_t) pad] = text;
+    notesUntilMs[(size_t) pad] = juce::Time::getMillisecondCounterHiRes() + 2500.0;
+    repaintTile (pad);
+}
+
 void PadGrid::browse (int pad)
 {
-    const auto title = "Choose an audio file for pad " + juce::String (pad + 1);
+    if (refusedWhileLocked (pad))
+        return;
+    const auto title = "Choose an audio file for pad " + juce::String (pad % padsPerPage + 1);
     auto replacement = std::make_unique<juce::FileChooser> (title, chooserFolder(), chooserPatterns, true);
     // Destroying the previous chooser drops its callback: an earlier dialog cannot deliver.
     std::swap (chooser, replacement);

@@ -45,6 +45,8 @@ public:
     void browse (int pad);
     // The operator's clear of `pad`: refused with "Stop it first" on the tile while it sounds.
     void clear (int pad);
+    // While LOCK is on: says "Locked" on the pad's tile, and true.
+    bool refusedWhileLocked (int pad);
     // Whether any pad sounds: a single click then opens no dialog, so that none can cover the
     // show by accident (an empty pad is only selected; "Load..." opens the chooser).
     bool anyPadSounds() const;
@@ -87,6 +89,7 @@ public:
 
 private:
     void select (int pad);
+    void showNote (int pad, const juce::String& text);
     void loadChosenFiles (int pad, const juce::Array<juce::URL>& results);
     // The pads of the page the tiles show.
     struct PagePads

@@ -42,7 +42,10 @@ void PadGrid::paint (juce::Graphics& g)
 TileLook PadGrid::tileLook (int pad, const qn::PadView& view) const
 {
     TileLook face;
-    face.name = view.name;
+    face.name = view.shownName();
+    face.colour = view.colour;
+    // Lit in the first half of each second: the flash follows the clock, not the tick.
+    face.warningLit = view.ending && std::fmod (juce::Time::getMillisecondCounterHiRes(), 1000.0) < 500.0;
     face.missing = view.missing;
     face.searching = view.searching;
     face.playing = view.playing;
@@ -67,6 +70,11 @@ TileLook PadGrid::tileLook (int pad, const qn::PadView& view) const
         if (controls.noTrigger)
             face.info << "   NO TRIG";
     }
+    else if (juce::Time::getMillisecondCounterHiRes() < notesUntilMs[(size_t) pad])
+    {
+        // A word for an empty or missing pad ("Locked") takes the place of its hint.
+        face.info = notes[(size_t) pad];
+    }
     if (view.loading >= 0.0f)
         face.loadingPercent = juce::jlimit (0, 100, (int) std::floor (view.loading * 100.0f));
     face.selected = pad == selected;
@@ -90,8 +98,15 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
     const auto x = tileF.getX();
     const auto y = tileF.getY();
 
-    g.setColour (playing ? alpha (qn::kCyan, 0x29) : qn::kPanel);
+    g.setColour (face.warningLit ? alpha (qn::kWarning, 0x73) : playing ? alpha (qn::kCyan, 0x29) : qn::kPanel);
     g.fillRoundedRectangle (tileF, 8.0f);
+
+    if (face.colour >= 1 && face.colour <= (int) std::size (qn::kCueColours))
+    {
+        // The cue's colour: a band along the tile's left edge.
+        g.setColour (qn::kCueColours[face.colour - 1]);
+        g.fillRoundedRectangle (x + 3.0f, y + 28.0f, 4.0f, (float) qn::tiles::height - 56.0f, 2.0f);
+    }
 
     if (playing)
     {
@@ -127,6 +142,13 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
             g.setFont (plain (12.5f));
             g.drawFittedText ((face.searching ? "Searching for:\n" : "File not found:\n") + name, nameBox,
                               juce::Justification::centred, 3);
+            if (face.info.isNotEmpty())
+            {
+                g.setColour (alpha (qn::kCream, 0x99));
+                g.setFont (plain (11.5f));
+                g.drawText (face.info, tile.getX() + 9, tile.getY() + 9, 114, qn::tiles::height - 18,
+                            juce::Justification::bottomLeft, true);
+            }
         }
         else
         {
@@ -152,6 +174,7 @@ void PadGrid::paintTile (juce::Graphics& g, int pad, const TileLook& face)
         g.setFont (plain (12.5f));
         const auto text = face.loadingPercent >= 0 ? loadingText (face.loadingPercent)
                           : face.dropHovered         ? juce::String ("Drop here")
+                          : face.info.isNotEmpty()   ? face.info
                                                      : juce::String ("Drop audio\nor click");
         g.drawFittedText (text, nameBox, juce::Justification::centred, 2);
     }

@@ -28,12 +28,15 @@ PadPanel::PadPanel (PadsProcessor& p) : proc (p)
 
     load.setButtonText ("Load...");
     clear.setButtonText ("Clear");
+    cue.setButtonText ("Cue...");
+    cue.setTooltip ("The pad's colour, its label, and what a second press does");
     stopAll.setButtonText ("STOP ALL");
     stopAll.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff7a2230));
-    for (auto* button : { &load, &clear, &stopAll })
+    for (auto* button : { &load, &clear, &cue, &stopAll })
         addAndMakeVisible (button);
     load.onClick = [this] { if (onLoad) onLoad(); };
     clear.onClick = [this] { if (onClear) onClear(); };
+    cue.onClick = [this] { if (onCue) onCue(); };
     stopAll.onClick = [this] { proc.commands().send (qn::ShowCommand::stopAll()); };
 
     // A pad past page 1 is no host parameter: its controls change it through the show.
@@ -92,8 +95,9 @@ void PadPanel::resized()
     place (keep, { 784, 238, 178, 28 });
     place (loop, { 784, 272, 178, 28 });
     place (noTrigger, { 784, 306, 178, 28 });
-    place (load, { 784, 340, 86, 26 });
-    place (clear, { 876, 340, 86, 26 });
+    place (load, { 784, 340, 56, 26 });
+    place (clear, { 845, 340, 56, 26 });
+    place (cue, { 906, 340, 56, 26 });
     place (fadeAllTimeLabel, { 784, 396, 178, 18 });
     place (fadeAllTime, { 821, 414, 104, 86 });
     place (fadeAll, { 784, 506, 178, 32 });

@@ -11,7 +11,7 @@
 namespace qn
 {
 // The panel on the window's right: the selected pad's number and name, its Gain, Keep playing,
-// Loop and No trigger, Load... and Clear, and its loudness line; then Fade All Time, FADE ALL
+// Loop and No trigger, Load..., Clear and Cue..., and its loudness line; then Fade All Time, FADE ALL
 // and STOP ALL.
 // Message thread.
 class PadPanel : public juce::Component
@@ -23,8 +23,8 @@ public:
     void select (int pad);
     int selected() const { return pad; }
 
-    // Told when Load... or Clear is clicked.
-    std::function<void()> onLoad, onClear;
+    // Told when Load..., Clear or Cue... is clicked.
+    std::function<void()> onLoad, onClear, onCue;
     // Asks the window to redraw an area given in the window's coordinates.
     std::function<void (juce::Rectangle<int>)> repaintInWindow;
 
@@ -40,6 +40,7 @@ public:
     juce::TextButton& notrigButton() { return noTrigger; }
     juce::TextButton& loadButton() { return load; }
     juce::TextButton& clearButton() { return clear; }
+    juce::TextButton& cueButton() { return cue; }
     juce::TextButton& fadeAllButton() { return fadeAll; }
     juce::TextButton& stopAllButton() { return stopAll; }
 
@@ -60,7 +61,7 @@ private:
     int pad = 0;
     juce::Slider gain, fadeAllTime;
     juce::Label gainLabel, fadeAllTimeLabel;
-    juce::TextButton keep, loop, noTrigger, load, clear, fadeAll, stopAll;
+    juce::TextButton keep, loop, noTrigger, load, clear, cue, fadeAll, stopAll;
     std::unique_ptr<SliderAttachment> gainAttachment, fadeAllTimeAttachment;
     std::unique_ptr<ButtonAttachment> keepAttachment, loopAttachment, noTriggerAttachment;
     // True while the controls are set to a pad's values, not changed by the user.

@@ -3,6 +3,7 @@
 #include <BinaryData.h>
 
 #include "editor/Dialogs.h"
+#include "editor/PadGeometry.h"
 #include "editor/PadKeys.h"
 #include "editor/Palette.h"
 #include "engine/Levels.h"
@@ -30,6 +31,8 @@ PadsEditor::PadsEditor (PadsProcessor& p)
     addAndMakeVisible (panel);
     panel.onLoad = [this] { grid.browse (selectedPad); };
     panel.onClear = [this] { clearClicked(); };
+    panel.onCue = [this] { editCue(); };
+    addAndMakeVisible (lockSwitch);
     panel.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
     addAndMakeVisible (strip);
     strip.repaintInWindow = [this] (juce::Rectangle<int> area) { repaintArea (area); };
@@ -74,6 +77,8 @@ PadsEditor::~PadsEditor()
 
 void PadsEditor::select (int pad)
 {
+    if (cueEdit != nullptr && cueEdit->pad() != pad)
+        closeCue();
     selectedPad = pad;
     grid.setSelected (pad);
     panel.select (pad);
@@ -147,6 +152,33 @@ bool PadsEditor::keyStateChanged (bool)
 {
     keysHeld.removeIf ([] (int code) { return ! juce::KeyPress::isKeyCurrentlyDown (code); });
     return false;
+}
+
+void PadsEditor::editCue()
+{
+    if (grid.refusedWhileLocked (selectedPad))
+        return;
+    closeCue();
+    cueEdit = std::make_unique<CueEditor> (proc, selectedPad);
+    // Over the tiles' last column, level with the panel's Cue... button.
+    cueEdit->setBounds (window::panel().getX() - 8 - CueEditor::width, 320, CueEditor::width, CueEditor::height);
+    // Closed after the click that asked for it has been handled.
+    cueEdit->onDone = [this] { juce::MessageManager::callAsync ([self = juce::Component::SafePointer<PadsEditor> (this)]
+                                                                 { if (self != nullptr) self->closeCue(); }); };
+    addAndMakeVisible (*cueEdit);
+}
+
+void PadsEditor::closeCue()
+{
+    if (cueEdit == nullptr)
+        return;
+    repaintArea (cueEdit->getBounds());
+    cueEdit.reset();
+}
+
+CueEditor* PadsEditor::cueEditor() const
+{
+    return cueEdit.get();
 }
 
 bool PadsEditor::flag (ids::PerPad perPad, int pad) const

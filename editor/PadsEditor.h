@@ -13,7 +13,9 @@
 #include "editor/OutputStrip.h"
 #include "editor/PadGrid.h"
 #include "editor/PadPanel.h"
+#include "editor/CueEditor.h"
 #include "editor/PageTabs.h"
+#include "editor/ShowLock.h"
 #include "editor/PresetBar.h"
 #include "editor/ShowFiles.h"
 #include "editor/ShowInputs.h"
@@ -60,6 +62,13 @@ public:
     ShowInputs& showInputs() { return inputs; }
     ShowFiles& showFiles() { return files; }
     ShowRemote& showRemote() { return remoteSwitch; }
+    ShowLock& showLock() { return lockSwitch; }
+    // Opens the selected pad's cue beside the panel, unless LOCK is on (the tile says "Locked");
+    // another pad selected or the page turned closes it.
+    void editCue();
+    void closeCue();
+    // The cue being edited, while its box is open.
+    CueEditor* cueEditor() const;
     int selected() const { return selectedPad; }
 
     // How the window asks the platform for files and for a yes or no. Tests put their own
@@ -96,6 +105,8 @@ private:
     ShowInputs inputs { proc };
     ShowRemote remoteSwitch { proc };
     ShowFiles files { proc, openChooser, openFolderChooser, askUser };
+    ShowLock lockSwitch { proc };
+    std::unique_ptr<CueEditor> cueEdit;
     // The keys stay with the window after a click on any of its controls.
     KeyKeeper keeper { *this };
     // FADE ALL and STOP ALL, by click and by key, above every dialog and menu.

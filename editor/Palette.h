@@ -13,4 +13,13 @@ inline const juce::Colour kCream { 0xfff7ecd2 };
 // What needs the user: a file not found.
 inline const juce::Colour kOrange { 0xffff9f43 };
 inline const juce::Colour kBlue { 0xff3d8bff };
+
+// The pads' cue colours, 1 to 8: each bright enough to read as an outline and a band on the
+// dark tiles, and apart from the playing cyan and the missing orange.
+inline const juce::Colour kCueColours[] = { juce::Colour (0xffff5c7a), juce::Colour (0xffffc53d), juce::Colour (0xff7bd88f),
+                                           juce::Colour (0xff5aa9ff), juce::Colour (0xffb48cff), juce::Colour (0xffff8fd0),
+                                           juce::Colour (0xffe8e8e8), juce::Colour (0xffa0785a) };
+inline const char* const kCueColourNames[] = { "Red", "Yellow", "Green", "Blue", "Violet", "Pink", "White", "Brown" };
+// The flashing of a pad in its last seconds: the tile's fill.
+inline const juce::Colour kWarning { 0xffff3b30 };
 } // namespace qn

@@ -59,12 +59,32 @@ juce::String PresetBar::label() const
 
 void PresetBar::tick()
 {
+    if (lockedNoteUntilMs > 0.0)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() < lockedNoteUntilMs)
+            return;
+        lockedNoteUntilMs = 0.0;
+        refresh();
+    }
     if (shownPresetName != label() && ! presetBox.hasKeyboardFocus (true))
         refresh();
 }
 
+bool PresetBar::refusedWhileLocked()
+{
+    if (! proc.show().isLocked())
+        return false;
+    // The box says so for a moment, then shows the preset in force again.
+    presetBox.setSelectedId (0, juce::dontSendNotification);
+    presetBox.setText ("Locked", juce::dontSendNotification);
+    lockedNoteUntilMs = juce::Time::getMillisecondCounterHiRes() + 2500.0;
+    return true;
+}
+
 void PresetBar::chosen()
 {
+    if (presetBox.getSelectedId() >= 1 && refusedWhileLocked())
+        return;
     if (presetBox.getSelectedId() == openItemId)
     {
         // The box goes back to the preset in force until a file is chosen.
@@ -96,6 +116,8 @@ void PresetBar::openClicked()
 
 void PresetBar::open (const juce::File& preset)
 {
+    if (refusedWhileLocked())
+        return;
     if (proc.show().openPresetFile (preset))
     {
         refresh();

@@ -46,6 +46,8 @@ private:
     void chosen();
     // The current preset's name as the box shows it: an opened file's with its folder.
     juce::String label() const;
+    // While LOCK is on: the box says "Locked", and true.
+    bool refusedWhileLocked();
     void openClicked();
     void saveClicked();
     void deleteClicked();
@@ -57,6 +59,8 @@ private:
     juce::ComboBox presetBox;
     juce::TextButton save, remove;
     juce::String shownPresetName;
+    // While the box says "Locked": until when.
+    double lockedNoteUntilMs = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE (PresetBar)
 };

@@ -29,6 +29,10 @@ struct TileLook
     bool dragTarget = false;
     // The key that fires the pad while the keys play the pads, or empty.
     juce::String key;
+    // The cue's colour (0 none, 1 to 8).
+    int colour = 0;
+    // In its last seconds: the tile flashes, lit in every other half of a second.
+    bool warningLit = false;
 
     bool hasContent() const { return name.isNotEmpty() || missing; }
 
@@ -36,8 +40,8 @@ struct TileLook
     // change of a tile can go unseen.
     auto fields() const
     {
-        const auto& [n, m, se, p, b, i, l, s, g, c, d, ds, dt, k] = *this;
-        return std::tie (n, m, se, p, b, i, l, s, g, c, d, ds, dt, k);
+        const auto& [n, m, se, p, b, i, l, s, g, c, d, ds, dt, k, co, w] = *this;
+        return std::tie (n, m, se, p, b, i, l, s, g, c, d, ds, dt, k, co, w);
     }
 
     bool operator== (const TileLook& other) const { return fields() == other.fields(); }

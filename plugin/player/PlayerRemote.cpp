@@ -85,7 +85,11 @@ juce::String PlayerRemote::stateJson() const
         const auto view = proc.show().padView (firstPad + place);
         auto* entry = new juce::DynamicObject();
         entry->setProperty ("state", view.stateWord());
-        entry->setProperty ("name", view.name);
+        // The label in place of the file's name, as the tile shows it.
+        entry->setProperty ("name", view.shownName());
+        entry->setProperty ("colour", view.colour);
+        // In its last seconds: the page flashes the tile, as the window does.
+        entry->setProperty ("ending", view.ending);
         const auto progress = view.loading >= 0.0f ? (double) view.loading : view.playing ? (double) view.progress : 0.0;
         entry->setProperty ("progress", rounded (progress, 0.005));
         entry->setProperty ("remaining", view.playing ? roundedUp (view.secondsLeft(), 0.1) : 0.0);

@@ -93,7 +93,8 @@ int main (int argc, char** argv)
     if (plugin == nullptr)
         return 1;
     const auto blob = qn::test::stateBlob ("<QNPads file3=\"" + pad3.getFullPathName() + "\" file7=\"" + pad7.getFullPathName()
-                                           + "\" file20=\"" + pad20.getFullPathName() + "\" pagename2=\"Band\" remote=\"1\"/>");
+                                           + "\" file20=\"" + pad20.getFullPathName()
+                                           + "\" pagename2=\"Band\" colour3=\"4\" label7=\"Seven\" endwarn=\"60\" remote=\"1\"/>");
     const auto state = format.hostState (*plugin, blob);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     constexpr double rate = 48000.0;

@@ -1,0 +1,77 @@
+#include "editor/CueEditor.h"
+
+#include "editor/Palette.h"
+
+namespace qn
+{
+CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIndex)
+{
+    const auto cue = proc.show().cue (cuedPad);
+    colour = cue.colour;
+    for (int c = 0; c < (int) swatches.size(); ++c)
+    {
+        auto swatch = std::make_unique<juce::TextButton> (c == 0 ? juce::String ("-") : juce::String());
+        swatch->setTooltip (c == 0 ? juce::String ("No colour") : juce::String (kCueColourNames[c - 1]));
+        swatch->setColour (juce::TextButton::buttonColourId, c == 0 ? kPanel : kCueColours[c - 1]);
+        swatch->setColour (juce::TextButton::buttonOnColourId, c == 0 ? kPanel : kCueColours[c - 1]);
+        swatch->setClickingTogglesState (false);
+        swatch->setToggleState (c == colour, juce::dontSendNotification);
+        swatch->onClick = [this, c]
+        {
+            colour = c;
+            for (int other = 0; other < (int) swatches.size(); ++other)
+                swatches[(size_t) other]->setToggleState (other == c, juce::dontSendNotification);
+            apply();
+            repaint();
+        };
+        addAndMakeVisible (*swatch);
+        swatches[(size_t) c] = std::move (swatch);
+    }
+    label.setText (cue.label, juce::dontSendNotification);
+    label.setTextToShowWhenEmpty ("Label (the file's name)", kCream.withAlpha ((juce::uint8) 0x66));
+    label.setInputRestrictions (CueSettings::maxLabel);
+    label.onReturnKey = [this] { apply(); };
+    label.onFocusLost = [this] { apply(); };
+    label.onTextChange = [this] { apply(); };
+    addAndMakeVisible (label);
+    ignore.setToggleState (cue.secondPress == CueSettings::SecondPress::ignore, juce::dontSendNotification);
+    ignore.setTooltip ("A press of this pad while it sounds does nothing: a guard against double triggers. "
+                       "STOP ALL, FADE ALL and a stop still stop it.");
+    ignore.onClick = [this] { apply(); };
+    addAndMakeVisible (ignore);
+    done.onClick = [this] { if (onDone) onDone(); };
+    addAndMakeVisible (done);
+    setSize (width, height);
+}
+
+void CueEditor::apply()
+{
+    proc.show().setCue (cuedPad, { colour, label.getText(),
+                               ignore.getToggleState() ? CueSettings::SecondPress::ignore : CueSettings::SecondPress::stop });
+}
+
+void CueEditor::paint (juce::Graphics& g)
+{
+    g.setFont (juce::Font (13.0f, juce::Font::bold));
+    g.fillAll (kPanel);
+    g.setColour (kCyan);
+    g.drawRect (getLocalBounds(), 1);
+    g.setColour (kCream);
+    g.drawText ("CUE OF PAD " + juce::String (cuedPad % padsPerPage + 1)
+                    + (cuedPad < padsPerPage ? juce::String() : " · PAGE " + juce::String (cuedPad / padsPerPage + 1)),
+                8, 4, width - 16, 20, juce::Justification::centredLeft, true);
+    // The chosen swatch is ringed.
+    const auto chosen = swatches[(size_t) colour]->getBounds().toFloat().expanded (2.0f);
+    g.setColour (kCream);
+    g.drawRoundedRectangle (chosen, 4.0f, 1.5f);
+}
+
+void CueEditor::resized()
+{
+    for (int c = 0; c < (int) swatches.size(); ++c)
+        swatches[(size_t) c]->setBounds (10 + c * 24, 30, 20, 20);
+    label.setBounds (8, 62, width - 16, 26);
+    ignore.setBounds (8, 96, width - 16, 24);
+    done.setBounds (width - 78, height - 34, 70, 26);
+}
+} // namespace qn

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+
+#include "plugin/player/PadsProcessor.h"
+
+namespace qn
+{
+// A pad's cue, edited in a box over the tiles beside the panel: its colour (none or one of
+// eight), its label (shown on the tile instead of the file's name) and whether a second press
+// is ignored. Every change is the show's at once; Done closes the box. It takes no keys but
+// its label's, so the show's keys stay live. Message thread.
+class CueEditor : public juce::Component
+{
+public:
+    CueEditor (PadsProcessor& p, int pad);
+
+    static constexpr int width = 236;
+    static constexpr int height = 160;
+
+    // Told when Done is clicked.
+    std::function<void()> onDone;
+    int pad() const { return cuedPad; }
+
+    juce::TextEditor& labelField() { return label; }
+    juce::TextButton& colourButton (int colour) { return *swatches[(size_t) colour]; }
+    juce::ToggleButton& ignoreButton() { return ignore; }
+    juce::TextButton& doneButton() { return done; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void apply();
+
+    PadsProcessor& proc;
+    const int cuedPad;
+    int colour = 0;
+    // None, then the palette's eight.
+    std::array<std::unique_ptr<juce::TextButton>, 9> swatches;
+    juce::TextEditor label;
+    juce::ToggleButton ignore { "Ignore a second press" };
+    juce::TextButton done { "Done" };
+};
+} // namespace qn

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "EditorRig.h"
+#include "editor/CueEditor.h"
+#include "editor/PadGeometry.h"
+#include "editor/Palette.h"
+
+// A pad's cue edited in the window and shown on its tile, the end warning's flashing, and LOCK,
+// which lets the show play but refuses every change of what it holds.
+namespace
+{
+using namespace qn::test;
+using Press = qn::CueSettings::SecondPress;
+
+TEST (CueEditing, TheCueBoxColoursLabelsAndGuardsThePad)
+{
+    EditorRig rig;
+    rig.loadPad (5, "applause_long_take_03", 5.0);
+    rig.editor->select (5);
+    click (rig.editor->padPanel().cueButton());
+    auto* cue = rig.editor->cueEditor();
+    ASSERT_NE (cue, nullptr);
+
+    click (cue->colourButton (3));
+    cue->labelField().setText ("Applause", juce::sendNotification);
+    click (cue->ignoreButton());
+    EXPECT_TRUE (rig.proc.show().cue (5) == (qn::CueSettings { 3, "Applause", Press::ignore }));
+
+    rig.tick();
+    const auto& tile = rig.editor->padGrid().shownTile (5);
+    EXPECT_EQ (tile.name, "Applause") << "the label in place of the file's name";
+    EXPECT_EQ (tile.colour, 3);
+    EXPECT_EQ (rig.proc.show().padView (5).name, "applause_long_take_03") << "the file's name stays the pad's";
+    const auto image = rig.render();
+    const auto band = qn::tiles::tile (5).getPosition() + juce::Point<int> (5, qn::tiles::height / 2);
+    EXPECT_LE (colourDistance (image.getPixelAt (band.x, band.y), qn::kCueColours[2]), 8) << "the colour's band";
+    keepRender (image, "cue-colour-and-label");
+
+    // Ignore: a second click plays on.
+    rig.press (qn::tiles::tile (5).getCentre());
+    rig.harness.run (64);
+    rig.pressAt (qn::tiles::tile (5).getCentre(), juce::Time::getCurrentTime() + juce::RelativeTime::seconds (1.0));
+    rig.harness.run (48000);
+    EXPECT_TRUE (rig.proc.voices().isPlaying (5));
+}
+
+TEST (CueEditing, ATileFlashesInItsLastSeconds)
+{
+    EditorRig rig;
+    rig.loadPad (0, "short", 3.0);
+    rig.proc.show().setEndWarningSeconds (5);
+    rig.proc.commands().send (qn::ShowCommand::fire (0));
+    rig.harness.run (64);
+    // Lit in one half of each second and not in the other: ticks until both were seen.
+    bool lit = false, dark = false;
+    const auto giveUp = juce::Time::getMillisecondCounter() + 5000;
+    while (! (lit && dark) && juce::Time::getMillisecondCounter() < giveUp)
+    {
+        rig.tick();
+        (rig.editor->padGrid().shownTile (0).warningLit ? lit : dark) = true;
+        if (lit && ! dark)
+            keepRender (rig.render(), "end-warning-lit");
+        juce::Thread::sleep (20);
+    }
+    EXPECT_TRUE (lit);
+    EXPECT_TRUE (dark);
+    EXPECT_EQ (rig.editor->showLock().warningBox().getText(), "Warn 5 s");
+}
+
+TEST (Lock, PadsStillPlayButNothingTheyHoldChanges)
+{
+    EditorRig rig;
+    rig.loadPad (0, "intro", 5.0);
+    rig.loadPad (1, "bed", 5.0);
+    ASSERT_EQ (rig.proc.show().savePreset ("Other"), qn::Show::PresetSave::saved);
+    ASSERT_EQ (rig.proc.show().savePreset ("Current"), qn::Show::PresetSave::saved);
+    click (rig.editor->showLock().lockButton());
+    ASSERT_TRUE (rig.proc.show().isLocked());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        int noteOn;
+    };
+    const Step refused[] = {
+        { "a click on an empty pad", [&] { rig.press (qn::tiles::tile (4).getCentre()); }, 4 },
+        { "the cross", [&] { rig.press (qn::tiles::clearBox (0).getCentre()); }, 0 },
+        { "Clear", [&] { rig.editor->select (1); click (rig.editor->padPanel().clearButton()); }, 1 },
+        { "Load...", [&] { rig.editor->select (1); click (rig.editor->padPanel().loadButton()); }, 1 },
+        { "Cue...", [&] { rig.editor->select (1); click (rig.editor->padPanel().cueButton()); }, 1 },
+        { "a drag by the grip", [&]
+          {
+              rig.dragTo (qn::tiles::handleBox (0).getCentre(), qn::tiles::tile (1).getCentre());
+              rig.release (qn::tiles::handleBox (0).getCentre(), qn::tiles::tile (1).getCentre());
+          },
+          0 },
+        { "files dropped", [&]
+          {
+              const auto at = qn::tiles::tile (6).getCentre();
+              rig.editor->padGrid().filesDropped ({ rig.audioFile ("dropped").getFullPathName() }, at.x, at.y);
+          },
+          6 },
+    };
+    for (const auto& step : refused)
+    {
+        SCOPED_TRACE (step.what);
+        step.act();
+        rig.tick();
+        EXPECT_TRUE (rig.editor->padGrid().shownTile (step.noteOn).info.contains ("Locked"))
+            << rig.editor->padGrid().shownTile (step.noteOn).info;
+        EXPECT_EQ (rig.proc.show().pads().content (0).name, "intro");
+        EXPECT_EQ (rig.proc.show().pads().content (1).name, "bed");
+        EXPECT_TRUE (rig.proc.show().pads().content (4).name.isEmpty());
+        EXPECT_TRUE (rig.proc.show().pads().content (6).name.isEmpty());
+        EXPECT_TRUE (rig.chooserTitles.empty());
+        EXPECT_EQ (rig.editor->cueEditor(), nullptr);
+    }
+
+    // A preset chosen in the box is refused, and the box says so.
+    auto& box = rig.editor->presetBar().box();
+    rig.editor->presetBar().refresh();
+    int other = 0;
+    for (int i = 0; i < box.getNumItems(); ++i)
+        if (box.getItemText (i) == "Other")
+            other = box.getItemId (i);
+    ASSERT_GT (other, 0);
+    box.setSelectedId (other, juce::sendNotificationSync);
+    EXPECT_EQ (box.getText(), "Locked");
+    EXPECT_EQ (rig.proc.show().presetName(), "Current");
+
+    // The show plays on: a click fires, STOP ALL stops.
+    rig.press (qn::tiles::tile (0).getCentre());
+    rig.harness.run (64);
+    EXPECT_TRUE (rig.proc.voices().isPlaying (0));
+    click (rig.editor->padPanel().stopAllButton());
+    rig.harness.run (48000);
+    EXPECT_FALSE (rig.proc.voices().isPlaying (0));
+    keepRender (rig.render(), "locked");
+
+    // Unlocked, a clear works again.
+    click (rig.editor->showLock().lockButton());
+    rig.editor->padGrid().clear (1);
+    EXPECT_TRUE (rig.proc.show().pads().content (1).name.isEmpty());
+}
+} // namespace

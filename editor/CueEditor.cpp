@@ -4,6 +4,31 @@
 
 namespace qn
 {
+namespace
+{
+// A fade's item id is its ms plus 2, so that -1 (the show's Fade Out) is 1.
+juce::String fadeText (int ms)
+{
+    if (ms < 0)
+        return "Show's";
+    if (ms == 0)
+        return "None";
+    return ms < 1000 ? juce::String (ms) + " ms" : juce::String (ms / 1000.0, ms % 1000 == 0 ? 0 : 1) + " s";
+}
+
+void offerFades (juce::ComboBox& box, bool showsOwn, int chosen)
+{
+    if (showsOwn)
+        box.addItem (fadeText (-1), 1);
+    for (const auto ms : CueEditor::fades)
+        box.addItem (fadeText (ms), ms + 2);
+    // A preset may hold a time that is not offered: it is shown as it is.
+    if (box.indexOfItemId (chosen + 2) < 0)
+        box.addItem (fadeText (chosen), chosen + 2);
+    box.setSelectedId (chosen + 2, juce::dontSendNotification);
+}
+} // namespace
+
 CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIndex)
 {
     const auto cue = proc.show().cue (cuedPad);
@@ -41,13 +66,23 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
     addAndMakeVisible (ignore);
     done.onClick = [this] { if (onDone) onDone(); };
     addAndMakeVisible (done);
+    offerFades (fadeIn, false, cue.fadeInMs);
+    offerFades (fadeOut, true, cue.fadeOutMs);
+    fadeIn.setTooltip ("At every start, the pad rises from silence over this time");
+    fadeOut.setTooltip ("At every stop (a press, STOP ALL, another pad fired); Show's is the Fade Out knob");
+    for (auto* box : { &fadeIn, &fadeOut })
+    {
+        box->onChange = [this] { apply(); };
+        addAndMakeVisible (*box);
+    }
     setSize (width, height);
 }
 
 void CueEditor::apply()
 {
     proc.show().setCue (cuedPad, { colour, label.getText(),
-                               ignore.getToggleState() ? CueSettings::SecondPress::ignore : CueSettings::SecondPress::stop });
+                                   ignore.getToggleState() ? CueSettings::SecondPress::ignore : CueSettings::SecondPress::stop,
+                                   fadeIn.getSelectedId() - 2, fadeOut.getSelectedId() - 2 });
 }
 
 void CueEditor::paint (juce::Graphics& g)
@@ -59,7 +94,10 @@ void CueEditor::paint (juce::Graphics& g)
     g.setColour (kCream);
     g.drawText ("CUE OF PAD " + juce::String (cuedPad % padsPerPage + 1)
                     + (cuedPad < padsPerPage ? juce::String() : " · PAGE " + juce::String (cuedPad / padsPerPage + 1)),
-                8, 4, width - 16, 20, juce::Justification::centredLeft, true);
+                8, 4, width - 76, 20, juce::Justification::centredLeft, true);
+    g.setFont (juce::Font (12.0f));
+    g.drawText ("Fade in", 8, 128, 60, 24, juce::Justification::centredLeft, false);
+    g.drawText ("Fade out", 120, 128, 60, 24, juce::Justification::centredLeft, false);
     // The chosen swatch is ringed.
     const auto chosen = swatches[(size_t) colour]->getBounds().toFloat().expanded (2.0f);
     g.setColour (kCream);
@@ -72,6 +110,8 @@ void CueEditor::resized()
         swatches[(size_t) c]->setBounds (10 + c * 24, 30, 20, 20);
     label.setBounds (8, 62, width - 16, 26);
     ignore.setBounds (8, 96, width - 16, 24);
-    done.setBounds (width - 78, height - 34, 70, 26);
+    fadeIn.setBounds (8, 150, 104, 24);
+    fadeOut.setBounds (120, 150, 104, 24);
+    done.setBounds (width - 62, 4, 54, 22);
 }
 } // namespace qn

@@ -10,8 +10,8 @@
 namespace qn
 {
 // A pad's cue, edited in a box over the tiles beside the panel: its colour (none or one of
-// eight), its label (shown on the tile instead of the file's name) and whether a second press
-// is ignored. Every change is the show's at once; Done closes the box. It takes no keys but
+// eight), its label (shown on the tile instead of the file's name), whether a second press
+// is ignored, and its fades in and out. Every change is the show's at once; Done closes the box. It takes no keys but
 // its label's, so the show's keys stay live. Message thread.
 class CueEditor : public juce::Component
 {
@@ -19,7 +19,9 @@ public:
     CueEditor (PadsProcessor& p, int pad);
 
     static constexpr int width = 236;
-    static constexpr int height = 160;
+    static constexpr int height = 196;
+    // The fades offered, in ms; the fade out also offers the show's Fade Out (-1).
+    static constexpr int fades[] = { 0, 20, 50, 100, 250, 500, 1000, 2000, 3000, 5000, 10000 };
 
     // Told when Done is clicked.
     std::function<void()> onDone;
@@ -29,6 +31,8 @@ public:
     juce::TextButton& colourButton (int colour) { return *swatches[(size_t) colour]; }
     juce::ToggleButton& ignoreButton() { return ignore; }
     juce::TextButton& doneButton() { return done; }
+    juce::ComboBox& fadeInBox() { return fadeIn; }
+    juce::ComboBox& fadeOutBox() { return fadeOut; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -44,5 +48,6 @@ private:
     juce::TextEditor label;
     juce::ToggleButton ignore { "Ignore a second press" };
     juce::TextButton done { "Done" };
+    juce::ComboBox fadeIn, fadeOut;
 };
 } // namespace qn

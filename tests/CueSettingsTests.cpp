@@ -102,6 +102,55 @@ TEST (CueSettings, ASecondPressStopsOrIsIgnoredAsThePadSays)
     }
 }
 
+// A pad of constant level 0.25 with its own fades, pressed as the case says, against the shape
+// written out by hand: the level of each frame of Speaker.
+TEST (CueSettings, FadesInAndOutShapeEveryStartAndStopToTheFrame)
+{
+    constexpr double rate = 48000.0;
+    const struct
+    {
+        const char* what;
+        int fadeInMs, fadeOutMs;
+        // 0.25 times this level at frame k of Speaker, from the fire's block on.
+        std::function<double (int k)> level;
+        // A stop sent after this many frames (the fire's block is 64), or never.
+        int stopAt = -1;
+    } cases[] = {
+        { "no fade in", 0, -1, [] (int) { return 1.0; } },
+        { "a 10 ms fade in", 10, -1, [] (int k) { return std::min (1.0, (k + 1) / 480.0); } },
+        { "a 1 s fade in", 1000, -1, [] (int k) { return std::min (1.0, (k + 1) / 48000.0); } },
+        { "a 20 ms fade out from a stop", 0, 20, [] (int k) { return k < 960 ? 1.0 : std::max (0.0, 1.0 - (k - 960 + 1) / 960.0); },
+          960 },
+        { "a stop during the fade in fades from where it was", 100, 10,
+          [] (int k) { return k < 960 ? (k + 1) / 4800.0 : std::max (0.0, 960.0 / 4800.0 - (k - 960 + 1) / 480.0); }, 960 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h (64, rate);
+        auto& p = h.processor;
+        ASSERT_TRUE (h.load (2, rate, 48000 * 3, dc));
+        qn::CueSettings cue;
+        cue.fadeInMs = c.fadeInMs;
+        cue.fadeOutMs = c.fadeOutMs;
+        p.show().setCue (2, cue);
+        h.run (64);
+        const auto from = h.speakerLeft.size();
+        p.commands().send (qn::ShowCommand::fire (2));
+        if (c.stopAt >= 0)
+        {
+            h.run (c.stopAt);
+            p.commands().send (qn::ShowCommand::stop (2));
+        }
+        h.run (2 * 48000 - (c.stopAt >= 0 ? c.stopAt : 0));
+        for (int k = 0; k < 2 * 48000; ++k)
+        {
+            const auto expected = 0.25 * c.level (k);
+            ASSERT_NEAR (h.speakerLeft[from + (size_t) k], expected, 2e-6) << "frame " << k;
+        }
+    }
+}
+
 TEST (CueSettings, KeptWithTheSessionAndPresetsAndMovedWithThePad)
 {
     Harness h;
@@ -185,6 +234,8 @@ TEST (CueSettings, ASoundingPadWarnsDuringItsLastSecondsUnlessItLoops)
     h.setParameter (qn::ids::loop (0), 1.0f);
     EXPECT_FALSE (p.show().padView (0).ending) << "a loop has no end to warn of";
     h.setParameter (qn::ids::loop (0), 0.0f);
+    p.show().setEndWarningSeconds (3);
+    EXPECT_FALSE (p.show().padView (0).ending) << "a pad no longer than the warning has nothing to warn of";
     p.show().setEndWarningSeconds (0);
     EXPECT_FALSE (p.show().padView (0).ending) << "the warning off";
 }

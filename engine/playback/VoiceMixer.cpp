@@ -9,7 +9,6 @@ namespace qn
 namespace
 {
 constexpr float gainFollow = 0.002f;
-constexpr double minFadeSeconds = 0.005;
 // A voice whose file went away while it played ends this fast.
 constexpr double faultFadeSeconds = 0.01;
 
@@ -44,7 +43,7 @@ Stream streamOf (const Sample& sample, StreamSlot* slot, double hostRate, float 
 // is the same for every frame, and the simpler loops give the same samples.
 bool isSteady (const Voice& v, const Stream& s) noexcept
 {
-    return ! v.fading && v.gain + (s.target - v.gain) * gainFollow == v.gain;
+    return ! v.fading && ! v.rising && v.gain + (s.target - v.gain) * gainFollow == v.gain;
 }
 
 // A steady voice that can neither wrap nor end within the chunk takes the vector path, with
@@ -163,6 +162,13 @@ void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
                 c.playing = false;
                 break;
             }
+        }
+        else if (v.rising)
+        {
+            v.riseLevel += v.riseStep;
+            // Within a rounding of 1 counts as there: the ramp ends on its last frame.
+            v.rising = v.riseLevel < 1.0 - 1e-9;
+            level = v.rising ? (float) v.riseLevel : 1.0f;
         }
 
         gain += (s.target - gain) * gainFollow;

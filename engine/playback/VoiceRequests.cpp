@@ -45,6 +45,8 @@ Voices::Voices (StreamOpener open) : slots (std::move (open))
     {
         voices[i].slot = &slots[i];
         voices[i].spare = &slots[i + voices.size()];
+        // The show's Fade Out, until a pad is given its own.
+        fadeOutTimes[i].store (-1.0f);
     }
 }
 
@@ -192,6 +194,7 @@ void Voices::apply (PadCommand command, PadBank& pads, const VoiceControls& cont
                 if (v.playing && ! v.fading)
                 {
                     v.fading = true;
+                    v.rising = false;
                     v.fadeAll = true;
                     // From wherever the level is, silence after exactly the Fade All Time.
                     v.fadeStep = v.level * fadeAllRate;
@@ -234,7 +237,10 @@ bool Voices::dropWaitingStart (size_t pad) noexcept QN_NONBLOCKING
 void Voices::fadeOut (Voice& v) noexcept QN_NONBLOCKING
 {
     v.fading = true;
-    v.fadeStep = 0.0f;
+    v.rising = false;
+    // The pad's own fade from wherever its level is, or the show's Fade Out time (a step of 0).
+    const auto ms = fadeOutTimes[(size_t) (&v - voices.data())].load (std::memory_order_relaxed);
+    v.fadeStep = ms < 0.0f ? 0.0f : (float) (1.0 / (std::max ((double) ms * 0.001, minFadeSeconds) * sampleRate));
 }
 
 void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING
@@ -261,11 +267,16 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
         v.slot->stop();
     report (faultReport[(size_t) pad], StreamSlot::Fault::none);
     v.pos = 0.0;
-    v.level = 1.0f;
     v.playing = true;
     v.fading = false;
     v.fadeAll = false;
     v.fadeStep = 0.0f;
+    // From silence over the pad's fade-in, to the frame; at full level at once without one.
+    const auto fadeInFrames = (double) fadeInTimes[(size_t) pad].load (std::memory_order_relaxed) * 0.001 * sampleRate;
+    v.rising = fadeInFrames >= 1.0;
+    v.riseStep = v.rising ? 1.0 / fadeInFrames : 0.0;
+    v.riseLevel = 0.0;
+    v.level = v.rising ? 0.0f : 1.0f;
     // A start takes its level and the loudness target's gain at once; only changes glide.
     v.gain = padGain (controls.gainDb ((size_t) pad)) * v.sample->loudness.gain (controls.loudnessChoice());
 

@@ -77,6 +77,11 @@ public:
         bool playing = false;
         bool fading = false;
         bool fadeAll = false;
+        // Fading in from a start: the level rises by riseStep a frame up to 1, summed in double
+        // precision so that a long fade ends on its frame.
+        bool rising = false;
+        double riseStep = 0.0;
+        double riseLevel = 0.0;
         // The voice's way to a long file's frames past its head; it moves with the voice.
         StreamSlot* slot = nullptr;
         // Where the same sound at another rate is read ahead (`next`) while the voice plays on
@@ -86,6 +91,9 @@ public:
         // The slot's count of frames played as silence, as this pad's report last took it.
         int64_t starvedSeen = 0;
     };
+
+    // The shortest fade out, so that a stop never clicks.
+    static constexpr double minFadeSeconds = 0.005;
 
     // Long files are read through `open`; by default, the files themselves.
     explicit Voices (StreamOpener open = {});
@@ -112,6 +120,15 @@ public:
     {
         if ((unsigned) pad < (unsigned) numPads)
             ignoresSecondPress[(size_t) pad].store (ignore, std::memory_order_relaxed);
+    }
+    // Any thread: the pad's own fades, in ms: in at every start (0: at once), out at every
+    // stop (negative: the Fade Out time of the show). Taken at the next start or stop.
+    void setFades (int pad, float fadeInMs, float fadeOutMs) noexcept
+    {
+        if ((unsigned) pad >= (unsigned) numPads)
+            return;
+        fadeInTimes[(size_t) pad].store (fadeInMs, std::memory_order_relaxed);
+        fadeOutTimes[(size_t) pad].store (fadeOutMs, std::memory_order_relaxed);
     }
 
     bool isPlaying (int pad) const noexcept;
@@ -172,6 +189,8 @@ private:
     // audio thread: starts that found the pads being changed, carried out first next block.
     std::array<bool, numPads> startWaiting {};
     std::array<std::atomic<bool>, numPads> ignoresSecondPress {};
+    std::array<std::atomic<float>, numPads> fadeInTimes {};
+    std::array<std::atomic<float>, numPads> fadeOutTimes {};
     std::array<std::atomic<bool>, numPads> playingReport {};
     std::array<std::atomic<float>, numPads> progressReport {};
     std::array<std::atomic<int64_t>, numPads> starvedReport {};

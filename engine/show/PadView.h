@@ -25,7 +25,7 @@ struct PadView
     // Its cue's colour (0 none, 1 to 8) and label (empty: the file's name is shown).
     int colour = 0;
     juce::String label;
-    // It sounds, does not loop, and is in its last seconds (the show's end warning).
+    // It sounds, does not loop, is longer than the show's end warning and in its last seconds.
     bool ending = false;
 
     // What a tile shows as the pad's name.

@@ -105,7 +105,10 @@ void Show::setCue (int pad, const CueSettings& next)
     cue = next;
     cue.colour = next.colour >= 1 && next.colour <= CueSettings::colours ? next.colour : 0;
     cue.label = cleanLabel (next.label);
+    cue.fadeInMs = juce::jlimit (0, CueSettings::mostFadeMs, next.fadeInMs);
+    cue.fadeOutMs = next.fadeOutMs < 0 ? -1 : juce::jmin (CueSettings::mostFadeMs, next.fadeOutMs);
     voices.setIgnoresSecondPress (pad, cue.secondPress == CueSettings::SecondPress::ignore);
+    voices.setFades (pad, (float) cue.fadeInMs, (float) cue.fadeOutMs);
 }
 
 void Show::markPadMissing (int pad, const juce::String& path, const std::optional<Fingerprint>& print)
@@ -190,7 +193,8 @@ PadView Show::padView (int pad) const
     const auto& c = cues[(size_t) pad];
     view.colour = c.colour;
     view.label = c.label;
-    view.ending = view.playing && endWarning > 0 && ! settings.controls (pad).loop && view.seconds > 0.0
+    // A pad no longer than the warning is all end: it has nothing to warn of.
+    view.ending = view.playing && endWarning > 0 && ! settings.controls (pad).loop && view.seconds > (double) endWarning
                   && view.secondsLeft() <= (double) endWarning;
     view.waiting = voices.pendingTriggers (pad) > 0 || voices.pendingStops (pad) > 0
                    || (view.playing && (voices.stopAllPending() || voices.fadeAllPending()));

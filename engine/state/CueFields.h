@@ -19,14 +19,23 @@ struct CueSettings
 
     static constexpr int colours = 8;
     static constexpr int maxLabel = 40;
+    static constexpr int mostFadeMs = 10000;
 
     // 0: the tile's own colour; 1 to 8, the palette's.
     int colour = 0;
     // Shown on the tile instead of the file's name; empty for the name.
     juce::String label;
     SecondPress secondPress = SecondPress::stop;
+    // Fades at every start and stop, in ms up to mostFadeMs: in from silence (0: at once), and
+    // out (-1: the show's "fade", the Fade Out knob).
+    int fadeInMs = 0;
+    int fadeOutMs = -1;
 
-    bool operator== (const CueSettings& o) const { return colour == o.colour && label == o.label && secondPress == o.secondPress; }
+    bool operator== (const CueSettings& o) const
+    {
+        return colour == o.colour && label == o.label && secondPress == o.secondPress && fadeInMs == o.fadeInMs
+               && fadeOutMs == o.fadeOutMs;
+    }
     bool isDefault() const { return *this == CueSettings {}; }
 };
 
@@ -39,7 +48,9 @@ juce::String cleanLabel (const juce::String& typed);
 //   "colour"  1 to 8
 //   "label"   the label
 //   "press"   "ignore" (a fire of a sounding pad does nothing)
-using CueFields = std::array<std::pair<const char*, juce::String>, 3>;
+//   "fadein"  ms, 1 to 10000
+//   "fadeout" ms, 0 to 10000 (left out: the show's Fade Out)
+using CueFields = std::array<std::pair<const char*, juce::String>, 5>;
 CueFields cueFields (const CueSettings& cue);
 // Read back through `field` (a name in, its text out): anything out of range or unknown reads
 // as the default.

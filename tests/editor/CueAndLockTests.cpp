@@ -25,6 +25,13 @@ TEST (CueEditing, TheCueBoxColoursLabelsAndGuardsThePad)
     cue->labelField().setText ("Applause", juce::sendNotification);
     click (cue->ignoreButton());
     EXPECT_TRUE (rig.proc.show().cue (5) == (qn::CueSettings { 3, "Applause", Press::ignore }));
+    EXPECT_EQ (cue->fadeOutBox().getText(), "Show's");
+    cue->fadeInBox().setSelectedId (250 + 2, juce::sendNotificationSync);
+    cue->fadeOutBox().setSelectedId (2000 + 2, juce::sendNotificationSync);
+    EXPECT_EQ (cue->fadeInBox().getText(), "250 ms");
+    EXPECT_EQ (cue->fadeOutBox().getText(), "2 s");
+    EXPECT_EQ (rig.proc.show().cue (5).fadeInMs, 250);
+    EXPECT_EQ (rig.proc.show().cue (5).fadeOutMs, 2000);
 
     rig.tick();
     const auto& tile = rig.editor->padGrid().shownTile (5);
@@ -35,6 +42,16 @@ TEST (CueEditing, TheCueBoxColoursLabelsAndGuardsThePad)
     const auto band = qn::tiles::tile (5).getPosition() + juce::Point<int> (5, qn::tiles::height / 2);
     EXPECT_LE (colourDistance (image.getPixelAt (band.x, band.y), qn::kCueColours[2]), 8) << "the colour's band";
     keepRender (image, "cue-colour-and-label");
+
+    // Done closes the box (after its click); another cue opened shows a time no box offers.
+    click (cue->doneButton());
+    pumpMessages();
+    EXPECT_EQ (rig.editor->cueEditor(), nullptr);
+    rig.proc.show().setCue (5, { 3, "Applause", Press::ignore, 750, -1 });
+    click (rig.editor->padPanel().cueButton());
+    ASSERT_NE (rig.editor->cueEditor(), nullptr);
+    EXPECT_EQ (rig.editor->cueEditor()->fadeInBox().getText(), "750 ms");
+    rig.tick();
 
     // Ignore: a second click plays on.
     rig.press (qn::tiles::tile (5).getCentre());
@@ -48,9 +65,9 @@ TEST (CueEditing, ATileFlashesInItsLastSeconds)
 {
     EditorRig rig;
     rig.loadPad (0, "short", 3.0);
-    rig.proc.show().setEndWarningSeconds (5);
+    rig.proc.show().setEndWarningSeconds (2);
     rig.proc.commands().send (qn::ShowCommand::fire (0));
-    rig.harness.run (64);
+    rig.harness.run (48000 * 3 / 2);
     // Lit in one half of each second and not in the other: ticks until both were seen.
     bool lit = false, dark = false;
     const auto giveUp = juce::Time::getMillisecondCounter() + 5000;
@@ -64,7 +81,8 @@ TEST (CueEditing, ATileFlashesInItsLastSeconds)
     }
     EXPECT_TRUE (lit);
     EXPECT_TRUE (dark);
-    EXPECT_EQ (rig.editor->showLock().warningBox().getText(), "Warn 5 s");
+    rig.tick();
+    EXPECT_EQ (rig.editor->showLock().warningBox().getText(), "Warn 2 s") << "a time no box offers shows as it is";
 }
 
 TEST (Lock, PadsStillPlayButNothingTheyHoldChanges)

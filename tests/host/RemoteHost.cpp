@@ -94,7 +94,7 @@ int main (int argc, char** argv)
         return 1;
     const auto blob = qn::test::stateBlob ("<QNPads file3=\"" + pad3.getFullPathName() + "\" file7=\"" + pad7.getFullPathName()
                                            + "\" file20=\"" + pad20.getFullPathName()
-                                           + "\" pagename2=\"Band\" colour3=\"4\" label7=\"Seven\" endwarn=\"60\" remote=\"1\"/>");
+                                           + "\" pagename2=\"Band\" colour3=\"4\" label7=\"Seven\" endwarn=\"29\" remote=\"1\"/>");
     const auto state = format.hostState (*plugin, blob);
     plugin->setStateInformation (state.getData(), (int) state.getSize());
     constexpr double rate = 48000.0;

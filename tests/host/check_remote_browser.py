@@ -172,8 +172,8 @@ def check_plugin(fmt, program, renders, scratch, processes):
         heard = wait_for("pad 3 heard after the tap", 15, heard_pad_3)
         print(f"{fmt}: tap to pad 3 heard on Speaker: {(heard - tapped) * 1000:.0f} ms (WebDriver's tap included)")
         wait_for("pad 3 shown playing", 15, lambda: pad_state(driver, 3) == "playing")
-        # Pad 3's cue colour, pad 7's label; the show warns 60 s before a pad's end, so the
-        # 30 s pad flashes from its start.
+        # Pad 3's cue colour, pad 7's label; the show warns 29 s before a pad's end, so the
+        # 30 s pad flashes a second after its start.
         pad3 = driver.find_element(By.CSS_SELECTOR, '.pad[data-pad="3"]')
         if pad3.get_attribute("data-colour") != "4":
             fail(f"pad 3 shows colour {pad3.get_attribute('data-colour')!r}, not 4")

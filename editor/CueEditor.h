@@ -28,7 +28,7 @@ public:
     int pad() const { return cuedPad; }
 
     juce::TextEditor& labelField() { return label; }
-    juce::TextButton& colourButton (int colour) { return *swatches[(size_t) colour]; }
+    juce::TextButton& colourButton (int index) { return *swatches[(size_t) index]; }
     juce::ToggleButton& ignoreButton() { return ignore; }
     juce::TextButton& doneButton() { return done; }
     juce::ComboBox& fadeInBox() { return fadeIn; }

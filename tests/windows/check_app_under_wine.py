@@ -28,8 +28,8 @@ CHANNELS = 4
 CHANNEL_MAP = "front-left,front-right,front-center,lfe"
 MAIN_DELAY_MS = 100
 # Where the editor's controls lie (x, y in its 982 x 742), at the window's foot.
-PAD_1_TILE = (198, 48, 132, 128)
-PAD_1 = (264, 112)
+PAD_1_TILE = (198, 76, 132, 120)
+PAD_1 = (264, 136)
 LOOP = (873, 285)
 REMOTE = (59, 275)
 

@@ -97,20 +97,34 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
     AudioThread audio (p);
     std::thread thread ([&] { audio.run (keepGoing, 3000); });
 
-    // The message thread's side: every pad operation and parameter change, many times.
+    // The message thread's side: every pad operation and parameter change, many times, on
+    // pads of the first three pages.
     std::minstd_rand random (11);
     for (int step = 0; step < 2000; ++step)
     {
-        const auto pad = (int) (random() % 16);
-        const auto other = (int) (random() % 16);
-        switch (random() % 10)
+        const auto page = (int) (random() % 3) * qn::padsPerPage;
+        const auto pad = page + (int) (random() % 16);
+        const auto other = page + (int) (random() % 16);
+        switch (random() % 12)
         {
             case 0: p.show().loadPad (pad, files[random() % files.size()]); break;
             case 6: p.show().loadPadsInBackground (pad, { files[random() % files.size()], files[random() % files.size()] }); break;
             case 1: p.show().clearPad (pad); break;
             case 2: p.show().markPadMissing (pad, "/gone/missing.wav"); break;
             case 3: p.show().swapPads (pad, other); break;
-            case 4: setParameter (qn::ids::gain (pad), (float) (random() % 48) - 36.0f); break;
+            case 4:
+                if (pad < qn::hostedPads)
+                    setParameter (qn::ids::gain (pad), (float) (random() % 48) - 36.0f);
+                else
+                    p.show().changePad (pad, { (float) (random() % 48) - 36.0f, random() % 2 == 0, true, false });
+                break;
+            // A cue's fades and second press, and the page turned, while the pads sound.
+            case 9:
+                p.show().setCue (pad, { (int) (random() % 9), "cue", random() % 2 == 0 ? qn::CueSettings::SecondPress::ignore
+                                                                                        : qn::CueSettings::SecondPress::stop,
+                                        (int) (random() % 300), (int) (random() % 300) - 1 });
+                break;
+            case 10: p.commands().send (random() % 2 == 0 ? qn::ShowCommand::page ((int) (random() % 8)) : qn::ShowCommand::stopAll()); break;
             case 5: setParameter (qn::ids::delay, (float) (random() % 800)); break;
             // The loudness gains arrive as the pool measures the loaded files, and the target moves.
             case 7: setParameter (qn::ids::loudness, (float) (random() % qn::loudnessChoices)); break;

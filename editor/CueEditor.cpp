@@ -59,11 +59,18 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
     label.onFocusLost = [this] { apply(); };
     label.onTextChange = [this] { apply(); };
     addAndMakeVisible (label);
-    ignore.setToggleState (cue.secondPress == CueSettings::SecondPress::ignore, juce::dontSendNotification);
-    ignore.setTooltip ("A press of this pad while it sounds does nothing: a guard against double triggers. "
-                       "STOP ALL, FADE ALL and a stop still stop it.");
-    ignore.onClick = [this] { apply(); };
-    addAndMakeVisible (ignore);
+    press.addItem ("Second press fades out", 1);
+    press.addItem ("Second press restarts", 2);
+    press.addItem ("Second press is ignored", 3);
+    press.setSelectedId (cue.secondPress == CueSettings::SecondPress::restart  ? 2
+                         : cue.secondPress == CueSettings::SecondPress::ignore ? 3
+                                                                               : 1,
+                         juce::dontSendNotification);
+    press.setTooltip ("What a press of this pad does while it sounds: fade it out; start it again from the start "
+                      "(crossfading over 5 ms); or nothing, a guard against double triggers. STOP ALL, FADE ALL "
+                      "and a stop still stop it.");
+    press.onChange = [this] { apply(); };
+    addAndMakeVisible (press);
     done.onClick = [this] { if (onDone) onDone(); };
     addAndMakeVisible (done);
     offerFades (fadeIn, false, cue.fadeInMs);
@@ -81,7 +88,9 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
 void CueEditor::apply()
 {
     proc.show().setCue (cuedPad, { colour, label.getText(),
-                                   ignore.getToggleState() ? CueSettings::SecondPress::ignore : CueSettings::SecondPress::stop,
+                                   press.getSelectedId() == 2   ? CueSettings::SecondPress::restart
+                                   : press.getSelectedId() == 3 ? CueSettings::SecondPress::ignore
+                                                                : CueSettings::SecondPress::stop,
                                    fadeIn.getSelectedId() - 2, fadeOut.getSelectedId() - 2 });
 }
 
@@ -109,7 +118,7 @@ void CueEditor::resized()
     for (int c = 0; c < (int) swatches.size(); ++c)
         swatches[(size_t) c]->setBounds (10 + c * 24, 30, 20, 20);
     label.setBounds (8, 62, width - 16, 26);
-    ignore.setBounds (8, 96, width - 16, 24);
+    press.setBounds (8, 96, width - 16, 24);
     fadeIn.setBounds (8, 150, 104, 24);
     fadeOut.setBounds (120, 150, 104, 24);
     done.setBounds (width - 62, 4, 54, 22);

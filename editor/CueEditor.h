@@ -10,8 +10,8 @@
 namespace qn
 {
 // A pad's cue, edited in a box over the tiles beside the panel: its colour (none or one of
-// eight), its label (shown on the tile instead of the file's name), whether a second press
-// is ignored, and its fades in and out. Every change is the show's at once; Done closes the box. It takes no keys but
+// eight), its label (shown on the tile instead of the file's name), what a second press does
+// (fade out, restart, or nothing), and its fades in and out. Every change is the show's at once; Done closes the box. It takes no keys but
 // its label's, so the show's keys stay live. Message thread.
 class CueEditor : public juce::Component
 {
@@ -29,7 +29,8 @@ public:
 
     juce::TextEditor& labelField() { return label; }
     juce::TextButton& colourButton (int index) { return *swatches[(size_t) index]; }
-    juce::ToggleButton& ignoreButton() { return ignore; }
+    // Items 1 to 3: the second press fades out, restarts, is ignored.
+    juce::ComboBox& pressBox() { return press; }
     juce::TextButton& doneButton() { return done; }
     juce::ComboBox& fadeInBox() { return fadeIn; }
     juce::ComboBox& fadeOutBox() { return fadeOut; }
@@ -46,7 +47,7 @@ private:
     // None, then the palette's eight.
     std::array<std::unique_ptr<juce::TextButton>, 9> swatches;
     juce::TextEditor label;
-    juce::ToggleButton ignore { "Ignore a second press" };
+    juce::ComboBox press;
     juce::TextButton done { "Done" };
     juce::ComboBox fadeIn, fadeOut;
 };

@@ -39,6 +39,7 @@ TEST (CueSettings, FieldsReadBackOnlyWhatIsInRange)
           { 0, "A label of far more than forty character", Press::stop } },
         { "press in capitals", "", "", "IGNORE", {} },
         { "press of another word", "", "", "restart please", {} },
+        { "restart", "", "", "restart", { 0, "", Press::restart } },
     };
     for (const auto& c : cases)
     {
@@ -79,6 +80,8 @@ TEST (CueSettings, ASecondPressStopsOrIsIgnoredAsThePadSays)
         { "ignore: fire, fire, fire", Press::ignore, { Act::fire, Act::block, Act::fire, Act::fire, Act::block }, true },
         { "ignore: a stop still stops", Press::ignore, { Act::fire, Act::block, Act::stop, Act::block }, false },
         { "ignore: two fires in one block start once", Press::ignore, { Act::fire, Act::fire, Act::block }, true },
+        { "restart: fire, fire", Press::restart, { Act::fire, Act::block, Act::fire, Act::block }, true },
+        { "restart: a stop still stops", Press::restart, { Act::fire, Act::block, Act::fire, Act::stop, Act::block }, false },
     };
     for (const auto& c : cases)
     {
@@ -148,6 +151,36 @@ TEST (CueSettings, FadesInAndOutShapeEveryStartAndStopToTheFrame)
             const auto expected = 0.25 * c.level (k);
             ASSERT_NEAR (h.speakerLeft[from + (size_t) k], expected, 2e-6) << "frame " << k;
         }
+    }
+}
+
+// A ramp (each frame's value is its index over 480,000) restarted after 960 frames: the new
+// start reads from frame 0 rising over 5 ms (240 frames) while the sound it left reads on and
+// falls over the same frames, so that the output never jumps.
+TEST (CueSettings, ARestartCrossfadesFromWhereItWasToTheStart)
+{
+    constexpr double rate = 48000.0;
+    const auto ramp = [] (int, int64_t k) { return (float) ((double) k / 480000.0); };
+    Harness h (64, rate);
+    auto& p = h.processor;
+    ASSERT_TRUE (h.load (3, rate, 48000 * 3, ramp));
+    p.show().setCue (3, { 0, {}, Press::restart });
+    h.run (64);
+    const auto from = h.speakerLeft.size();
+    p.commands().send (qn::ShowCommand::fire (3));
+    h.run (960);
+    p.commands().send (qn::ShowCommand::fire (3));
+    h.run (2000);
+    const auto value = [] (double k) { return k / 480000.0; };
+    for (int k = 0; k < 960 + 1000; ++k)
+    {
+        double expected = value (k);
+        if (k >= 960)
+        {
+            const auto m = k - 960;
+            expected = m < 240 ? (m + 1) / 240.0 * value (m) + (240 - m) / 240.0 * value (960 + m) : value (m);
+        }
+        ASSERT_NEAR (h.speakerLeft[from + (size_t) k], expected, 1e-6) << "frame " << k;
     }
 }
 

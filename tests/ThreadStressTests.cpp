@@ -152,8 +152,14 @@ TEST (ThreadStress, PadViewsWhileAHostRestoresSessionsOnItsOwnThread)
         for (int i = 0; i < 3; ++i)
         {
             for (int pad = 0; pad < 16; ++pad)
+            {
                 source.show().markPadMissing (pad, temp.file ("set " + juce::String (i) + "/a rather long file name, so that it is no short string "
                                                         + juce::String (pad) + ".wav").getFullPathName());
+                // Cues and page names are strings the window reads while a restore writes them.
+                source.show().setCue (pad, { 1 + (pad + i) % 8, "a label that is no short string " + juce::String (i), {}, 10 * i, -1 });
+            }
+            for (int page = 0; page < qn::numPages; ++page)
+                source.show().pages().rename (page, "Page name of set " + juce::String (i));
             states.emplace_back();
             source.getStateInformation (states.back());
         }
@@ -172,7 +178,9 @@ TEST (ThreadStress, PadViewsWhileAHostRestoresSessionsOnItsOwnThread)
     while (juce::Time::getMillisecondCounterHiRes() < end)
     {
         for (int pad = 0; pad < 16; ++pad)
-            characters += (size_t) p.show().padView (pad).name.length();
+            characters += (size_t) p.show().padView (pad).name.length() + (size_t) p.show().cue (pad).label.length();
+        for (int page = 0; page < qn::numPages; ++page)
+            characters += (size_t) p.show().pages().shownName (page).length();
         characters += (size_t) p.remote().stateJson().length();
         pumpMessages();
     }

@@ -25,13 +25,17 @@ void Pages::rename (int index, const juce::String& name)
         if (c >= 0x20 && c != 0x7f)
             clean += juce::String::charToString (c);
     clean = clean.trim().substring (0, maxName).trim();
+    const juce::SpinLock::ScopedLockType hold (namesLock);
     names[(size_t) index] = clean;
     changed.fetch_add (1, std::memory_order_relaxed);
 }
 
 juce::String Pages::givenName (int index) const
 {
-    return index >= 0 && index < numPages ? names[(size_t) index] : juce::String();
+    if (index < 0 || index >= numPages)
+        return {};
+    const juce::SpinLock::ScopedLockType hold (namesLock);
+    return names[(size_t) index];
 }
 
 juce::String Pages::shownName (int index) const

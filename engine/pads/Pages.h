@@ -13,7 +13,8 @@ namespace qn
 // The show's pages of sixteen pads: the one the tiles, the keys, MIDI notes 36 to 51, the
 // pads' lights and OSC's /vorrel/pad/N address now, and each page's name. current, firstPad,
 // select and step: any thread, the audio thread among them (a learnt MIDI control turns the
-// page). The names: message thread (or the host's state thread, under the show's lock).
+// page). The names: any thread but the audio thread (a host restores them on its own thread
+// while the window reads them): each is read and written under a lock held for its copy.
 class Pages
 {
 public:
@@ -36,6 +37,7 @@ public:
 private:
     std::atomic<int> page { 0 };
     std::atomic<uint32_t> changed { 0 };
+    mutable juce::SpinLock namesLock;
     std::array<juce::String, numPages> names;
 };
 } // namespace qn

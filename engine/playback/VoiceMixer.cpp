@@ -27,6 +27,9 @@ struct Stream
     // slot has the rest.
     double inMemory = 0.0;
     StreamSlot* slot = nullptr;
+    // Whether left and right index the sound in memory from its first frame, where a restart's
+    // crossfade reads the sound it left (false for a piece read from disk).
+    bool fromFirstFrame = true;
 };
 
 // The pad's level and the gain toward the loudness target make one target for the gain
@@ -43,7 +46,7 @@ Stream streamOf (const Sample& sample, StreamSlot* slot, double hostRate, float 
 // is the same for every frame, and the simpler loops give the same samples.
 bool isSteady (const Voice& v, const Stream& s) noexcept
 {
-    return ! v.fading && ! v.rising && v.gain + (s.target - v.gain) * gainFollow == v.gain;
+    return ! v.fading && ! v.rising && v.tailFrames == 0 && v.gain + (s.target - v.gain) * gainFollow == v.gain;
 }
 
 // A steady voice that can neither wrap nor end within the chunk takes the vector path, with
@@ -174,6 +177,16 @@ void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
         gain += (s.target - gain) * gainFollow;
         c.addFrame (s.left, s.right, mixLeft[k], mixRight[k], gain * (v.fadeAll ? level * level : level));
         c.pos += s.ratio;
+
+        if (v.tailFrames > 0)
+        {
+            // The sound a restart left, falling to silence as the new start rises.
+            if (s.fromFirstFrame && v.tailPos < s.inMemory)
+                Cursor { v.tailPos }.addFrame (s.left, s.right, mixLeft[k], mixRight[k],
+                                               gain * v.tailLevel * (float) v.tailFrames / (float) v.tailTotal);
+            v.tailPos += s.ratio;
+            --v.tailFrames;
+        }
     }
     v.pos = c.pos;
     v.playing = c.playing;
@@ -221,6 +234,7 @@ void mixFromDisk (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
         const auto frames = (int) std::clamp (std::floor (room / s.ratio) + 1.0, 1.0, (double) (numFrames - k));
         // The piece's pointers, moved so that the voice's own position indexes them.
         auto here = s;
+        here.fromFirstFrame = frame < (int64_t) s.inMemory;
         here.left = reinterpret_cast<const float*> (reinterpret_cast<uintptr_t> (piece.left) - (uintptr_t) piece.first * sizeof (float));
         here.right = reinterpret_cast<const float*> (reinterpret_cast<uintptr_t> (piece.right) - (uintptr_t) piece.first * sizeof (float));
         if (isSteady (v, here))
@@ -412,6 +426,12 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
     {
         auto& v = voices[j];
         const auto& stream = streams[j];
+        // A long file that faded out for its restart starts again at the next block.
+        if (v.restartWhenSilent && ! v.playing)
+        {
+            v.restartWhenSilent = false;
+            request ({ PadCommand::Kind::fire, (int) j });
+        }
         if (stream.left == nullptr)
             continue;
 

@@ -178,8 +178,10 @@ void Voices::apply (PadCommand command, PadBank& pads, const VoiceControls& cont
         case PadCommand::Kind::stopAll:
             for (size_t i = 0; i < (size_t) numPads; ++i)
             {
-                // A start still waiting for the pads is a sound the operator wants silenced too.
+                // A start still waiting for the pads is a sound the operator wants silenced too,
+                // and so is a restart waiting for its fade.
                 dropWaitingStart (i);
+                voices[i].restartWhenSilent = false;
                 // A voice already fading goes on at the Fade Out rate.
                 if (voices[i].playing)
                     fadeOut (voices[i]);
@@ -191,6 +193,7 @@ void Voices::apply (PadCommand command, PadBank& pads, const VoiceControls& cont
             {
                 dropWaitingStart (i);
                 auto& v = voices[i];
+                v.restartWhenSilent = false;
                 if (v.playing && ! v.fading)
                 {
                     v.fading = true;
@@ -214,10 +217,17 @@ void Voices::apply (PadCommand command, PadBank& pads, const VoiceControls& cont
         return;
     if (v.playing)
     {
-        // A fading pad is left to its fade, whatever pressed it; a pad that ignores a second
-        // press plays on through a fire (a stop still fades it).
-        const auto ignored = command.kind == PadCommand::Kind::fire && ignoresSecondPress[pad].load (std::memory_order_relaxed);
-        if (! v.fading && ! ignored)
+        // A fading pad is left to its fade, whatever pressed it; a fire of a pad that ignores a
+        // second press leaves it playing, one that restarts starts it again (a stop fades both).
+        const auto press = command.kind == PadCommand::Kind::fire ? secondPresses[pad].load (std::memory_order_relaxed)
+                                                                  : SecondPress::stop;
+        if (command.kind == PadCommand::Kind::stop)
+            v.restartWhenSilent = false;
+        if (v.fading || press == SecondPress::ignore)
+            return;
+        if (press == SecondPress::restart)
+            restart (command.pad, pads, controls);
+        else
             fadeOut (v);
         return;
     }
@@ -241,6 +251,38 @@ void Voices::fadeOut (Voice& v) noexcept QN_NONBLOCKING
     // The pad's own fade from wherever its level is, or the show's Fade Out time (a step of 0).
     const auto ms = fadeOutTimes[(size_t) (&v - voices.data())].load (std::memory_order_relaxed);
     v.fadeStep = ms < 0.0f ? 0.0f : (float) (1.0 / (std::max ((double) ms * 0.001, minFadeSeconds) * sampleRate));
+}
+
+void Voices::restart (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING
+{
+    auto& v = voices[(size_t) pad];
+    const auto frames = (int) std::ceil (restartSeconds * sampleRate);
+    const auto ratio = v.sample->sampleRate / sampleRate;
+    // The sound left is read on in memory for the crossfade; a long file past its head is read
+    // from disk by the slot the new start takes over, so it fades out first and starts again.
+    if (v.sample->stream != nullptr && v.pos + ratio * frames + 2.0 >= (double) v.sample->inMemory())
+    {
+        fadeOut (v);
+        v.fadeStep = (float) (1.0 / (double) frames);
+        v.restartWhenSilent = true;
+        return;
+    }
+    const auto tailPos = v.pos;
+    const auto tailLevel = v.fadeAll ? v.level * v.level : v.level;
+    start (pad, pads, controls);
+    if (! v.playing || v.sample == nullptr)
+        return;
+    v.tailPos = tailPos;
+    v.tailFrames = v.tailTotal = frames;
+    v.tailLevel = tailLevel;
+    // The new start rises over the crossfade at least.
+    if (! v.rising || v.riseStep > 1.0 / frames)
+    {
+        v.rising = true;
+        v.riseStep = 1.0 / frames;
+        v.riseLevel = 0.0;
+        v.level = 0.0f;
+    }
 }
 
 void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING
@@ -271,6 +313,8 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
     v.fading = false;
     v.fadeAll = false;
     v.fadeStep = 0.0f;
+    v.tailFrames = 0;
+    v.restartWhenSilent = false;
     // From silence over the pad's fade-in, to the frame; at full level at once without one.
     const auto fadeInFrames = (double) fadeInTimes[(size_t) pad].load (std::memory_order_relaxed) * 0.001 * sampleRate;
     v.rising = fadeInFrames >= 1.0;

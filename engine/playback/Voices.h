@@ -82,6 +82,14 @@ public:
         bool rising = false;
         double riseStep = 0.0;
         double riseLevel = 0.0;
+        // A restart's crossfade: the sound it left, read on at tailPos and falling from
+        // tailLevel to silence over tailTotal frames while the new start rises over the same.
+        double tailPos = 0.0;
+        int tailFrames = 0;
+        int tailTotal = 0;
+        float tailLevel = 0.0f;
+        // A long file past its head fades out first, and is fired again once silent.
+        bool restartWhenSilent = false;
         // The voice's way to a long file's frames past its head; it moves with the voice.
         StreamSlot* slot = nullptr;
         // Where the same sound at another rate is read ahead (`next`) while the voice plays on
@@ -115,11 +123,14 @@ public:
     void requestStopAll() noexcept QN_NONBLOCKING { request ({ PadCommand::Kind::stopAll, -1 }); }
     void requestFadeAll() noexcept QN_NONBLOCKING { request ({ PadCommand::Kind::fadeAll, -1 }); }
 
-    // Any thread: whether a fire of the pad while it sounds does nothing (instead of fading it).
-    void setIgnoresSecondPress (int pad, bool ignore) noexcept
+    // Any thread: what a fire of the pad does while it sounds: fades it out (the default), does
+    // nothing, or starts it again from the start, crossfading over restartSeconds.
+    enum class SecondPress : uint8_t { stop, ignore, restart };
+    static constexpr double restartSeconds = 0.005;
+    void setSecondPress (int pad, SecondPress press) noexcept
     {
         if ((unsigned) pad < (unsigned) numPads)
-            ignoresSecondPress[(size_t) pad].store (ignore, std::memory_order_relaxed);
+            secondPresses[(size_t) pad].store (press, std::memory_order_relaxed);
     }
     // Any thread: the pad's own fades, in ms: in at every start (0: at once), out at every
     // stop (negative: the Fade Out time of the show). Taken at the next start or stop.
@@ -175,6 +186,8 @@ private:
     // Forgets a start that waited for the pads; false when none did.
     bool dropWaitingStart (size_t pad) noexcept QN_NONBLOCKING;
     void start (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;
+    // A fire of a sounding pad set to restart.
+    void restart (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;
     std::atomic<int32_t>& pendingCount (PadCommand command) noexcept QN_NONBLOCKING;
 
     std::array<Voice, numPads> voices;
@@ -188,7 +201,7 @@ private:
     std::atomic<bool> fadeAllOverflow { false };
     // audio thread: starts that found the pads being changed, carried out first next block.
     std::array<bool, numPads> startWaiting {};
-    std::array<std::atomic<bool>, numPads> ignoresSecondPress {};
+    std::array<std::atomic<SecondPress>, numPads> secondPresses {};
     std::array<std::atomic<float>, numPads> fadeInTimes {};
     std::array<std::atomic<float>, numPads> fadeOutTimes {};
     std::array<std::atomic<bool>, numPads> playingReport {};

@@ -94,20 +94,28 @@ void Show::clearPadToDefaults (int pad)
 
 CueSettings Show::cue (int pad) const
 {
-    return (unsigned) pad < (unsigned) numPads ? cues[(size_t) pad] : CueSettings {};
+    if ((unsigned) pad >= (unsigned) numPads)
+        return {};
+    const juce::SpinLock::ScopedLockType hold (cuesLock);
+    return cues[(size_t) pad];
 }
 
 void Show::setCue (int pad, const CueSettings& next)
 {
     if ((unsigned) pad >= (unsigned) numPads)
         return;
-    auto& cue = cues[(size_t) pad];
-    cue = next;
+    auto cue = next;
     cue.colour = next.colour >= 1 && next.colour <= CueSettings::colours ? next.colour : 0;
     cue.label = cleanLabel (next.label);
     cue.fadeInMs = juce::jlimit (0, CueSettings::mostFadeMs, next.fadeInMs);
     cue.fadeOutMs = next.fadeOutMs < 0 ? -1 : juce::jmin (CueSettings::mostFadeMs, next.fadeOutMs);
-    voices.setIgnoresSecondPress (pad, cue.secondPress == CueSettings::SecondPress::ignore);
+    {
+        const juce::SpinLock::ScopedLockType hold (cuesLock);
+        cues[(size_t) pad] = cue;
+    }
+    voices.setSecondPress (pad, cue.secondPress == CueSettings::SecondPress::ignore    ? Voices::SecondPress::ignore
+                                : cue.secondPress == CueSettings::SecondPress::restart ? Voices::SecondPress::restart
+                                                                                       : Voices::SecondPress::stop);
     voices.setFades (pad, (float) cue.fadeInMs, (float) cue.fadeOutMs);
 }
 
@@ -190,12 +198,13 @@ PadView Show::padView (int pad) const
     view.playing = voices.isPlaying (pad);
     view.progress = view.playing ? voices.progress (pad) : 0.0f;
     view.diskTooSlow = view.playing && watch.isStarving (pad);
-    const auto& c = cues[(size_t) pad];
+    const auto c = cue (pad);
     view.colour = c.colour;
     view.label = c.label;
     // A pad no longer than the warning is all end: it has nothing to warn of.
-    view.ending = view.playing && endWarning > 0 && ! settings.controls (pad).loop && view.seconds > (double) endWarning
-                  && view.secondsLeft() <= (double) endWarning;
+    const auto warning = (double) endWarning.load();
+    view.ending = view.playing && warning > 0.0 && ! settings.controls (pad).loop && view.seconds > warning
+                  && view.secondsLeft() <= warning;
     view.waiting = voices.pendingTriggers (pad) > 0 || voices.pendingStops (pad) > 0
                    || (view.playing && (voices.stopAllPending() || voices.fadeAllPending()));
     return view;

@@ -55,20 +55,20 @@ public:
     // its own along.
     void exchangeSettings (int a, int b);
 
-    // How each pad is cued (colour, label, what a second press does), kept with the session
-    // and presets.
+    // How each pad is cued (colour, label, what a second press does, its fades), kept with the
+    // session and presets. Any thread but the audio thread: a host restores them on its own.
     CueSettings cue (int pad) const;
     void setCue (int pad, const CueSettings& next);
     // A sounding pad's tile flashes during its last seconds: how many (0: never), one setting
     // for the show, kept with the session.
     static constexpr int defaultEndWarning = 10;
     static constexpr int mostEndWarning = 60;
-    int endWarningSeconds() const { return endWarning; }
-    void setEndWarningSeconds (int seconds) { endWarning = juce::jlimit (0, mostEndWarning, seconds); }
+    int endWarningSeconds() const { return endWarning.load(); }
+    void setEndWarningSeconds (int seconds) { endWarning.store (juce::jlimit (0, mostEndWarning, seconds)); }
     // LOCK: while on, the window lets pads fire, stop and fade but refuses every change of
     // what the pads hold and how they are cued ("Locked"). Kept with the session.
-    bool isLocked() const { return locked; }
-    void setLocked (bool on) { locked = on; }
+    bool isLocked() const { return locked.load(); }
+    void setLocked (bool on) { locked.store (on); }
 
     // Decodes in the background, and the files fill the pads from `firstPad` on to the end of
     // its page (those past it are left out), in order, as they are ready; a file that fails
@@ -190,9 +190,11 @@ private:
     PadSettings& settings;
     Voices& voices;
     Pages showPages;
+    // Held for a cue's copy: the window reads them while a host may restore them.
+    mutable juce::SpinLock cuesLock;
     std::array<CueSettings, numPads> cues;
-    int endWarning = defaultEndWarning;
-    bool locked = false;
+    std::atomic<int> endWarning { defaultEndWarning };
+    std::atomic<bool> locked { false };
     const StreamWatch& watch;
     juce::AudioFormatManager formats;
     PadBank padBank;

@@ -18,7 +18,7 @@ std::vector<PresetPad> Show::presetPads() const
             continue;
         const auto controls = settings.controls (k);
         pads.push_back ({ k, path, controls.gainDb, controls.keep, controls.loop, controls.noTrigger, padLoudness (k), padPrint (k),
-                          cues[(size_t) k] });
+                          cue (k) });
     }
     return pads;
 }

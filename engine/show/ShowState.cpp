@@ -85,15 +85,15 @@ void Show::saveTo (juce::ValueTree& state) const
         }
     }
     for (int k = 0; k < numPads; ++k)
-        for (const auto& [name, text] : cueFields (cues[(size_t) k]))
+        for (const auto& [name, text] : cueFields (cue (k)))
         {
             if (text.isNotEmpty())
                 state.setProperty (pid (name, k), text, nullptr);
             else
                 state.removeProperty (pid (name, k), nullptr);
         }
-    state.setProperty (endWarningProperty, endWarning, nullptr);
-    state.setProperty (lockProperty, locked ? 1 : 0, nullptr);
+    state.setProperty (endWarningProperty, endWarning.load(), nullptr);
+    state.setProperty (lockProperty, locked.load() ? 1 : 0, nullptr);
     state.setProperty (pageProperty, showPages.current() + 1, nullptr);
     for (int page = 0; page < numPages; ++page)
     {
@@ -152,10 +152,10 @@ void Show::restoreFrom (const juce::ValueTree& tree)
     // A session saved before the setting existed warns at the default; anything but a whole
     // number of seconds in range does too.
     const auto warning = tree.getProperty (endWarningProperty).toString().trim();
-    endWarning = warning.isNotEmpty() && warning.length() <= 3 && warning.containsOnly ("0123456789")
-                     ? juce::jmin (mostEndWarning, warning.getIntValue())
-                     : defaultEndWarning;
-    locked = tree.getProperty (lockProperty).toString().trim() == "1";
+    endWarning.store (warning.isNotEmpty() && warning.length() <= 3 && warning.containsOnly ("0123456789")
+                          ? juce::jmin (mostEndWarning, warning.getIntValue())
+                          : defaultEndWarning);
+    locked.store (tree.getProperty (lockProperty).toString().trim() == "1");
     const auto page = leadingInt (tree.getProperty (pageProperty).toString());
     showPages.select (page >= 1 && page <= numPages ? page - 1 : 0);
     for (int p = 0; p < numPages; ++p)

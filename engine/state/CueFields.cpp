@@ -30,7 +30,9 @@ CueFields cueFields (const CueSettings& cue)
 {
     return { { { "colour", cue.colour >= 1 && cue.colour <= CueSettings::colours ? juce::String (cue.colour) : juce::String() },
                { "label", cleanLabel (cue.label) },
-               { "press", cue.secondPress == CueSettings::SecondPress::ignore ? juce::String ("ignore") : juce::String() },
+               { "press", cue.secondPress == CueSettings::SecondPress::ignore    ? juce::String ("ignore")
+                          : cue.secondPress == CueSettings::SecondPress::restart ? juce::String ("restart")
+                                                                                 : juce::String() },
                { "fadein", cue.fadeInMs > 0 ? juce::String (cue.fadeInMs) : juce::String() },
                { "fadeout", cue.fadeOutMs >= 0 ? juce::String (cue.fadeOutMs) : juce::String() } } };
 }
@@ -42,7 +44,10 @@ CueSettings readCueFields (const std::function<juce::String (const char* name)>&
     const auto colour = colourText.containsOnly ("0123456789") && colourText.length() <= 2 ? leadingInt (colourText) : 0;
     cue.colour = colour >= 1 && colour <= CueSettings::colours ? colour : 0;
     cue.label = cleanLabel (field ("label"));
-    cue.secondPress = field ("press").trim() == "ignore" ? CueSettings::SecondPress::ignore : CueSettings::SecondPress::stop;
+    const auto press = field ("press").trim();
+    cue.secondPress = press == "ignore"    ? CueSettings::SecondPress::ignore
+                      : press == "restart" ? CueSettings::SecondPress::restart
+                                           : CueSettings::SecondPress::stop;
     cue.fadeInMs = std::max (0, fadeMs (field ("fadein")));
     cue.fadeOutMs = fadeMs (field ("fadeout"));
     return cue;

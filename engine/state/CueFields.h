@@ -13,9 +13,9 @@ namespace qn
 // press does.
 struct CueSettings
 {
-    // What a fire does to a pad that sounds: fade it out (a press starts and stops), or nothing
-    // (a guard against double triggers in a show).
-    enum class SecondPress : uint8_t { stop, ignore };
+    // What a fire does to a pad that sounds: fade it out (a press starts and stops), nothing
+    // (a guard against double triggers in a show), or start it again from the start.
+    enum class SecondPress : uint8_t { stop, ignore, restart };
 
     static constexpr int colours = 8;
     static constexpr int maxLabel = 40;
@@ -47,7 +47,7 @@ juce::String cleanLabel (const juce::String& typed);
 // default is left out (empty). Pure functions: any thread.
 //   "colour"  1 to 8
 //   "label"   the label
-//   "press"   "ignore" (a fire of a sounding pad does nothing)
+//   "press"   "ignore" (a fire of a sounding pad does nothing) or "restart" (starts it again)
 //   "fadein"  ms, 1 to 10000
 //   "fadeout" ms, 0 to 10000 (left out: the show's Fade Out)
 using CueFields = std::array<std::pair<const char*, juce::String>, 5>;

@@ -23,7 +23,7 @@ TEST (CueEditing, TheCueBoxColoursLabelsAndGuardsThePad)
 
     click (cue->colourButton (3));
     cue->labelField().setText ("Applause", juce::sendNotification);
-    click (cue->ignoreButton());
+    cue->pressBox().setSelectedId (3, juce::sendNotificationSync);
     EXPECT_TRUE (rig.proc.show().cue (5) == (qn::CueSettings { 3, "Applause", Press::ignore }));
     EXPECT_EQ (cue->fadeOutBox().getText(), "Show's");
     cue->fadeInBox().setSelectedId (250 + 2, juce::sendNotificationSync);

@@ -56,7 +56,8 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
     label.setTextToShowWhenEmpty ("Label (the file's name)", kCream.withAlpha ((juce::uint8) 0x66));
     label.setInputRestrictions (CueSettings::maxLabel);
     label.onReturnKey = [this] { apply(); };
-    label.onFocusLost = [this] { apply(); };
+    // Leaving the field keeps a label typed, and writes nothing back otherwise.
+    label.onFocusLost = [this] { if (cleanLabel (label.getText()) != shown.label) apply(); };
     label.onTextChange = [this] { apply(); };
     addAndMakeVisible (label);
     press.addItem ("Second press fades out", 1);
@@ -82,16 +83,48 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
         box->onChange = [this] { apply(); };
         addAndMakeVisible (*box);
     }
+    shown = cue;
     setSize (width, height);
+}
+
+void CueEditor::follow()
+{
+    if (const auto now = proc.show().cue (cuedPad); ! (now == shown))
+        show (now);
+}
+
+void CueEditor::show (const CueSettings& cue)
+{
+    shown = cue;
+    colour = cue.colour;
+    for (int c = 0; c < (int) swatches.size(); ++c)
+        swatches[(size_t) c]->setToggleState (c == colour, juce::dontSendNotification);
+    if (! label.hasKeyboardFocus (true))
+        label.setText (cue.label, juce::dontSendNotification);
+    press.setSelectedId (cue.secondPress == CueSettings::SecondPress::restart  ? 2
+                         : cue.secondPress == CueSettings::SecondPress::ignore ? 3
+                                                                               : 1,
+                         juce::dontSendNotification);
+    for (auto [box, ms] : { std::pair { &fadeIn, cue.fadeInMs }, std::pair { &fadeOut, cue.fadeOutMs } })
+    {
+        if (box->indexOfItemId (ms + 2) < 0)
+            box->addItem (juce::String (ms) + " ms", ms + 2);
+        box->setSelectedId (ms + 2, juce::dontSendNotification);
+    }
+    repaint();
 }
 
 void CueEditor::apply()
 {
+    // Nothing is re-cued while LOCK is on, whatever the box still shows.
+    if (proc.show().isLocked())
+        return;
     proc.show().setCue (cuedPad, { colour, label.getText(),
                                    press.getSelectedId() == 2   ? CueSettings::SecondPress::restart
                                    : press.getSelectedId() == 3 ? CueSettings::SecondPress::ignore
                                                                 : CueSettings::SecondPress::stop,
                                    fadeIn.getSelectedId() - 2, fadeOut.getSelectedId() - 2 });
+    shown = proc.show().cue (cuedPad);
 }
 
 void CueEditor::paint (juce::Graphics& g)

@@ -27,6 +27,9 @@ public:
     std::function<void()> onDone;
     int pad() const { return cuedPad; }
 
+    // Shows a change made behind the box's back (a clear, a preset, a restored session);
+    // LOCK turned on closes the box (its owner asks isRefused).
+    void follow();
     juce::TextEditor& labelField() { return label; }
     juce::TextButton& colourButton (int index) { return *swatches[(size_t) index]; }
     // Items 1 to 3: the second press fades out, restarts, is ignored.
@@ -40,10 +43,13 @@ public:
 
 private:
     void apply();
+    void show (const CueSettings& cue);
 
     PadsProcessor& proc;
     const int cuedPad;
     int colour = 0;
+    // What the box shows and last gave the show.
+    CueSettings shown;
     // None, then the palette's eight.
     std::array<std::unique_ptr<juce::TextButton>, 9> swatches;
     juce::TextEditor label;

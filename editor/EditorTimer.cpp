@@ -18,6 +18,10 @@ void PadsEditor::tick()
     remoteSwitch.tick();
     files.tick();
     lockSwitch.tick();
+    if (cueEdit != nullptr && proc.show().isLocked())
+        closeCue();
+    else if (cueEdit != nullptr)
+        cueEdit->follow();
     followPage();
     LiveControls::gateCurrentModal();
 }

@@ -342,6 +342,9 @@ void PadGrid::browse (int pad)
 
 void PadGrid::loadChosenFiles (int pad, const juce::Array<juce::URL>& results)
 {
+    // LOCK may have been switched on while the chooser was open.
+    if (refusedWhileLocked (pad))
+        return;
     juce::Array<juce::File> files;
     for (const auto& url : results)
     {

@@ -14,7 +14,9 @@ PageTabs::PageTabs (PadsProcessor& p) : proc (p)
     nameEditor.setInputRestrictions (Pages::maxName);
     nameEditor.onReturnKey = [this] { finishRename (true); };
     nameEditor.onEscapeKey = [this] { finishRename (false); };
-    nameEditor.onFocusLost = [this] { finishRename (true); };
+    // Leaving the field keeps a name typed, and writes nothing back otherwise (a session may
+    // have named the page meanwhile).
+    nameEditor.onFocusLost = [this] { finishRename (nameEditor.getText() != renamingFrom); };
 }
 
 PageTabs::Look PageTabs::lookNow() const
@@ -130,7 +132,8 @@ void PageTabs::rename (int page)
         return;
     renaming = page;
     nameEditor.setBounds (tabs::tab (page));
-    nameEditor.setText (proc.show().pages().givenName (page), juce::dontSendNotification);
+    renamingFrom = proc.show().pages().givenName (page);
+    nameEditor.setText (renamingFrom, juce::dontSendNotification);
     nameEditor.setVisible (true);
     nameEditor.selectAll();
     if (nameEditor.isShowing())

@@ -57,6 +57,7 @@ private:
     Look look;
     juce::TextEditor nameEditor;
     int renaming = -1;
+    juce::String renamingFrom;
 
     JUCE_DECLARE_NON_COPYABLE (PageTabs)
 };

@@ -113,8 +113,17 @@ void ShowFiles::relinkClicked()
         proc.show().stopFileWork();
         return;
     }
+    if (proc.show().isLocked())
+    {
+        lastOutcome = "Locked";
+        tick();
+        return;
+    }
     choose (openFolder, "Search a folder for the missing files", [this] (const juce::File& folder)
                   {
+                      // LOCK may have been switched on while the dialog was open.
+                      if (proc.show().isLocked())
+                          return;
                       lastOutcome.clear();
                       proc.show().relink (folder);
                       tick();
@@ -142,6 +151,8 @@ void ShowFiles::offerRelink (int pad)
              {
                  self->choose (self->openFolder, "Search a folder for pad " + juce::String (pad + 1) + "'s file", [self] (const juce::File& folder)
                                      {
+                                         if (self->proc.show().isLocked())
+                                             return;
                                          self->lastOutcome.clear();
                                          self->proc.show().relink (folder);
                                          self->tick();
@@ -150,7 +161,11 @@ void ShowFiles::offerRelink (int pad)
              else if (result == 2)
              {
                  self->choose (self->openFiles, "Choose the file for pad " + juce::String (pad + 1),
-                               [self, pad] (const juce::File& file) { self->proc.show().relinkPadTo (pad, file); });
+                               [self, pad] (const juce::File& file)
+                               {
+                                   if (! self->proc.show().isLocked())
+                                       self->proc.show().relinkPadTo (pad, file);
+                               });
              }
          });
 }
@@ -188,7 +203,7 @@ void ShowFiles::answerRelink (const qn::Show::RelinkReport& report)
                              .withAssociatedComponent (getParentComponent() != nullptr ? getParentComponent() : this);
     ask (options, [self = juce::Component::SafePointer<ShowFiles> (this), similar = report.similar] (int result)
          {
-             if (self != nullptr && result == 1)
+             if (self != nullptr && result == 1 && ! self->proc.show().isLocked())
                  self->proc.show().loadSimilar (similar);
          });
 }

@@ -184,6 +184,47 @@ TEST (CueSettings, ARestartCrossfadesFromWhereItWasToTheStart)
     }
 }
 
+// A long file past its head cannot crossfade (its frames come from disk through the slot the
+// new start takes): it fades out over 5 ms and starts again. A pad fired meanwhile, or a stop,
+// cancels that second start, as they would cancel the sound itself.
+TEST (CueSettings, ALongFileRestartsAfterItsFadeUnlessAnotherPadOrAStopCameFirst)
+{
+    const struct
+    {
+        const char* what;
+        bool fireOther, stop;
+        bool longPlays, otherPlays;
+    } cases[] = {
+        { "the restart alone starts again", false, false, true, false },
+        { "another pad fired with it", true, false, false, true },
+        { "a stop after it", false, true, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h (512);
+        auto& p = h.processor;
+        ASSERT_TRUE (h.load (0, 48000.0, 48000 * 31, dc));
+        ASSERT_TRUE (h.load (1, 48000.0, 48000 * 2, dc));
+        ASSERT_NE (p.show().pads().sample (0)->stream, nullptr) << "the long file plays from disk";
+        p.show().setCue (0, { 0, {}, Press::restart });
+        p.commands().send (qn::ShowCommand::fire (0));
+        h.run (48000 * 6);
+        p.commands().send (qn::ShowCommand::fire (0));
+        if (c.fireOther)
+            p.commands().send (qn::ShowCommand::fire (1));
+        if (c.stop)
+            p.commands().send (qn::ShowCommand::stop (0));
+        h.run (48000 / 2);
+        EXPECT_EQ (p.voices().isPlaying (0), c.longPlays);
+        EXPECT_EQ (p.voices().isPlaying (1), c.otherPlays);
+        if (c.longPlays)
+        {
+            EXPECT_LT (p.voices().progress (0), 1.0f / 31.0f) << "from the start again";
+        }
+    }
+}
+
 TEST (CueSettings, KeptWithTheSessionAndPresetsAndMovedWithThePad)
 {
     Harness h;

@@ -20,8 +20,9 @@ void Pages::rename (int index, const juce::String& name)
     if (index < 0 || index >= numPages)
         return;
     // One line of printable text: a stored name may hold anything.
+    // A hostile name of megabytes is cut first: no name needs more than a few times its room.
     juce::String clean;
-    for (const auto c : name)
+    for (const auto c : name.substring (0, maxName * 4))
         if (c >= 0x20 && c != 0x7f)
             clean += juce::String::charToString (c);
     clean = clean.trim().substring (0, maxName).trim();

@@ -185,6 +185,8 @@ void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
                 Cursor { v.tailPos }.addFrame (s.left, s.right, mixLeft[k], mixRight[k],
                                                gain * v.tailLevel * (float) v.tailFrames / (float) v.tailTotal);
             v.tailPos += s.ratio;
+            if (s.loop && v.tailPos >= s.length)
+                v.tailPos -= s.length;
             --v.tailFrames;
         }
     }
@@ -285,6 +287,8 @@ void handOver (Voice& v, int numFrames, double hostRate, bool loop) noexcept
         return;
     v.pos = pos;
     v.sample = std::move (v.next);
+    // A restart's tail reads the sound it left: it ends with that sound.
+    v.tailFrames = 0;
     std::swap (v.slot, v.spare);
     v.spare->stop();
     v.starvedSeen = v.slot->starvedFrames();

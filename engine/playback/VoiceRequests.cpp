@@ -119,6 +119,8 @@ void Voices::followPads (PadBank& pads) noexcept QN_NONBLOCKING
             continue;
         v.next.reset();
         v.spare->stop();
+        // A restart's tail reads the sound it left: it ends with that sound.
+        v.tailFrames = 0;
         if (now != nullptr && v.sample->sound != 0 && now->sound == v.sample->sound)
         {
             const auto pos = positionIn (v, *now);
@@ -139,6 +141,7 @@ void Voices::followPads (PadBank& pads) noexcept QN_NONBLOCKING
         }
         v.playing = false;
         v.fading = false;
+        v.restartWhenSilent = false;
         v.sample.reset();
         v.slot->stop();
     }
@@ -258,18 +261,26 @@ void Voices::restart (int pad, PadBank& pads, const VoiceControls& controls) noe
     auto& v = voices[(size_t) pad];
     const auto frames = (int) std::ceil (restartSeconds * sampleRate);
     const auto ratio = v.sample->sampleRate / sampleRate;
-    // The sound left is read on in memory for the crossfade; a long file past its head is read
-    // from disk by the slot the new start takes over, so it fades out first and starts again.
-    if (v.sample->stream != nullptr && v.pos + ratio * frames + 2.0 >= (double) v.sample->inMemory())
+    const auto fadeFirst = [&]
     {
         fadeOut (v);
         v.fadeStep = (float) (1.0 / (double) frames);
         v.restartWhenSilent = true;
-        return;
-    }
+    };
+    // The sound left is read on in memory for the crossfade; a long file past its head is read
+    // from disk by the slot the new start takes over, so it fades out first and starts again.
+    if (v.sample->stream != nullptr && v.pos + ratio * frames + 2.0 >= (double) v.sample->inMemory())
+        return fadeFirst();
     const auto tailPos = v.pos;
     const auto tailLevel = v.fadeAll ? v.level * v.level : v.level;
     start (pad, pads, controls);
+    // The pads are being changed: the start would wait a block and then cut in; the sound
+    // fades out instead and starts again once silent.
+    if (startWaiting[(size_t) pad])
+    {
+        dropWaitingStart ((size_t) pad);
+        return fadeFirst();
+    }
     if (! v.playing || v.sample == nullptr)
         return;
     v.tailPos = tailPos;
@@ -327,7 +338,11 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
     for (int j = 0; j < numPads; ++j)
     {
         auto& other = voices[(size_t) j];
-        if (j != pad && other.playing && ! other.fading && ! controls.keep ((size_t) j))
+        if (j == pad || controls.keep ((size_t) j))
+            continue;
+        // A restart waiting for its fade is a start this one fades out, as it would have.
+        other.restartWhenSilent = false;
+        if (other.playing && ! other.fading)
             fadeOut (other);
     }
 }

@@ -19,8 +19,9 @@ int fadeMs (const juce::String& text)
 
 juce::String cleanLabel (const juce::String& typed)
 {
+    // A hostile text of megabytes is cut first: no label needs more than a few times its room.
     juce::String clean;
-    for (const auto c : typed)
+    for (const auto c : typed.substring (0, CueSettings::maxLabel * 4))
         if (c >= 0x20 && c != 0x7f)
             clean += juce::String::charToString (c);
     return clean.trim().substring (0, CueSettings::maxLabel).trim();

@@ -53,6 +53,20 @@ TEST (CueEditing, TheCueBoxColoursLabelsAndGuardsThePad)
     EXPECT_EQ (rig.editor->cueEditor()->fadeInBox().getText(), "750 ms");
     rig.tick();
 
+    // A change behind the box's back shows in it, and is not written back over.
+    rig.proc.show().setCue (5, { 6, "From a preset", Press::stop, 0, 100 });
+    rig.tick();
+    EXPECT_EQ (rig.editor->cueEditor()->labelField().getText(), "From a preset");
+    EXPECT_EQ (rig.editor->cueEditor()->fadeOutBox().getText(), "100 ms");
+    rig.editor->cueEditor()->labelField().focusLost (juce::Component::focusChangedByMouseClick);
+    EXPECT_TRUE (rig.proc.show().cue (5) == (qn::CueSettings { 6, "From a preset", Press::stop, 0, 100 }));
+    // LOCK closes it.
+    click (rig.editor->showLock().lockButton());
+    rig.tick();
+    EXPECT_EQ (rig.editor->cueEditor(), nullptr);
+    click (rig.editor->showLock().lockButton());
+    rig.proc.show().setCue (5, { 3, "Applause", Press::ignore, 750, -1 });
+
     // Ignore: a second click plays on.
     rig.press (qn::tiles::tile (5).getCentre());
     rig.harness.run (64);

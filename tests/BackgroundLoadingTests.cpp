@@ -180,11 +180,17 @@ TEST (BackgroundLoading, AFileThatWaitedForASlowOneLandsOnceMovedAway)
 {
     Harness h;
     auto& p = h.processor;
-    // Slow enough that, even on a loaded machine, it is still decoding when the quick one lands.
-    p.show().loadPadsInBackground (0, { longFile (h.temp, "slow", 300.0), shortFile (h.temp, "quick") });
+    // Slow enough that, even on a loaded machine, it is still loading when the quick one is
+    // done: 25 s at 192 kHz, converted to the host's 48 kHz as it loads, against a tenth of a
+    // second at the host's rate. Short enough to be decoded whole: a file past 30 s plays from
+    // disk, and its load reads only its head, in no time.
+    const auto slow = writeAudio (h.temp.file ("slow.wav"), Codec::wav, 192000.0, 2, 25 * 192000, ramp, 16);
+    p.show().loadPadsInBackground (0, { slow, shortFile (h.temp, "quick") });
     // The quick one is decoded but must wait: the slow one could still fail and free pad 1.
-    while (p.show().padView (1).loading < 1.0f)
+    const auto quickDecoded = juce::Time::getMillisecondCounter() + 60'000;
+    while (p.show().padView (1).loading < 1.0f && juce::Time::getMillisecondCounter() < quickDecoded)
         juce::Thread::sleep (1);
+    ASSERT_EQ (p.show().padView (1).loading, 1.0f) << "the quick file decoded while the slow one still did";
     pumpMessages();
     p.show().swapPads (1, 5);
     // Moved, it has a pad of its own and need not wait any more.

@@ -16,23 +16,26 @@ juce::String fadeText (int ms)
     return ms < 1000 ? juce::String (ms) + " ms" : juce::String (ms / 1000.0, ms % 1000 == 0 ? 0 : 1) + " s";
 }
 
-void offerFades (juce::ComboBox& box, bool showsOwn, int chosen)
+void offerFades (juce::ComboBox& box, bool showsOwn)
 {
     if (showsOwn)
         box.addItem (fadeText (-1), 1);
     for (const auto ms : CueEditor::fades)
         box.addItem (fadeText (ms), ms + 2);
+}
+
+void showFade (juce::ComboBox& box, int ms)
+{
     // A preset may hold a time that is not offered: it is shown as it is.
-    if (box.indexOfItemId (chosen + 2) < 0)
-        box.addItem (fadeText (chosen), chosen + 2);
-    box.setSelectedId (chosen + 2, juce::dontSendNotification);
+    if (box.indexOfItemId (ms + 2) < 0)
+        box.addItem (fadeText (ms), ms + 2);
+    box.setSelectedId (ms + 2, juce::dontSendNotification);
 }
 } // namespace
 
 CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIndex)
 {
     const auto cue = proc.show().cue (cuedPad);
-    colour = cue.colour;
     for (int c = 0; c < (int) swatches.size(); ++c)
     {
         auto swatch = std::make_unique<juce::TextButton> (c == 0 ? juce::String ("-") : juce::String());
@@ -40,7 +43,6 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
         swatch->setColour (juce::TextButton::buttonColourId, c == 0 ? kPanel : kCueColours[c - 1]);
         swatch->setColour (juce::TextButton::buttonOnColourId, c == 0 ? kPanel : kCueColours[c - 1]);
         swatch->setClickingTogglesState (false);
-        swatch->setToggleState (c == colour, juce::dontSendNotification);
         swatch->onClick = [this, c]
         {
             colour = c;
@@ -52,7 +54,6 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
         addAndMakeVisible (*swatch);
         swatches[(size_t) c] = std::move (swatch);
     }
-    label.setText (cue.label, juce::dontSendNotification);
     label.setTextToShowWhenEmpty ("Label (the file's name)", kCream.withAlpha ((juce::uint8) 0x66));
     label.setInputRestrictions (CueSettings::maxLabel);
     label.onReturnKey = [this] { apply(); };
@@ -63,10 +64,6 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
     press.addItem ("Second press fades out", 1);
     press.addItem ("Second press restarts", 2);
     press.addItem ("Second press is ignored", 3);
-    press.setSelectedId (cue.secondPress == CueSettings::SecondPress::restart  ? 2
-                         : cue.secondPress == CueSettings::SecondPress::ignore ? 3
-                                                                               : 1,
-                         juce::dontSendNotification);
     press.setTooltip ("What a press of this pad does while it sounds: fade it out; start it again from the start "
                       "(crossfading over 5 ms); or nothing, a guard against double triggers. STOP ALL, FADE ALL "
                       "and a stop still stop it.");
@@ -74,8 +71,8 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
     addAndMakeVisible (press);
     done.onClick = [this] { if (onDone) onDone(); };
     addAndMakeVisible (done);
-    offerFades (fadeIn, false, cue.fadeInMs);
-    offerFades (fadeOut, true, cue.fadeOutMs);
+    offerFades (fadeIn, false);
+    offerFades (fadeOut, true);
     fadeIn.setTooltip ("At every start, the pad rises from silence over this time");
     fadeOut.setTooltip ("At every stop (a press, STOP ALL, another pad fired); Show's is the Fade Out knob");
     for (auto* box : { &fadeIn, &fadeOut })
@@ -83,7 +80,7 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
         box->onChange = [this] { apply(); };
         addAndMakeVisible (*box);
     }
-    shown = cue;
+    show (cue);
     setSize (width, height);
 }
 
@@ -105,12 +102,8 @@ void CueEditor::show (const CueSettings& cue)
                          : cue.secondPress == CueSettings::SecondPress::ignore ? 3
                                                                                : 1,
                          juce::dontSendNotification);
-    for (auto [box, ms] : { std::pair { &fadeIn, cue.fadeInMs }, std::pair { &fadeOut, cue.fadeOutMs } })
-    {
-        if (box->indexOfItemId (ms + 2) < 0)
-            box->addItem (juce::String (ms) + " ms", ms + 2);
-        box->setSelectedId (ms + 2, juce::dontSendNotification);
-    }
+    showFade (fadeIn, cue.fadeInMs);
+    showFade (fadeOut, cue.fadeOutMs);
     repaint();
 }
 

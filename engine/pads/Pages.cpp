@@ -1,5 +1,7 @@
 #include "engine/pads/Pages.h"
 
+#include "engine/state/OneLine.h"
+
 namespace qn
 {
 void Pages::select (int index) noexcept QN_NONBLOCKING
@@ -19,13 +21,7 @@ void Pages::rename (int index, const juce::String& name)
 {
     if (index < 0 || index >= numPages)
         return;
-    // One line of printable text: a stored name may hold anything.
-    // A hostile name of megabytes is cut first: no name needs more than a few times its room.
-    juce::String clean;
-    for (const auto c : name.substring (0, maxName * 4))
-        if (c >= 0x20 && c != 0x7f)
-            clean += juce::String::charToString (c);
-    clean = clean.trim().substring (0, maxName).trim();
+    auto clean = oneLine (name, maxName);
     const juce::SpinLock::ScopedLockType hold (namesLock);
     names[(size_t) index] = clean;
     changed.fetch_add (1, std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #include "engine/state/CueFields.h"
 
 #include "engine/state/LeadingInt.h"
+#include "engine/state/OneLine.h"
 
 namespace qn
 {
@@ -19,12 +20,7 @@ int fadeMs (const juce::String& text)
 
 juce::String cleanLabel (const juce::String& typed)
 {
-    // A hostile text of megabytes is cut first: no label needs more than a few times its room.
-    juce::String clean;
-    for (const auto c : typed.substring (0, CueSettings::maxLabel * 4))
-        if (c >= 0x20 && c != 0x7f)
-            clean += juce::String::charToString (c);
-    return clean.trim().substring (0, CueSettings::maxLabel).trim();
+    return oneLine (typed, CueSettings::maxLabel);
 }
 
 CueFields cueFields (const CueSettings& cue)

@@ -100,6 +100,7 @@ set(QN_ENGINE_SOURCES
     engine/loudness/TruePeak.cpp
     engine/measure/ClickMeasurement.cpp
     engine/measure/MeasureEvaluation.cpp
+    engine/pads/Outline.cpp
     engine/pads/PadBank.cpp
     engine/pads/Pages.cpp
     engine/pads/SampleReleasePool.cpp

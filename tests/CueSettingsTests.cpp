@@ -65,6 +65,90 @@ TEST (CueSettings, FieldsReadBackOnlyWhatIsInRange)
     }
 }
 
+TEST (CueSettings, TrimPointsReadBackOnlyInRangeAndInOrder)
+{
+    const struct
+    {
+        const char* in;
+        const char* out;
+        int inMs, outMs;
+    } cases[] = {
+        { "", "", 0, -1 },
+        { "250", "1500", 250, 1500 },
+        { "", "900", 0, 900 },
+        { " 250 ", "0001500", 250, 1500 },
+        { "86400000", "", qn::CueSettings::mostTrimMs, -1 },
+        // An out point at or before the in point plays to the end.
+        { "1500", "250", 1500, -1 },
+        { "500", "500", 500, -1 },
+        { "-5", "-1", 0, -1 },
+        { "12.5", "1e3", 0, -1 },
+        { "86400001", "999999999999", 0, -1 },
+        { "250ms", "0x100", 0, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.in) + " to " + c.out);
+        const auto read = qn::readCueFields ([&c] (const char* name) -> juce::String
+        {
+            const juce::String field (name);
+            return field == "trimin" ? c.in : field == "trimout" ? c.out : "";
+        });
+        EXPECT_EQ (read.trimInMs, c.inMs);
+        EXPECT_EQ (read.trimOutMs, c.outMs);
+        const auto fields = qn::cueFields (read);
+        const auto again = qn::readCueFields ([&fields] (const char* name)
+        {
+            for (const auto& [field, text] : fields)
+                if (juce::String (field) == name)
+                    return text;
+            return juce::String();
+        });
+        EXPECT_TRUE (again == read);
+    }
+}
+
+// A pad trimmed to 1 s of its 3 s counts that second down, and a restart starts it again from
+// its in point, crossfading from where it was.
+TEST (CueSettings, ATrimmedPadCountsItsRangeAndRestartsFromItsInPoint)
+{
+    constexpr double rate = 48000.0;
+    const auto value = [] (double k) { return k / 480000.0; };
+    Harness h (64, rate);
+    auto& p = h.processor;
+    ASSERT_TRUE (h.load (3, rate, 48000 * 3, [&] (int, int64_t k) { return (float) value ((double) k); }));
+    qn::CueSettings cue;
+    cue.secondPress = Press::restart;
+    cue.trimInMs = 1000;
+    cue.trimOutMs = 2000;
+    p.show().setCue (3, cue);
+    EXPECT_DOUBLE_EQ (p.show().padView (3).seconds, 1.0);
+    h.run (64);
+    const auto from = h.speakerLeft.size();
+    p.commands().send (qn::ShowCommand::fire (3));
+    h.run (960);
+    p.commands().send (qn::ShowCommand::fire (3));
+    h.run (24000 - 960);
+    for (int k = 0; k < 2000; ++k)
+    {
+        double expected = value (48000 + k);
+        if (k >= 960)
+        {
+            const auto m = k - 960;
+            expected = m < 240 ? (m + 1) / 240.0 * value (48000 + m) + (240 - m) / 240.0 * value (48000 + 960 + m)
+                               : value (48000 + m);
+        }
+        ASSERT_NEAR (h.speakerLeft[from + (size_t) k], expected, 1e-6) << "frame " << k;
+    }
+    const auto view = p.show().padView (3);
+    EXPECT_TRUE (view.playing);
+    EXPECT_NEAR (view.secondsLeft(), 0.52, 0.01) << "counted down from the restart, inside the range";
+    h.run (48000);
+    EXPECT_FALSE (p.voices().isPlaying (3)) << "ended at the out point";
+    EXPECT_NEAR (h.speakerLeft[from + 960 + 47999], value (48000 + 47999), 1e-6) << "the out point's last frame";
+    EXPECT_EQ (h.speakerLeft[from + 960 + 48000], 0.0f);
+}
+
 TEST (CueSettings, ASecondPressStopsOrIsIgnoredAsThePadSays)
 {
     enum class Act { fire, stop, block };
@@ -232,8 +316,11 @@ TEST (CueSettings, KeptWithTheSessionAndPresetsAndMovedWithThePad)
     p.show().setPresetFolder (h.temp.file ("presets"));
     ASSERT_TRUE (h.load (1, 48000.0, 4800, dc));
     ASSERT_TRUE (h.load (40, 48000.0, 4800, dc));
+    qn::CueSettings trimmed { 2, "Band in", Press::stop };
+    trimmed.trimInMs = 120;
+    trimmed.trimOutMs = 3400;
     p.show().setCue (1, { 5, "Applause", Press::ignore });
-    p.show().setCue (40, { 2, "Band in", Press::stop });
+    p.show().setCue (40, trimmed);
     p.show().setEndWarningSeconds (15);
     p.show().setLocked (true);
     ASSERT_EQ (p.show().savePreset ("Cued"), qn::Show::PresetSave::saved);
@@ -244,7 +331,7 @@ TEST (CueSettings, KeptWithTheSessionAndPresetsAndMovedWithThePad)
     auto& q = restored.processor;
     q.setStateInformation (blob.getData(), (int) blob.getSize());
     EXPECT_TRUE (q.show().cue (1) == (qn::CueSettings { 5, "Applause", Press::ignore }));
-    EXPECT_TRUE (q.show().cue (40) == (qn::CueSettings { 2, "Band in", Press::stop }));
+    EXPECT_TRUE (q.show().cue (40) == trimmed);
     EXPECT_EQ (q.show().endWarningSeconds(), 15);
     EXPECT_TRUE (q.show().isLocked());
 
@@ -254,7 +341,7 @@ TEST (CueSettings, KeptWithTheSessionAndPresetsAndMovedWithThePad)
     r.show().setCue (7, { 1, "left over", Press::ignore });
     ASSERT_TRUE (r.show().loadPreset ("Cued"));
     EXPECT_TRUE (r.show().cue (1) == (qn::CueSettings { 5, "Applause", Press::ignore }));
-    EXPECT_TRUE (r.show().cue (40) == (qn::CueSettings { 2, "Band in", Press::stop }));
+    EXPECT_TRUE (r.show().cue (40) == trimmed);
     EXPECT_TRUE (r.show().cue (7).isDefault()) << "a pad the preset does not name is cued anew";
 
     // A pad moved by hand takes its cue along; a pad cleared by the operator loses it.

@@ -546,3 +546,126 @@ TEST (Streaming, APadWhoseFileWentAwayWhileItPlayedIsMissingAndOneThatChangedIsL
     }
 }
 #endif
+
+namespace
+{
+// Each frame's value is its index over 2^21, exact in a float file and in the mix; the right
+// channel is its negative.
+float numbered (int channel, int64_t frame)
+{
+    const auto v = (float) ((double) frame / 2097152.0);
+    return channel == 0 ? v : -v;
+}
+} // namespace
+
+// A pad plays, loops and ends between its in and out points: the first and last frames
+// played, and every frame between, against the file's own numbering, on a pad held whole and
+// on one read from disk (where the points fall in its head, past it, and across the blocks the
+// disk thread reads).
+TEST (Trim, APadPlaysAndLoopsBetweenItsInAndOutPoints)
+{
+    constexpr double rate = 48000.0;
+    const struct
+    {
+        const char* what;
+        bool streamed;
+        float inMs, outMs;
+        bool loop;
+        // The frames played: from `first` to `last` (then again from `first` when looping).
+        int64_t first, last;
+    } cases[] = {
+        { "whole, untrimmed", false, 0.0f, -1.0f, false, 0, 95999 },
+        { "whole, in point", false, 250.0f, -1.0f, false, 12000, 95999 },
+        { "whole, out point", false, 0.0f, 1500.0f, false, 0, 71999 },
+        { "whole, both, looping", false, 250.0f, 1500.0f, true, 12000, 71999 },
+        { "whole, a range of 1 ms, looping", false, 1000.0f, 1001.0f, true, 48000, 48047 },
+        { "whole, an out point past the end", false, 500.0f, 5000.0f, false, 24000, 95999 },
+        { "whole, an in point past the end plays the last frame", false, 3000.0f, -1.0f, false, 95999, 95999 },
+        { "streamed, untrimmed, looping into the head", true, 0.0f, -1.0f, true, 0, 1487999 },
+        { "streamed, in the head to past it, looping", true, 2000.0f, 20000.0f, true, 96000, 959999 },
+        { "streamed, from past the head, looping", true, 10000.0f, -1.0f, true, 480000, 1487999 },
+        { "streamed, past the head both, inside one block", true, 12000.0f, 12100.0f, true, 576000, 580799 },
+        { "streamed, past the head both, not looping", true, 10000.0f, 12500.0f, false, 480000, 599999 },
+        { "streamed, inside the head both, looping", true, 1000.0f, 3000.0f, true, 48000, 143999 },
+    };
+    TempFolder temp;
+    const auto shortFile = writeAudio (temp.file ("short.wav"), Codec::wav, rate, 2, 96000, numbered, 32);
+    const auto longFile = writeAudio (temp.file ("long.wav"), Codec::wav, rate, 2, 1488000, numbered, 32);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto sample = c.streamed ? streamedSample (longFile, rate) : wholeSample (shortFile, rate);
+        ASSERT_NE (sample, nullptr);
+        ASSERT_EQ (sample->stream != nullptr, c.streamed);
+        sample->loudness.set (qn::LoudnessFigures {});
+        StreamRig rig (rate);
+        rig.loop[0] = c.loop ? 1.0f : 0.0f;
+        rig.publish (0, sample);
+        rig.voices.setTrim (0, c.inMs, c.outMs);
+        rig.voices.fire (0);
+        const auto length = c.last - c.first + 1;
+        // Two laps and a little when looping; past the end and a little when not.
+        const auto total = (int) std::min<int64_t> (2 * length + 3000, 48000 * 45);
+        rig.run (total, true);
+        ASSERT_GE (rig.left.size(), (size_t) total);
+        EXPECT_EQ (rig.left.front(), numbered (0, c.first)) << "the first frame played";
+        const auto wanted = [&] (int64_t k) -> float
+        {
+            if (k < length)
+                return numbered (0, c.first + k);
+            return c.loop ? numbered (0, c.first + k % length) : 0.0f;
+        };
+        EXPECT_EQ (rig.left[(size_t) length - 1], numbered (0, c.last)) << "the last frame played";
+        for (int64_t k = 0; k < total; ++k)
+        {
+            ASSERT_EQ (rig.left[(size_t) k], wanted (k)) << "frame " << k;
+            ASSERT_EQ (rig.right[(size_t) k], -wanted (k)) << "frame " << k;
+        }
+        EXPECT_EQ (rig.voices.isPlaying (0), c.loop);
+        EXPECT_EQ (rig.voices.starvedFrames (0), 0);
+    }
+}
+
+// Every pad's waveform is outlined from its whole file, off the message thread: a short file
+// as it decodes, a long one read from disk after its pad is ready (here at 44.1 kHz in a 48 kHz
+// host, converted as it plays, outlined at its own rate). Each file is loud in its first half
+// and quiet in its second, so the outline's columns must say so on either side of its middle.
+TEST (Trim, EveryPadIsOutlinedFromItsWholeFile)
+{
+    const auto halves = [] (int64_t frames)
+    {
+        return [frames] (int channel, int64_t k) { return (k < frames / 2 ? 0.5f : 0.125f) * (channel == 0 ? 1.0f : -1.0f); };
+    };
+    const struct
+    {
+        const char* what;
+        double seconds;
+        bool inBackground;
+    } cases[] = {
+        { "short, loaded at once", 2.0, false },
+        { "short, loaded in the background", 2.0, true },
+        { "long, loaded at once", 40.0, false },
+        { "long, loaded in the background", 40.0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Harness h;
+        auto& p = h.processor;
+        const auto frames = (int64_t) (c.seconds * 44100.0);
+        const auto file = writeAudio (h.temp.file ("halves.wav"), Codec::wav, 44100.0, 2, frames, halves (frames), 32);
+        if (c.inBackground)
+            p.show().loadPadsInBackground (2, { file });
+        else
+            ASSERT_TRUE (p.show().loadPad (2, file));
+        qn::Outline outline;
+        const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
+        while (p.show().padOutline (2, outline) == 0 && juce::Time::getMillisecondCounter() < giveUp)
+            if (! pumpMessages())
+                juce::Thread::sleep (2);
+        ASSERT_NE (p.show().padOutline (2, outline), 0u) << "no outline after a minute";
+        EXPECT_EQ (p.show().pads().sample (2)->stream != nullptr, c.seconds > qn::streamAfterSeconds);
+        for (int k = 0; k < qn::Outline::columns; ++k)
+            ASSERT_EQ (outline.peaks[(size_t) k], k < qn::Outline::columns / 2 ? 0.5f : 0.125f) << "column " << k;
+    }
+}

@@ -110,13 +110,18 @@ void PadLoader::start (Load& load)
                     return ! job->cancelled.load (std::memory_order_relaxed);
                 };
             };
+            std::shared_ptr<Sample> outlineAfter;
             try
             {
                 auto sample = decodeSample (formats, job->file, reportFrom (0.0, decodeShare), rate);
                 if (sample != nullptr && job->mustMatch && ! job->print->sameFile (sample->print))
                     sample = nullptr;
                 if (sample != nullptr && settleLoudness (*sample, job->stored, reportFrom (decodeShare, 1.0 - decodeShare)))
+                {
+                    if (sample->stream != nullptr)
+                        outlineAfter = sample;
                     job->sample = std::move (sample);
+                }
             }
             catch (...)
             {
@@ -124,6 +129,18 @@ void PadLoader::start (Load& load)
             }
             job->done.store (true, std::memory_order_release);
             triggerAsyncUpdate();
+            // A long file's outline takes a pass over the whole file: the pad is ready first.
+            if (outlineAfter != nullptr)
+            {
+                try
+                {
+                    settleOutline (*outlineAfter, [&job] (double) { return ! job->cancelled.load (std::memory_order_relaxed); });
+                }
+                catch (...)
+                {
+                    // Without its outline, the pad plays as it would; the window draws no waveform.
+                }
+            }
         });
     }
     // Past the last pad, the files still waiting have nowhere to go.

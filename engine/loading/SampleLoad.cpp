@@ -6,6 +6,7 @@
 #include "engine/stream/FileStream.h"
 #include "engine/stream/StreamLoudness.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <new>
@@ -127,6 +128,8 @@ std::shared_ptr<Sample> decodeSample (juce::AudioFormatManager& formats, const j
         sample->print = *print;
         sample->print.frames = sample->frames();
     }
+    // In memory, an outline costs one look at each frame: it comes with the sample.
+    settleOutline (*sample);
     if (needsConverting (*sample, rate))
     {
         // Decoding has come to its end; converting only listens for a stop. A file that cannot
@@ -161,6 +164,8 @@ std::shared_ptr<Sample> convertedSample (const Sample& sample, double rate, cons
         converted->print = sample.print;
         if (const auto figures = sample.loudness.get())
             converted->loudness.set (*figures);
+        if (Outline outline; sample.outline.get (outline))
+            converted->outline.set (outline);
         return converted;
     }
     auto converted = std::make_shared<Sample>();
@@ -172,7 +177,47 @@ std::shared_ptr<Sample> convertedSample (const Sample& sample, double rate, cons
     converted->sound = sample.sound;
     if (const auto figures = sample.loudness.get())
         converted->loudness.set (*figures);
+    if (Outline outline; sample.outline.get (outline))
+        converted->outline.set (outline);
     return converted;
+}
+
+bool settleOutline (Sample& sample, const MeasureProgress& progress)
+{
+    if (sample.stream == nullptr)
+    {
+        OutlineBuilder builder (sample.frames());
+        builder.add (sample.buffer.getReadPointer (0), sample.buffer.getReadPointer (1), sample.frames());
+        sample.outline.set (builder.outline());
+        return true;
+    }
+    // The file's own frames: converting them would change nothing that shows.
+    auto what = sample.stream->description();
+    what.rate = what.fileRate;
+    what.frames = what.fileFrames;
+    what.head = 0;
+    const auto source = StreamSource::make (what);
+    auto reader = readFrom (*source, 0);
+    if (reader == nullptr)
+        return false;
+    constexpr int stretch = 1 << 16;
+    juce::AudioBuffer<float> frames (2, stretch);
+    OutlineBuilder builder (what.frames);
+    for (int64_t done = 0; done < what.frames;)
+    {
+        const auto wanted = (int) std::min<int64_t> (stretch, what.frames - done);
+        const auto got = reader->read (frames.getWritePointer (0), frames.getWritePointer (1), wanted);
+        if (got < 0)
+            return false;
+        builder.add (frames.getReadPointer (0), frames.getReadPointer (1), got);
+        done += got;
+        if (got < wanted || (progress && ! progress ((double) done / (double) what.frames)))
+            break;
+    }
+    if (progress && ! progress (1.0))
+        return false;
+    sample.outline.set (builder.outline());
+    return true;
 }
 
 bool fitsSample (const std::optional<StoredLoudness>& stored, const Sample& sample)

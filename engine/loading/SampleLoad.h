@@ -39,6 +39,12 @@ std::shared_ptr<Sample> convertedSample (const Sample& sample, double rate, cons
 // True when the stored measurement was made of this very file (same size and modification time).
 bool fitsSample (const std::optional<StoredLoudness>& stored, const Sample& sample);
 
+// Gives the sample its waveform's outline: from its frames in memory, or a long file's read
+// from disk at the file's own rate, a stretch at a time (a pass of its own, made after the pad
+// is ready, so that a session's long files play at once). False when `progress` stopped it or
+// the file cannot be read now: the sample then has none.
+bool settleOutline (Sample& sample, const MeasureProgress& progress = {});
+
 // Gives the sample its loudness: the stored one where it was measured of this very file (same
 // size and modification time), otherwise measured here. A measurement that fails for want of
 // memory leaves the pad at 0 dB, as one that cannot be measured. False when `progress` stopped it.

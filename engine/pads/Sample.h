@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/loudness/Loudness.h"
+#include "engine/pads/Outline.h"
 #include "engine/relink/Fingerprint.h"
 #include "engine/stream/StreamSource.h"
 
@@ -35,6 +36,8 @@ struct Sample
     Fingerprint print;
     // Measured once, perhaps after the sample was published; the voices take its gain.
     MeasuredLoudness loudness;
+    // Its waveform's outline, for the window.
+    SampleOutline outline;
 
     // Frames of sound, without the two spare ones.
     int frames() const noexcept { return stream != nullptr ? (int) stream->description().frames : inMemory(); }

@@ -20,6 +20,8 @@ struct Stream
     const float* left = nullptr;
     const float* right = nullptr;
     double ratio = 0.0;
+    // The voice plays the frames [begin, length): its trim.
+    double begin = 0.0;
     double length = 0.0;
     float target = 1.0f;
     bool loop = false;
@@ -34,12 +36,16 @@ struct Stream
 
 // The pad's level and the gain toward the loudness target make one target for the gain
 // follower, so that a change of either glides.
-Stream streamOf (const Sample& sample, StreamSlot* slot, double hostRate, float gainDb, int loudnessChoice, bool loop) noexcept
+// A long file trimmed to end inside its head plays from memory alone.
+Stream streamOf (const Voice& v, double hostRate, float gainDb, int loudnessChoice, bool loop) noexcept
 {
+    const auto& sample = *v.sample;
     const auto& audio = sample.buffer;
-    return { audio.getReadPointer (0), audio.getReadPointer (1), sample.sampleRate / hostRate,
-             (double) sample.frames(), padGain (gainDb) * sample.loudness.gain (loudnessChoice), loop,
-             (double) sample.inMemory(), sample.stream != nullptr ? slot : nullptr };
+    const auto range = Voices::rangeIn (v, sample);
+    const auto fromDisk = sample.stream != nullptr && range.end > (double) sample.inMemory();
+    return { audio.getReadPointer (0), audio.getReadPointer (1), sample.sampleRate / hostRate, range.begin, range.end,
+             padGain (gainDb) * sample.loudness.gain (loudnessChoice), loop, (double) sample.inMemory(),
+             fromDisk ? v.slot : nullptr };
 }
 
 // Once the gain has settled (the follower no longer moves it) and no fade runs, the amplitude
@@ -55,7 +61,7 @@ bool isSteady (const Voice& v, const Stream& s) noexcept
 bool staysInside (const Voice& v, const Stream& s, int numFrames) noexcept
 {
     constexpr double indexLimit = 2147483646.0;
-    return v.pos + s.ratio * numFrames + 1.0 < s.inMemory && s.length < indexLimit;
+    return v.pos + s.ratio * numFrames + 1.0 < std::min (s.inMemory, s.length) && s.length < indexLimit;
 }
 
 // Asks for the cache lines that the stream reads in the next chunk; the lines of this one were
@@ -107,18 +113,19 @@ struct Cursor
     double pos;
     bool playing = true;
 
-    // Wraps a looping voice or ends a finished one; false when the voice stopped.
-    bool keepInside (double length, bool loop) noexcept
+    // Wraps a looping voice back to its begin or ends a finished one; false when the voice
+    // stopped.
+    bool keepInside (const Stream& s) noexcept
     {
-        if (pos < length)
+        if (pos < s.length)
             return true;
-        if (! loop)
+        if (! s.loop)
         {
             playing = false;
             return false;
         }
-        while (pos >= length)
-            pos -= length;
+        while (pos >= s.length)
+            pos -= s.length - s.begin;
         return true;
     }
 
@@ -137,7 +144,7 @@ void mixSteady (Voice& v, const Stream& s, float* mixLeft, float* mixRight, int 
     Cursor c { v.pos };
     for (int k = 0; k < numFrames; ++k)
     {
-        if (! c.keepInside (s.length, s.loop))
+        if (! c.keepInside (s))
             break;
         c.addFrame (s.left, s.right, mixLeft[k], mixRight[k], a);
         c.pos += s.ratio;
@@ -154,7 +161,7 @@ void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
     const auto step = v.fadeStep > 0.0f ? v.fadeStep : fadeOutStep;
     for (int k = 0; k < numFrames; ++k)
     {
-        if (! c.keepInside (s.length, s.loop))
+        if (! c.keepInside (s))
             break;
 
         if (v.fading)
@@ -186,7 +193,7 @@ void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
                                                gain * v.tailLevel * (float) v.tailFrames / (float) v.tailTotal);
             v.tailPos += s.ratio;
             if (s.loop && v.tailPos >= s.length)
-                v.tailPos -= s.length;
+                v.tailPos -= s.length - s.begin;
             --v.tailFrames;
         }
     }
@@ -212,7 +219,7 @@ void mixFromDisk (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
                 break;
             }
             while (v.pos >= s.length)
-                v.pos -= s.length;
+                v.pos -= s.length - s.begin;
             s.slot->wrapped();
         }
         const auto frame = (int64_t) v.pos;
@@ -231,8 +238,9 @@ void mixFromDisk (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
             }
             break;
         }
-        // The frames whose reads (a frame and the one after it) stay inside the piece.
-        const auto room = (double) (piece.end - 1) - v.pos;
+        // The frames whose reads (a frame and the one after it) stay inside the piece, up to
+        // the end of the range (where the next lap wraps in the loop above).
+        const auto room = std::min ((double) (piece.end - 1), s.length - 1.0) - v.pos;
         const auto frames = (int) std::clamp (std::floor (room / s.ratio) + 1.0, 1.0, (double) (numFrames - k));
         // The piece's pointers, moved so that the voice's own position indexes them.
         auto here = s;
@@ -403,7 +411,7 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
         if (v.playing && v.sample != nullptr)
         {
             handOver (v, numFrames, sampleRate, controls.loop (j));
-            streams[j] = streamOf (*v.sample, v.slot, sampleRate, controls.gainDb (j), loudnessChoice, controls.loop (j));
+            streams[j] = streamOf (v, sampleRate, controls.gainDb (j), loudnessChoice, controls.loop (j));
             if (streams[j].slot != nullptr)
                 followDisk (v, streams[j], sampleRate);
         }
@@ -440,7 +448,8 @@ bool Voices::mix (int numFrames, const VoiceControls& controls) noexcept QN_NONB
             continue;
 
         report (playingReport[j], v.playing);
-        report (progressReport[j], v.playing ? (float) (v.pos / std::max (stream.length, 1.0)) : 0.0f);
+        report (progressReport[j],
+                v.playing ? (float) ((v.pos - stream.begin) / std::max (stream.length - stream.begin, 1.0)) : 0.0f);
         if (stream.slot != nullptr)
         {
             if (const auto starved = v.slot->starvedFrames(); starved != v.starvedSeen)

@@ -6,6 +6,20 @@
 
 namespace qn
 {
+namespace
+{
+// A long file's voice reads past its head through a slot, in laps of its range, from the frame
+// `from`; one whose range ends inside the head needs no disk.
+void startSlot (StreamSlot& slot, const Voices::Voice& v, const Sample& sound, double from) noexcept QN_NONBLOCKING
+{
+    const auto range = Voices::rangeIn (v, sound);
+    if (sound.stream != nullptr && range.end > (double) sound.inMemory())
+        slot.start (*sound.stream, (int64_t) from, (int64_t) range.begin, (int64_t) range.end);
+    else
+        slot.stop();
+}
+} // namespace
+
 std::atomic<int32_t>& Voices::pendingCount (PadCommand command) noexcept QN_NONBLOCKING
 {
     switch (command.kind)
@@ -45,8 +59,9 @@ Voices::Voices (StreamOpener open) : slots (std::move (open))
     {
         voices[i].slot = &slots[i];
         voices[i].spare = &slots[i + voices.size()];
-        // The show's Fade Out, until a pad is given its own.
+        // The show's Fade Out, until a pad is given its own, and the whole sound.
         fadeOutTimes[i].store (-1.0f);
+        trimOuts[i].store (-1.0f);
     }
 }
 
@@ -127,16 +142,13 @@ void Voices::followPads (PadBank& pads) noexcept QN_NONBLOCKING
             // Past the new head, the new stream is read ahead while the voice plays on.
             if (now->stream != nullptr && v.sample->stream != nullptr && pos + 1.0 >= (double) now->inMemory())
             {
-                v.spare->start (*now->stream, (int64_t) pos);
+                startSlot (*v.spare, v, *now, pos);
                 v.next = std::move (now);
                 continue;
             }
             v.pos = pos;
             v.sample = std::move (now);
-            if (v.sample->stream != nullptr)
-                v.slot->start (*v.sample->stream, (int64_t) v.pos);
-            else
-                v.slot->stop();
+            startSlot (*v.slot, v, *v.sample, v.pos);
             continue;
         }
         v.playing = false;
@@ -314,12 +326,11 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
     v.sample = std::move (sample);
     v.next.reset();
     v.spare->stop();
-    if (v.sample->stream != nullptr)
-        v.slot->start (*v.sample->stream, 0);
-    else
-        v.slot->stop();
+    v.trimInMs = trimIns[(size_t) pad].load (std::memory_order_relaxed);
+    v.trimOutMs = trimOuts[(size_t) pad].load (std::memory_order_relaxed);
+    v.pos = rangeIn (v, *v.sample).begin;
+    startSlot (*v.slot, v, *v.sample, v.pos);
     report (faultReport[(size_t) pad], StreamSlot::Fault::none);
-    v.pos = 0.0;
     v.playing = true;
     v.fading = false;
     v.fadeAll = false;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -98,7 +99,26 @@ public:
         std::shared_ptr<const Sample> next;
         // The slot's count of frames played as silence, as this pad's report last took it.
         int64_t starvedSeen = 0;
+        // The pad's trim as the voice started: in and out points in ms (out negative: the end).
+        float trimInMs = 0.0f;
+        float trimOutMs = -1.0f;
     };
+
+    // The frames [begin, end) of a sound that a voice plays: its trim, on whole frames of that
+    // sound, at least one frame.
+    struct Range
+    {
+        double begin = 0.0;
+        double end = 0.0;
+    };
+    static Range rangeIn (const Voice& v, const Sample& sound) noexcept
+    {
+        const auto frames = (double) sound.frames();
+        const auto perMs = sound.sampleRate * 0.001;
+        const auto begin = std::clamp (std::round ((double) v.trimInMs * perMs), 0.0, std::max (0.0, frames - 1.0));
+        const auto end = v.trimOutMs < 0.0f ? frames : std::clamp (std::round ((double) v.trimOutMs * perMs), begin + 1.0, frames);
+        return { begin, std::max (end, begin) };
+    }
 
     // The shortest fade out, so that a stop never clicks.
     static constexpr double minFadeSeconds = 0.005;
@@ -142,8 +162,18 @@ public:
         fadeOutTimes[(size_t) pad].store (fadeOutMs, std::memory_order_relaxed);
     }
 
+    // Any thread: the pad's in and out points, in ms of its sound (out negative: its end);
+    // taken at the next start. A voice plays, loops and reports its progress between them.
+    void setTrim (int pad, float inMs, float outMs) noexcept
+    {
+        if ((unsigned) pad >= (unsigned) numPads)
+            return;
+        trimIns[(size_t) pad].store (inMs, std::memory_order_relaxed);
+        trimOuts[(size_t) pad].store (outMs, std::memory_order_relaxed);
+    }
+
     bool isPlaying (int pad) const noexcept;
-    // How far the pad has played, 0 to 1; 0 while it is silent.
+    // How far the pad has played between its in and out points, 0 to 1; 0 while it is silent.
     float progress (int pad) const noexcept;
     // Commands not carried out yet: fires of the pad (a start that waits for the pads' lock
     // included), stops of the pad, STOP ALL and FADE ALL.
@@ -204,6 +234,8 @@ private:
     std::array<std::atomic<SecondPress>, numPads> secondPresses {};
     std::array<std::atomic<float>, numPads> fadeInTimes {};
     std::array<std::atomic<float>, numPads> fadeOutTimes {};
+    std::array<std::atomic<float>, numPads> trimIns {};
+    std::array<std::atomic<float>, numPads> trimOuts {};
     std::array<std::atomic<bool>, numPads> playingReport {};
     std::array<std::atomic<float>, numPads> progressReport {};
     std::array<std::atomic<int64_t>, numPads> starvedReport {};

@@ -9,6 +9,7 @@ struct PadView
 {
     juce::String name;
     bool missing = false;
+    // The length it plays: between its in and out points (fileSeconds is the whole file's).
     double seconds = 0.0;
     bool playing = false;
     float progress = 0.0f;
@@ -27,6 +28,7 @@ struct PadView
     juce::String label;
     // It sounds, does not loop, is longer than the show's end warning and in its last seconds.
     bool ending = false;
+    double fileSeconds = 0.0;
 
     // What a tile shows as the pad's name.
     juce::String shownName() const { return label.isNotEmpty() && ! missing ? label : name; }

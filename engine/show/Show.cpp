@@ -39,10 +39,21 @@ bool Show::loadPad (int pad, const juce::File& file, const std::optional<StoredL
     const auto known = fitsSample (stored, *sample);
     if (known)
         sample->loudness.set (stored->figures);
-    else
-        measuring.add ([sample, open = open]
+    if (! known || sample->stream != nullptr)
+        measuring.add ([sample, known, open = open]
         {
-            settleLoudness (*sample, std::nullopt, [&open] (double) { return open->load(); });
+            const auto keepGoing = [&open] (double) { return open->load(); };
+            try
+            {
+                if (! known)
+                    settleLoudness (*sample, std::nullopt, keepGoing);
+                if (! sample->outline.isReady())
+                    settleOutline (*sample, keepGoing);
+            }
+            catch (...)
+            {
+                // Memory that cannot be had leaves the pad at 0 dB and without its waveform.
+            }
         });
 
     const juce::ScopedLock hold (padsLock);
@@ -104,7 +115,7 @@ void Show::setCue (int pad, const CueSettings& next)
 {
     if ((unsigned) pad >= (unsigned) numPads)
         return;
-    auto cue = next;
+    auto cue = withTrimInRange (next);
     cue.colour = next.colour >= 1 && next.colour <= CueSettings::colours ? next.colour : 0;
     cue.label = cleanLabel (next.label);
     cue.fadeInMs = juce::jlimit (0, CueSettings::mostFadeMs, next.fadeInMs);
@@ -117,6 +128,7 @@ void Show::setCue (int pad, const CueSettings& next)
                                 : cue.secondPress == CueSettings::SecondPress::restart ? Voices::SecondPress::restart
                                                                                        : Voices::SecondPress::stop);
     voices.setFades (pad, (float) cue.fadeInMs, (float) cue.fadeOutMs);
+    voices.setTrim (pad, (float) cue.trimInMs, (float) cue.trimOutMs);
 }
 
 void Show::markPadMissing (int pad, const juce::String& path, const std::optional<Fingerprint>& print)
@@ -190,7 +202,8 @@ PadView Show::padView (int pad) const
         const auto& content = padBank.content (pad);
         view.name = content.name;
         view.missing = content.missing;
-        view.seconds = content.seconds;
+        view.fileSeconds = content.seconds;
+        view.seconds = cue (pad).trimmedSeconds (content.seconds);
         view.searching = searchedPads[(size_t) pad] && content.missing;
         // The loads in progress change under the same lock (a restore cancels them).
         view.loading = loader.progress (pad);
@@ -208,6 +221,16 @@ PadView Show::padView (int pad) const
     view.waiting = voices.pendingTriggers (pad) > 0 || voices.pendingStops (pad) > 0
                    || (view.playing && (voices.stopAllPending() || voices.fadeAllPending()));
     return view;
+}
+
+uint64_t Show::padOutline (int pad, Outline& out) const
+{
+    if ((unsigned) pad >= (unsigned) numPads)
+        return 0;
+    std::shared_ptr<const Sample> sample;
+    if (const juce::ScopedTryLock hold (padsLock); hold.isLocked())
+        sample = padBank.sample (pad);
+    return sample != nullptr && sample->outline.get (out) ? sample->sound : 0;
 }
 
 bool Show::pageSounds (int page) const

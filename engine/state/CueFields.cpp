@@ -7,16 +7,29 @@ namespace qn
 {
 namespace
 {
-// Whole milliseconds from 0 to the most, digits only; -1 for anything else.
-int fadeMs (const juce::String& text)
+// Whole milliseconds from 0 to `most`, digits only; -1 for anything else.
+int wholeMs (const juce::String& text, int most)
 {
     const auto t = text.trim();
-    if (t.isEmpty() || t.length() > 5 || ! t.containsOnly ("0123456789"))
+    if (t.isEmpty() || t.length() > juce::String (most).length() || ! t.containsOnly ("0123456789"))
         return -1;
     const auto ms = t.getIntValue();
-    return ms <= CueSettings::mostFadeMs ? ms : -1;
+    return ms <= most ? ms : -1;
+}
+
+int fadeMs (const juce::String& text)
+{
+    return wholeMs (text, CueSettings::mostFadeMs);
 }
 } // namespace
+
+CueSettings withTrimInRange (CueSettings cue)
+{
+    cue.trimInMs = juce::jlimit (0, CueSettings::mostTrimMs, cue.trimInMs);
+    if (cue.trimOutMs <= cue.trimInMs || cue.trimOutMs > CueSettings::mostTrimMs)
+        cue.trimOutMs = -1;
+    return cue;
+}
 
 juce::String cleanLabel (const juce::String& typed)
 {
@@ -31,7 +44,9 @@ CueFields cueFields (const CueSettings& cue)
                           : cue.secondPress == CueSettings::SecondPress::restart ? juce::String ("restart")
                                                                                  : juce::String() },
                { "fadein", cue.fadeInMs > 0 ? juce::String (cue.fadeInMs) : juce::String() },
-               { "fadeout", cue.fadeOutMs >= 0 ? juce::String (cue.fadeOutMs) : juce::String() } } };
+               { "fadeout", cue.fadeOutMs >= 0 ? juce::String (cue.fadeOutMs) : juce::String() },
+               { "trimin", cue.trimInMs > 0 ? juce::String (cue.trimInMs) : juce::String() },
+               { "trimout", cue.trimOutMs >= 0 ? juce::String (cue.trimOutMs) : juce::String() } } };
 }
 
 CueSettings readCueFields (const std::function<juce::String (const char* name)>& field)
@@ -47,6 +62,9 @@ CueSettings readCueFields (const std::function<juce::String (const char* name)>&
                                            : CueSettings::SecondPress::stop;
     cue.fadeInMs = std::max (0, fadeMs (field ("fadein")));
     cue.fadeOutMs = fadeMs (field ("fadeout"));
-    return cue;
+    // An out point at or before the in point keeps the in point and plays to the end.
+    cue.trimInMs = std::max (0, wholeMs (field ("trimin"), CueSettings::mostTrimMs));
+    cue.trimOutMs = wholeMs (field ("trimout"), CueSettings::mostTrimMs);
+    return withTrimInRange (cue);
 }
 } // namespace qn

@@ -20,6 +20,8 @@ struct CueSettings
     static constexpr int colours = 8;
     static constexpr int maxLabel = 40;
     static constexpr int mostFadeMs = 10000;
+    // A day: longer than any file a show plays.
+    static constexpr int mostTrimMs = 86400000;
 
     // 0: the tile's own colour; 1 to 8, the palette's.
     int colour = 0;
@@ -30,14 +32,29 @@ struct CueSettings
     // out (-1: the show's "fade", the Fade Out knob).
     int fadeInMs = 0;
     int fadeOutMs = -1;
+    // The part of the file the pad plays, loops and counts down: from the in point to the out
+    // point, in ms of the file (out -1: to its end). Points past a file's end are held at it.
+    int trimInMs = 0;
+    int trimOutMs = -1;
 
     bool operator== (const CueSettings& o) const
     {
         return colour == o.colour && label == o.label && secondPress == o.secondPress && fadeInMs == o.fadeInMs
-               && fadeOutMs == o.fadeOutMs;
+               && fadeOutMs == o.fadeOutMs && trimInMs == o.trimInMs && trimOutMs == o.trimOutMs;
+    }
+    bool isTrimmed() const { return trimInMs > 0 || trimOutMs >= 0; }
+    // What is left of a file of `seconds` between the points.
+    double trimmedSeconds (double seconds) const
+    {
+        const auto in = juce::jlimit (0.0, seconds, trimInMs * 0.001);
+        const auto out = trimOutMs < 0 ? seconds : juce::jlimit (in, seconds, trimOutMs * 0.001);
+        return out - in;
     }
     bool isDefault() const { return *this == CueSettings {}; }
 };
+
+// The points as they may be kept: in from 0 to a day, out after it (or -1).
+CueSettings withTrimInRange (CueSettings cue);
 
 // A label as it may be kept: one line, no control characters, trimmed, at most maxLabel
 // characters.
@@ -50,7 +67,9 @@ juce::String cleanLabel (const juce::String& typed);
 //   "press"   "ignore" (a fire of a sounding pad does nothing) or "restart" (starts it again)
 //   "fadein"  ms, 1 to 10000
 //   "fadeout" ms, 0 to 10000 (left out: the show's Fade Out)
-using CueFields = std::array<std::pair<const char*, juce::String>, 5>;
+//   "trimin"  ms, 1 to a day
+//   "trimout" ms, after "trimin" and up to a day (left out: the file's end)
+using CueFields = std::array<std::pair<const char*, juce::String>, 7>;
 CueFields cueFields (const CueSettings& cue);
 // Read back through `field` (a name in, its text out): anything out of range or unknown reads
 // as the default.

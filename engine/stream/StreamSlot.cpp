@@ -19,30 +19,45 @@ StreamSlot::StreamSlot() : memory (new float[(size_t) ringBlocks * 2 * storedFra
     }
 }
 
-int64_t StreamSlot::lapBlocks (const StreamSource::Description& what) noexcept
+StreamSlot::Lap StreamSlot::Lap::of (const StreamSource::Description& what, int64_t first, int64_t end) noexcept
 {
-    return std::max<int64_t> (1, (what.frames - what.head + blockFrames - 1) / blockFrames);
+    Lap l;
+    l.head = what.head;
+    l.end = end < 0 ? what.frames : std::clamp<int64_t> (end, 1, what.frames);
+    l.first = std::clamp<int64_t> (first, 0, l.end - 1);
+    l.firstBlock = std::max<int64_t> (0, l.first - l.head) / blockFrames;
+    const auto endBlock = (std::max<int64_t> (0, l.end - l.head) + blockFrames - 1) / blockFrames;
+    l.blocks = std::max<int64_t> (1, endBlock - l.firstBlock);
+    return l;
 }
 
-int64_t StreamSlot::blockOf (const StreamSource::Description& what, int64_t frame, int64_t lap) noexcept
+int64_t StreamSlot::Lap::blockOf (int64_t frame, int64_t lapNumber) const noexcept
 {
-    return lap * lapBlocks (what) + std::max<int64_t> (0, frame - what.head) / blockFrames;
+    return lapNumber * blocks + std::max<int64_t> (0, std::max<int64_t> (0, frame - head) / blockFrames - firstBlock);
 }
 
-void StreamSlot::publish (const StreamSource* source, int64_t from) noexcept QN_NONBLOCKING
+int64_t StreamSlot::Lap::firstFrame (int64_t block) const noexcept
+{
+    return head + (firstBlock + block % blocks) * blockFrames;
+}
+
+void StreamSlot::publish (const StreamSource* source, int64_t from, int64_t first, int64_t end) noexcept QN_NONBLOCKING
 {
     ++generation;
     wanted.store (source, std::memory_order_relaxed);
     wantedFrom.store (from, std::memory_order_relaxed);
+    wantedFirst.store (first, std::memory_order_relaxed);
+    wantedEnd.store (end, std::memory_order_relaxed);
     request.store (generation, std::memory_order_release);
 }
 
-void StreamSlot::start (const StreamSource& source, int64_t from) noexcept QN_NONBLOCKING
+void StreamSlot::start (const StreamSource& source, int64_t from, int64_t lapFirst, int64_t lapEnd) noexcept QN_NONBLOCKING
 {
     playing = &source;
+    playLap = Lap::of (source.description(), lapFirst, lapEnd);
     lap = 0;
-    publish (playing, from);
-    consumed.store (stampOf (generation, blockOf (source.description(), from, 0)), std::memory_order_release);
+    publish (playing, from, lapFirst, lapEnd);
+    consumed.store (stampOf (generation, playLap.blockOf (from, 0)), std::memory_order_release);
 }
 
 void StreamSlot::stop() noexcept QN_NONBLOCKING
@@ -50,7 +65,7 @@ void StreamSlot::stop() noexcept QN_NONBLOCKING
     if (playing == nullptr)
         return;
     playing = nullptr;
-    publish (nullptr, 0);
+    publish (nullptr, 0, 0, -1);
 }
 
 void StreamSlot::wrapped() noexcept QN_NONBLOCKING
@@ -63,13 +78,13 @@ bool StreamSlot::piece (int64_t frame, Piece& out) const noexcept QN_NONBLOCKING
     if (playing == nullptr)
         return false;
     const auto& what = playing->description();
-    const auto block = blockOf (what, frame, lap);
+    const auto block = playLap.blockOf (frame, lap);
     const auto& b = ring[(size_t) (block % ringBlocks)];
     if (b.stamp.load (std::memory_order_acquire) != stampOf (generation, block))
         return false;
     out.left = b.left;
     out.right = b.right;
-    out.first = what.head + (block % lapBlocks (what)) * blockFrames;
+    out.first = playLap.firstFrame (block);
     out.end = std::min<int64_t> (out.first + blockFrames, what.frames);
     return true;
 }
@@ -78,26 +93,26 @@ bool StreamSlot::holds (int64_t from, int64_t count, bool loop) const noexcept Q
 {
     if (playing == nullptr || fault() != Fault::none)
         return true;
-    const auto& what = playing->description();
+    const auto& l = playLap;
     auto lapNow = lap;
     for (auto frame = from; count > 0;)
     {
-        if (frame >= what.frames)
+        if (frame >= l.end)
         {
             if (! loop)
                 return true;
-            frame -= what.frames;
+            frame -= l.end - l.first;
             ++lapNow;
         }
-        auto end = what.head;
-        if (frame >= what.head)
+        auto end = l.head;
+        if (frame >= l.head)
         {
-            const auto block = blockOf (what, frame, lapNow);
+            const auto block = l.blockOf (frame, lapNow);
             if (ring[(size_t) (block % ringBlocks)].stamp.load (std::memory_order_acquire) != stampOf (generation, block))
                 return false;
-            end = std::min<int64_t> (what.head + (block % lapBlocks (what) + 1) * blockFrames, what.frames);
+            end = l.firstFrame (block) + blockFrames;
         }
-        const auto n = std::min (count, end - frame);
+        const auto n = std::max<int64_t> (1, std::min (count, std::min (end, l.end) - frame));
         frame += n;
         count -= n;
     }
@@ -108,7 +123,7 @@ void StreamSlot::reached (int64_t frame) noexcept QN_NONBLOCKING
 {
     if (playing == nullptr)
         return;
-    consumed.store (stampOf (generation, blockOf (playing->description(), frame, lap)), std::memory_order_release);
+    consumed.store (stampOf (generation, playLap.blockOf (frame, lap)), std::memory_order_release);
 }
 
 StreamSlot::Fault StreamSlot::fault() const noexcept QN_NONBLOCKING
@@ -132,6 +147,8 @@ bool StreamSlot::service (const StreamOpener& open)
     {
         const auto* address = wanted.load (std::memory_order_relaxed);
         const auto from = wantedFrom.load (std::memory_order_relaxed);
+        const auto first = wantedFirst.load (std::memory_order_relaxed);
+        const auto end = wantedEnd.load (std::memory_order_relaxed);
         // A request changed while it was read is taken next time, whole.
         if (request.load (std::memory_order_acquire) != asked)
             return true;
@@ -140,7 +157,10 @@ bool StreamSlot::service (const StreamOpener& open)
         readerAt = -1;
         current = address != nullptr ? StreamSource::find (address) : nullptr;
         if (current != nullptr)
-            firstBlock = nextBlock = blockOf (current->description(), from, 0);
+        {
+            readLap = Lap::of (current->description(), first, end);
+            firstBlock = nextBlock = readLap.blockOf (from, 0);
+        }
         return true;
     }
     if (current == nullptr)
@@ -153,7 +173,7 @@ bool StreamSlot::service (const StreamOpener& open)
     if (nextBlock >= at + ringBlocks)
         return false;
     // The next lap only for a voice that loops (it may be switched on while it plays).
-    if (nextBlock > 0 && nextBlock % lapBlocks (what) == 0 && ! loops.load (std::memory_order_relaxed))
+    if (nextBlock > 0 && nextBlock % readLap.blocks == 0 && ! loops.load (std::memory_order_relaxed))
         return false;
     try
     {
@@ -172,12 +192,12 @@ bool StreamSlot::service (const StreamOpener& open)
 bool StreamSlot::fill (int64_t block, const StreamOpener& open)
 {
     const auto& what = current->description();
-    const auto first = what.head + (block % lapBlocks (what)) * blockFrames;
+    const auto first = readLap.firstFrame (block);
     auto& b = ring[(size_t) (block % ringBlocks)];
 
     // Reading on from the block before, whose last two frames are this block's first two.
     int from = 0;
-    if (readerAt == first + 2 && block > firstBlock && block % lapBlocks (what) != 0)
+    if (readerAt == first + 2 && block > firstBlock && block % readLap.blocks != 0)
     {
         const auto& before = ring[(size_t) ((block - 1) % ringBlocks)];
         std::copy_n (before.left + blockFrames, 2, b.left);

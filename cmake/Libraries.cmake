@@ -224,6 +224,7 @@ qn_add_library(qn_player
     editor/PadGridPainting.cpp
     editor/PageTabs.cpp
     editor/CueEditor.cpp
+    editor/TrimView.cpp
     editor/ShowLock.cpp
     editor/OutputStrip.cpp
     editor/PadPanel.cpp

@@ -33,7 +33,7 @@ void showFade (juce::ComboBox& box, int ms)
 }
 } // namespace
 
-CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIndex)
+CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIndex), trim (p, padIndex)
 {
     const auto cue = proc.show().cue (cuedPad);
     for (int c = 0; c < (int) swatches.size(); ++c)
@@ -80,14 +80,18 @@ CueEditor::CueEditor (PadsProcessor& p, int padIndex) : proc (p), cuedPad (padIn
         box->onChange = [this] { apply(); };
         addAndMakeVisible (*box);
     }
+    trim.onTrim = [this] (int, int) { apply(); };
+    addAndMakeVisible (trim);
     show (cue);
     setSize (width, height);
 }
 
 void CueEditor::follow()
 {
-    if (const auto now = proc.show().cue (cuedPad); ! (now == shown))
+    const auto now = proc.show().cue (cuedPad);
+    if (! (now == shown))
         show (now);
+    trim.follow (now);
 }
 
 void CueEditor::show (const CueSettings& cue)
@@ -104,6 +108,7 @@ void CueEditor::show (const CueSettings& cue)
                          juce::dontSendNotification);
     showFade (fadeIn, cue.fadeInMs);
     showFade (fadeOut, cue.fadeOutMs);
+    trim.follow (cue);
     repaint();
 }
 
@@ -112,11 +117,14 @@ void CueEditor::apply()
     // Nothing is re-cued while LOCK is on, whatever the box still shows.
     if (proc.show().isLocked())
         return;
-    proc.show().setCue (cuedPad, { colour, label.getText(),
-                                   press.getSelectedId() == 2   ? CueSettings::SecondPress::restart
-                                   : press.getSelectedId() == 3 ? CueSettings::SecondPress::ignore
-                                                                : CueSettings::SecondPress::stop,
-                                   fadeIn.getSelectedId() - 2, fadeOut.getSelectedId() - 2 });
+    CueSettings cue { colour, label.getText(),
+                      press.getSelectedId() == 2   ? CueSettings::SecondPress::restart
+                      : press.getSelectedId() == 3 ? CueSettings::SecondPress::ignore
+                                                   : CueSettings::SecondPress::stop,
+                      fadeIn.getSelectedId() - 2, fadeOut.getSelectedId() - 2 };
+    cue.trimInMs = trim.inPoint();
+    cue.trimOutMs = trim.outPoint();
+    proc.show().setCue (cuedPad, cue);
     shown = proc.show().cue (cuedPad);
 }
 
@@ -133,6 +141,7 @@ void CueEditor::paint (juce::Graphics& g)
     g.setFont (juce::Font (12.0f));
     g.drawText ("Fade in", 8, 128, 60, 24, juce::Justification::centredLeft, false);
     g.drawText ("Fade out", 120, 128, 60, 24, juce::Justification::centredLeft, false);
+    g.drawText ("Trim", 8, 178, 60, 20, juce::Justification::centredLeft, false);
     // The chosen swatch is ringed.
     const auto chosen = swatches[(size_t) colour]->getBounds().toFloat().expanded (2.0f);
     g.setColour (kCream);
@@ -147,6 +156,7 @@ void CueEditor::resized()
     press.setBounds (8, 96, width - 16, 24);
     fadeIn.setBounds (8, 150, 104, 24);
     fadeOut.setBounds (120, 150, 104, 24);
+    trim.setBounds (8, 200, width - 16, TrimView::waveHeight + 20);
     done.setBounds (width - 62, 4, 54, 22);
 }
 } // namespace qn

@@ -5,21 +5,24 @@
 #include <array>
 #include <functional>
 
+#include "editor/TrimView.h"
 #include "plugin/player/PadsProcessor.h"
 
 namespace qn
 {
 // A pad's cue, edited in a box over the tiles beside the panel: its colour (none or one of
 // eight), its label (shown on the tile instead of the file's name), what a second press does
-// (fade out, restart, or nothing), and its fades in and out. Every change is the show's at once; Done closes the box. It takes no keys but
-// its label's, so the show's keys stay live. Message thread.
+// (fade out, restart, or nothing), its fades in and out, and its in and out points on its
+// waveform. Every change is the show's at once; Done closes the box. It takes no keys but its
+// label's (and the arrows the window hands its waveform), so the show's keys stay live.
+// Message thread.
 class CueEditor : public juce::Component
 {
 public:
     CueEditor (PadsProcessor& p, int pad);
 
     static constexpr int width = 236;
-    static constexpr int height = 196;
+    static constexpr int height = 290;
     // The fades offered, in ms; the fade out also offers the show's Fade Out (-1).
     static constexpr int fades[] = { 0, 20, 50, 100, 250, 500, 1000, 2000, 3000, 5000, 10000 };
 
@@ -37,6 +40,7 @@ public:
     juce::TextButton& doneButton() { return done; }
     juce::ComboBox& fadeInBox() { return fadeIn; }
     juce::ComboBox& fadeOutBox() { return fadeOut; }
+    TrimView& trimView() { return trim; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -56,5 +60,6 @@ private:
     juce::ComboBox press;
     juce::TextButton done { "Done" };
     juce::ComboBox fadeIn, fadeOut;
+    TrimView trim;
 };
 } // namespace qn

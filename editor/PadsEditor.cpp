@@ -87,6 +87,9 @@ void PadsEditor::select (int pad)
 
 bool PadsEditor::keyPressed (const juce::KeyPress& key)
 {
+    // The arrows nudge a trim point chosen in the cue box, whether or not keys play pads.
+    if (cueEdit != nullptr && cueEdit->trimView().nudge (key))
+        return true;
     if (! proc.keysPlayPads())
         return false;
     const auto what = padKeyFor (key);
@@ -160,8 +163,8 @@ void PadsEditor::editCue()
         return;
     closeCue();
     cueEdit = std::make_unique<CueEditor> (proc, selectedPad);
-    // Over the tiles' last column, level with the panel's Cue... button.
-    cueEdit->setBounds (window::panel().getX() - 8 - CueEditor::width, 320, CueEditor::width, CueEditor::height);
+    // Over the tiles' last column, beside the panel's Cue... button and above the outputs.
+    cueEdit->setBounds (window::panel().getX() - 8 - CueEditor::width, 304, CueEditor::width, CueEditor::height);
     // Closed after the click that asked for it has been handled.
     cueEdit->onDone = [this] { juce::MessageManager::callAsync ([self = juce::Component::SafePointer<PadsEditor> (this)]
                                                                  { if (self != nullptr) self->closeCue(); }); };

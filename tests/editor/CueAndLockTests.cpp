@@ -75,6 +75,78 @@ TEST (CueEditing, TheCueBoxColoursLabelsAndGuardsThePad)
     EXPECT_TRUE (rig.proc.voices().isPlaying (5));
 }
 
+// The cue box's waveform: the in point dragged, the out point moved by a click, both nudged by
+// the arrows, put back by a double-click, and refused under LOCK. The file's peaks rise from
+// its start to its end, so the outline drawn shows which way the file runs.
+TEST (CueEditing, TheWaveformTrimsThePad)
+{
+    EditorRig rig;
+    constexpr int64_t frames = 4 * 48000;
+    const auto rising = [] (int, int64_t k) { return (0.1f + 0.8f * (float) k / (float) frames) * (k % 2 == 0 ? 1.0f : -1.0f); };
+    ASSERT_TRUE (rig.proc.show().loadPad (5, writeAudio (rig.harness.temp.file ("rising.wav"), Codec::wav, 48000.0, 2, frames, rising, 16)));
+    rig.editor->select (5);
+    click (rig.editor->padPanel().cueButton());
+    auto* cue = rig.editor->cueEditor();
+    ASSERT_NE (cue, nullptr);
+    rig.tick();
+    auto& trim = cue->trimView();
+    ASSERT_TRUE (trim.hasOutline());
+    const auto msPerPixel = 4000.0 / (trim.getWidth() - 1);
+    const auto y = qn::TrimView::waveHeight / 2;
+
+    // The in point dragged a quarter in; a click three quarters in moves the nearer point, out.
+    const auto quarter = (int) std::lround (trim.xOf (1000.0));
+    trim.mouseDown (mouseEvent (trim, { 0, y }));
+    trim.mouseDrag (mouseEvent (trim, { quarter, y }, {}, juce::Point<int> (0, y)));
+    EXPECT_NEAR (rig.proc.show().cue (5).trimInMs, 1000, msPerPixel);
+    trim.mouseDown (mouseEvent (trim, { (int) std::lround (trim.xOf (3000.0)), y }));
+    EXPECT_EQ (trim.chosen(), qn::TrimView::Handle::out);
+    EXPECT_NEAR (rig.proc.show().cue (5).trimOutMs, 3000, msPerPixel);
+
+    // The arrows nudge the chosen point, by 10 ms and with Shift by 1 ms, keys on or off.
+    const auto out = rig.proc.show().cue (5).trimOutMs;
+    EXPECT_TRUE (rig.editor->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (rig.proc.show().cue (5).trimOutMs, out + 10);
+    EXPECT_TRUE (rig.editor->keyPressed (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (rig.proc.show().cue (5).trimOutMs, out + 9);
+    const auto in = rig.proc.show().cue (5).trimInMs;
+    const auto view = rig.proc.show().padView (5);
+    EXPECT_NEAR (view.seconds, (out + 9 - in) / 1000.0, 1e-9) << "the tile counts the trimmed length";
+    EXPECT_DOUBLE_EQ (view.fileSeconds, 4.0);
+    rig.tick();
+    const auto image = rig.render();
+    keepRender (image, "cue-trim-waveform");
+    // Inside the range the outline is lit; before the in point, dimmed.
+    const auto origin = cue->getPosition() + trim.getPosition();
+    const auto inside = image.getPixelAt (origin.x + (int) trim.xOf (2000.0), origin.y + y);
+    const auto before = image.getPixelAt (origin.x + (int) trim.xOf (500.0), origin.y + y);
+    EXPECT_LE (colourDistance (inside, qn::kCyan), 80) << inside.toString();
+    EXPECT_GT (colourDistance (before, qn::kCyan), 120) << before.toString();
+    // Peaks of 0.66 at 2.8 s and 0.4 at 1.5 s: the louder reaches 14 px from the top.
+    EXPECT_GT (inkIn (image, { origin.x + (int) trim.xOf (2800.0), origin.y + 14, 2, 2 }, qn::kBg), 0)
+        << "the file's louder end reaches higher";
+    EXPECT_EQ (inkIn (image, { origin.x + (int) trim.xOf (1500.0), origin.y + 14, 2, 2 }, qn::kBg), 0);
+
+    // Fired, it plays from its in point.
+    rig.press (qn::tiles::tile (5).getCentre());
+    rig.harness.run (4800);
+    EXPECT_NEAR (rig.proc.voices().progress (5), 0.1 / ((out + 9 - in) / 1000.0), 0.01);
+    click (rig.editor->padPanel().stopAllButton());
+
+    // A double-click puts the nearer point back at the file's start.
+    trim.mouseDoubleClick (mouseEvent (trim, { quarter - 3, y }));
+    EXPECT_EQ (rig.proc.show().cue (5).trimInMs, 0);
+
+    // Under LOCK nothing moves, and the box closes.
+    rig.proc.show().setLocked (true);
+    const auto locked = rig.proc.show().cue (5);
+    EXPECT_TRUE (rig.editor->keyPressed (juce::KeyPress (juce::KeyPress::rightKey)));
+    trim.mouseDrag (mouseEvent (trim, { 10, y }, {}, juce::Point<int> (quarter, y)));
+    EXPECT_TRUE (rig.proc.show().cue (5) == locked);
+    rig.tick();
+    EXPECT_EQ (rig.editor->cueEditor(), nullptr);
+}
+
 TEST (CueEditing, ATileFlashesInItsLastSeconds)
 {
     EditorRig rig;

@@ -3,14 +3,19 @@
 // voices had to play as silence, and the disk thread's CPU time. scripts/bench compares that
 // time with ffmpeg decoding (and converting) the same streams. QN_BENCH_FILES names the files'
 // folder; QN_STREAM_SECONDS how long to play (300 unless told).
+//
+// And the time from a fire to a long pad's first sound, paced the same way: from its head in
+// memory, and trimmed to start a minute in, where its first frames come from disk.
 #include <benchmark/benchmark.h>
 
 #include "plugin/player/PadsProcessor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -102,6 +107,83 @@ void BM_sixteenStreamsInRealTime (benchmark::State& state)
     state.counters["longest_block_us"] = longestUs;
     state.counters["disk_cpu_s"] = diskThreadCpuSeconds() - diskBefore;
 }
+
+// The pad's first sound after each of `fires` fires, in ms from the block the fire was sent
+// before: blocks paced in real time, the pad stopped and left silent for a while in between.
+std::vector<double> firstSoundMs (qn::PadsProcessor& p, int pad, int fires)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 64;
+    const auto budget = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (block / rate));
+    juce::AudioBuffer<float> buffer (4, block);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.ensureSize (2048);
+    auto due = std::chrono::steady_clock::now();
+    const auto runBlock = [&]
+    {
+        due += budget;
+        midi.clear();
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        std::this_thread::sleep_until (due);
+    };
+    std::vector<double> times;
+    for (int f = 0; f < fires; ++f)
+    {
+        p.commands().send (qn::ShowCommand::fire (pad));
+        int blocks = 0;
+        // Main is delayed; Speaker (channels 2 and 3) is the pad's direct sound.
+        for (; blocks < (int) rate && buffer.getMagnitude (2, 0, block) == 0.0f; ++blocks)
+            runBlock();
+        times.push_back ((blocks - 1) * block / rate * 1000.0);
+        p.commands().send (qn::ShowCommand::stopAll());
+        // Half a second of silence: the disk thread goes back to rest.
+        for (int k = 0; k < (int) (0.5 * rate / block); ++k)
+            runBlock();
+    }
+    return times;
+}
+
+void BM_firstSoundOfALongPad (benchmark::State& state)
+{
+    const auto* folder = std::getenv ("QN_BENCH_FILES");
+    const char* names[] = { "two-minutes.flac", "two-minutes-44k.mp3" };
+    constexpr double rate = 48000.0;
+    qn::PadsProcessor p;
+    p.setRateAndBufferSizeDetails (rate, 64);
+    p.prepareToPlay (rate, 64);
+    for (int pad = 0; pad < 4; ++pad)
+    {
+        if (folder == nullptr || ! p.show().loadPad (pad, juce::File (folder).getChildFile (names[pad % 2])))
+        {
+            state.SkipWithError ("set QN_BENCH_FILES to the folder scripts/bench fills");
+            return;
+        }
+        setParameter (p, qn::ids::fade, 5.0f);
+    }
+    // Pads 2 and 3 start a minute in.
+    for (int pad = 2; pad < 4; ++pad)
+    {
+        qn::CueSettings cue;
+        cue.trimInMs = 60000;
+        p.show().setCue (pad, cue);
+    }
+    p.show().waitForMeasurements();
+    std::vector<double> head, trimmed;
+    for (auto _ : state)
+        for (int pad = 0; pad < 4; ++pad)
+        {
+            const auto times = firstSoundMs (p, pad, 10);
+            (pad < 2 ? head : trimmed).insert ((pad < 2 ? head : trimmed).end(), times.begin(), times.end());
+        }
+    const auto median = [] (std::vector<double> v) { std::sort (v.begin(), v.end()); return v[v.size() / 2]; };
+    state.counters["head_median_ms"] = median (head);
+    state.counters["head_longest_ms"] = *std::max_element (head.begin(), head.end());
+    state.counters["trimmed_median_ms"] = median (trimmed);
+    state.counters["trimmed_longest_ms"] = *std::max_element (trimmed.begin(), trimmed.end());
+}
 } // namespace
 
 BENCHMARK (BM_sixteenStreamsInRealTime)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
+BENCHMARK (BM_firstSoundOfALongPad)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();

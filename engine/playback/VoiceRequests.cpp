@@ -1,4 +1,5 @@
 #include "engine/Levels.h"
+#include "engine/loading/SampleLoad.h"
 #include "engine/playback/Voices.h"
 
 #include <algorithm>
@@ -63,6 +64,20 @@ Voices::Voices (StreamOpener open) : slots (std::move (open))
         fadeOutTimes[i].store (-1.0f);
         trimOuts[i].store (-1.0f);
     }
+}
+
+void Voices::setTrim (int pad, float inMs, float outMs) noexcept
+{
+    if ((unsigned) pad >= (unsigned) numPads)
+        return;
+    trimIns[(size_t) pad].store (inMs, std::memory_order_relaxed);
+    trimOuts[(size_t) pad].store (outMs, std::memory_order_relaxed);
+    // Within half a second of a long file's head's end, its first block must come from disk
+    // soon after the fire: the disk thread is kept awake for it. A short file trimmed so
+    // only costs the disk thread a few more wakes.
+    const auto late = (double) inMs >= (streamHeadSeconds - 0.5) * 1000.0;
+    if (startsLate[(size_t) pad].exchange (late) != late)
+        slots.countLateStarts (late ? 1 : -1);
 }
 
 int64_t Voices::starvedFrames (int pad) const noexcept

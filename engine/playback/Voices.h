@@ -164,13 +164,7 @@ public:
 
     // Any thread: the pad's in and out points, in ms of its sound (out negative: its end);
     // taken at the next start. A voice plays, loops and reports its progress between them.
-    void setTrim (int pad, float inMs, float outMs) noexcept
-    {
-        if ((unsigned) pad >= (unsigned) numPads)
-            return;
-        trimIns[(size_t) pad].store (inMs, std::memory_order_relaxed);
-        trimOuts[(size_t) pad].store (outMs, std::memory_order_relaxed);
-    }
+    void setTrim (int pad, float inMs, float outMs) noexcept;
 
     bool isPlaying (int pad) const noexcept;
     // How far the pad has played between its in and out points, 0 to 1; 0 while it is silent.
@@ -236,6 +230,8 @@ private:
     std::array<std::atomic<float>, numPads> fadeOutTimes {};
     std::array<std::atomic<float>, numPads> trimIns {};
     std::array<std::atomic<float>, numPads> trimOuts {};
+    // Pads whose in point lies near or past a long file's head.
+    std::array<std::atomic<bool>, numPads> startsLate {};
     std::array<std::atomic<bool>, numPads> playingReport {};
     std::array<std::atomic<float>, numPads> progressReport {};
     std::array<std::atomic<int64_t>, numPads> starvedReport {};

@@ -11,7 +11,8 @@ namespace
 {
 // How long the thread sleeps when no voice needs a block: a block lasts 170 ms at 48 kHz and
 // each voice has sixteen in hand, so this is far within what a voice can wait. With no long
-// file playing anywhere it sleeps longer: a fire has its head's five seconds in hand.
+// file playing anywhere it sleeps longer: a fire has its head's five seconds in hand (unless
+// it starts at a point past them).
 constexpr int idleMs = 2;
 constexpr int restingMs = 50;
 } // namespace
@@ -83,11 +84,14 @@ void DiskStreamer::run()
             // A block for each voice that needs one, in turn, so that no voice waits for
             // another's whole ring.
             for (auto* group : groups)
+            {
+                streaming = streaming || group->lateStarts.load (std::memory_order_relaxed) > 0;
                 for (auto& slot : group->slots)
                 {
                     worked = slot.service (group->opener) || worked;
                     streaming = streaming || slot.isActive();
                 }
+            }
         }
         if (! worked)
             changed.wait (streaming ? idleMs : restingMs);

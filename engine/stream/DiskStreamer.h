@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,11 +30,18 @@ public:
     StreamSlot& operator[] (size_t i) noexcept { return slots[i]; }
     const StreamSlot& operator[] (size_t i) const noexcept { return slots[i]; }
 
+    // Any thread but the audio thread: one pad more (or fewer) of these slots may start at a
+    // point past (or at the end of) its head, whose first frames then come from disk: while
+    // one may, the disk thread stays awake between its passes, as it does while a long file
+    // plays.
+    void countLateStarts (int more) noexcept { lateStarts.fetch_add (more, std::memory_order_relaxed); }
+
 private:
     friend class DiskStreamer;
 
     std::array<StreamSlot, 2 * numPads> slots;
     StreamOpener opener;
+    std::atomic<int> lateStarts { 0 };
     std::shared_ptr<DiskStreamer> streamer;
 
     JUCE_DECLARE_NON_COPYABLE (StreamSlots)

@@ -118,12 +118,18 @@ TEST (AudioThread, NeverAllocatesOrFreesWhilePadsChangeUnderIt)
                 else
                     p.show().changePad (pad, { (float) (random() % 48) - 36.0f, random() % 2 == 0, true, false });
                 break;
-            // A cue's fades and second press, and the page turned, while the pads sound.
+            // A cue's fades, second press and trim (in the long files' heads and past them, out
+            // points before and past the ends), and the page turned, while the pads sound.
             case 9:
-                p.show().setCue (pad, { (int) (random() % 9), "cue", random() % 2 == 0 ? qn::CueSettings::SecondPress::ignore
-                                                                                        : qn::CueSettings::SecondPress::stop,
-                                        (int) (random() % 300), (int) (random() % 300) - 1 });
+            {
+                qn::CueSettings cue { (int) (random() % 9), "cue",
+                                      random() % 2 == 0 ? qn::CueSettings::SecondPress::ignore : qn::CueSettings::SecondPress::restart,
+                                      (int) (random() % 300), (int) (random() % 300) - 1 };
+                cue.trimInMs = (int) (random() % 20000);
+                cue.trimOutMs = random() % 3 == 0 ? -1 : cue.trimInMs + 1 + (int) (random() % 20000);
+                p.show().setCue (pad, cue);
                 break;
+            }
             case 10: p.commands().send (random() % 2 == 0 ? qn::ShowCommand::page ((int) (random() % 8)) : qn::ShowCommand::stopAll()); break;
             case 5: setParameter (qn::ids::delay, (float) (random() % 800)); break;
             // The loudness gains arrive as the pool measures the loaded files, and the target moves.

@@ -41,17 +41,27 @@ void TrimView::follow (const CueSettings& cue)
         outMs = cue.trimOutMs;
         changed = true;
     }
-    // A few kilobytes, copied only when the pad's sound is another.
+    // A few kilobytes, copied only when the pad's sound is another or its outline has come;
+    // while the pads are being changed, the view keeps what it shows.
     Outline now;
-    if (const auto sound = proc.show().padOutline (pad, now); sound != outlineSound && (sound != 0 || fileMs == 0.0))
+    if (const auto state = proc.show().padOutline (pad, now);
+        state.known && (state.sound != outlineSound || state.ready != outlined))
     {
         outline = now;
-        outlineSound = sound;
+        outlineSound = state.sound;
+        outlined = state.ready;
         changed = true;
     }
-    const auto x = view.playing && fileMs > 0.0
-                       ? xOf (juce::jmin ((double) inMs, fileMs) + (double) view.progress * (outOrEnd() - juce::jmin ((double) inMs, fileMs)))
-                       : -1.0f;
+    // Between the points the sounding voice started with, which a point moved since leaves as
+    // they were until the next start.
+    auto x = -1.0f;
+    if (view.playing && fileMs > 0.0)
+    {
+        const auto playing = proc.voices().playingTrim (pad);
+        const auto from = (double) playing.inMs < fileMs ? (double) playing.inMs : 0.0;
+        const auto to = playing.outMs < 0 ? fileMs : juce::jlimit (from, fileMs, (double) playing.outMs);
+        x = xOf (from + (double) view.progress * (to - from));
+    }
     if (std::abs (x - playX) >= 0.5f)
     {
         playX = x;
@@ -138,7 +148,7 @@ void TrimView::paint (juce::Graphics& g)
     g.setColour (kBg);
     g.fillRect (wave);
     g.setFont (juce::Font (12.0f));
-    if (fileMs <= 0.0 || outlineSound == 0)
+    if (fileMs <= 0.0 || ! outlined)
     {
         g.setColour (kCream.withAlpha ((juce::uint8) 0x99));
         g.drawText (fileMs <= 0.0 ? "No file to trim" : "Reading the waveform...", wave, juce::Justification::centred, false);
@@ -146,7 +156,7 @@ void TrimView::paint (juce::Graphics& g)
             return;
     }
     const auto inX = xOf (inMs), outX = xOf (outOrEnd());
-    if (outlineSound != 0)
+    if (outlined)
     {
         // A column of pixels draws the largest peak of the outline's columns under it.
         const auto mid = waveHeight * 0.5f;

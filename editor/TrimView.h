@@ -36,7 +36,7 @@ public:
     Handle chosen() const { return grabbed; }
     int inPoint() const { return inMs; }
     int outPoint() const { return outMs; }
-    bool hasOutline() const { return outlineSound != 0; }
+    bool hasOutline() const { return outlined; }
     // Where a point in ms of the file draws, across the view.
     float xOf (double ms) const;
 
@@ -55,7 +55,9 @@ private:
     PadsProcessor& proc;
     const int pad;
     Outline outline;
+    // The sound the view shows, and whether its outline was in hand.
     uint64_t outlineSound = 0;
+    bool outlined = false;
     double fileMs = 0.0;
     int inMs = 0;
     int outMs = -1;

@@ -573,6 +573,9 @@ TEST (Trim, APadPlaysAndLoopsBetweenItsInAndOutPoints)
         bool loop;
         // The frames played: from `first` to `last` (then again from `first` when looping).
         int64_t first, last;
+        // Its first blocks played as a show plays them (not waiting for the disk): a start
+        // whose first frames are not in memory waits for them, silent, and plays them all.
+        bool live = false;
     } cases[] = {
         { "whole, untrimmed", false, 0.0f, -1.0f, false, 0, 95999 },
         { "whole, in point", false, 250.0f, -1.0f, false, 12000, 95999 },
@@ -580,13 +583,15 @@ TEST (Trim, APadPlaysAndLoopsBetweenItsInAndOutPoints)
         { "whole, both, looping", false, 250.0f, 1500.0f, true, 12000, 71999 },
         { "whole, a range of 1 ms, looping", false, 1000.0f, 1001.0f, true, 48000, 48047 },
         { "whole, an out point past the end", false, 500.0f, 5000.0f, false, 24000, 95999 },
-        { "whole, an in point past the end plays the last frame", false, 3000.0f, -1.0f, false, 95999, 95999 },
+        { "whole, an in point past the end is no trim", false, 3000.0f, -1.0f, false, 0, 95999 },
         { "streamed, untrimmed, looping into the head", true, 0.0f, -1.0f, true, 0, 1487999 },
         { "streamed, in the head to past it, looping", true, 2000.0f, 20000.0f, true, 96000, 959999 },
         { "streamed, from past the head, looping", true, 10000.0f, -1.0f, true, 480000, 1487999 },
         { "streamed, past the head both, inside one block", true, 12000.0f, 12100.0f, true, 576000, 580799 },
         { "streamed, past the head both, not looping", true, 10000.0f, 12500.0f, false, 480000, 599999 },
         { "streamed, inside the head both, looping", true, 1000.0f, 3000.0f, true, 48000, 143999 },
+        { "streamed, from past the head, fired live", true, 10000.0f, 12500.0f, false, 480000, 599999, true },
+        { "streamed, 30 ms before the head's end, fired live", true, 4970.0f, 6000.0f, false, 238560, 287999, true },
     };
     TempFolder temp;
     const auto shortFile = writeAudio (temp.file ("short.wav"), Codec::wav, rate, 2, 96000, numbered, 32);
@@ -601,8 +606,18 @@ TEST (Trim, APadPlaysAndLoopsBetweenItsInAndOutPoints)
         StreamRig rig (rate);
         rig.loop[0] = c.loop ? 1.0f : 0.0f;
         rig.publish (0, sample);
-        rig.voices.setTrim (0, c.inMs, c.outMs);
+        rig.voices.setTrim (0, { (int) c.inMs, (int) c.outMs });
         rig.voices.fire (0);
+        if (c.live)
+        {
+            // Past the 30 ms left of a head: four blocks of 512 frames.
+            for (int k = 0; k < 4; ++k)
+                rig.runBlock (false);
+            // The silence it waited in, if the disk was not there first.
+            const auto heard = std::find_if (rig.left.begin(), rig.left.end(), [] (float x) { return x != 0.0f; });
+            rig.left.erase (rig.left.begin(), heard);
+            rig.right.erase (rig.right.begin(), rig.right.begin() + (std::ptrdiff_t) (rig.right.size() - rig.left.size()));
+        }
         const auto length = c.last - c.first + 1;
         // Two laps and a little when looping; past the end and a little when not.
         const auto total = (int) std::min<int64_t> (2 * length + 3000, 48000 * 45);
@@ -660,12 +675,54 @@ TEST (Trim, EveryPadIsOutlinedFromItsWholeFile)
             ASSERT_TRUE (p.show().loadPad (2, file));
         qn::Outline outline;
         const auto giveUp = juce::Time::getMillisecondCounter() + 60000;
-        while (p.show().padOutline (2, outline) == 0 && juce::Time::getMillisecondCounter() < giveUp)
+        while (! p.show().padOutline (2, outline).ready && juce::Time::getMillisecondCounter() < giveUp)
             if (! pumpMessages())
                 juce::Thread::sleep (2);
-        ASSERT_NE (p.show().padOutline (2, outline), 0u) << "no outline after a minute";
+        ASSERT_TRUE (p.show().padOutline (2, outline).ready) << "no outline after a minute";
         EXPECT_EQ (p.show().pads().sample (2)->stream != nullptr, c.seconds > qn::streamAfterSeconds);
         for (int k = 0; k < qn::Outline::columns; ++k)
             ASSERT_EQ (outline.peaks[(size_t) k], k < qn::Outline::columns / 2 ? 0.5f : 0.125f) << "column " << k;
+    }
+}
+
+// A loop past the head shorter than the disk thread's ring is read once: every lap after the
+// first plays the blocks already in hand, instead of opening and decoding the file again each
+// lap. Its frames stay those of the file's numbering, lap after lap.
+TEST (Trim, AShortLoopPastTheHeadIsReadFromDiskOnce)
+{
+    constexpr double rate = 48000.0;
+    TempFolder temp;
+    const auto file = writeAudio (temp.file ("long.wav"), Codec::wav, rate, 2, 1488000, numbered, 32);
+    std::atomic<int> opens { 0 };
+    juce::AudioFormatManager diskFormats;
+    qn::registerAudioFormats (diskFormats);
+    const struct
+    {
+        const char* what;
+        int inMs, outMs;
+    } cases[] = {
+        { "20 ms inside one block", 12000, 12020 },
+        { "half a second across blocks", 9900, 10400 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        opens = 0;
+        StreamRig rig (rate, 512, [&] (const qn::StreamSource& source, int64_t from)
+        {
+            ++opens;
+            return qn::openFileStream (diskFormats, source, from);
+        });
+        auto sample = streamedSample (file, rate);
+        ASSERT_NE (sample, nullptr);
+        rig.loop[0] = 1.0f;
+        rig.publish (0, sample);
+        rig.voices.setTrim (0, { c.inMs, c.outMs });
+        rig.voices.fire (0);
+        rig.run (48000 * 3, true);
+        const auto first = (int64_t) c.inMs * 48, length = (int64_t) (c.outMs - c.inMs) * 48;
+        for (int64_t k = 0; k < 48000 * 3; ++k)
+            ASSERT_EQ (rig.left[(size_t) k], numbered (0, first + k % length)) << "frame " << k;
+        EXPECT_LE (opens.load(), 2) << "the file opened again lap after lap";
     }
 }

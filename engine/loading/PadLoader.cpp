@@ -43,6 +43,28 @@ PadLoader::PadLoader (juce::AudioFormatManager& f, PadBank& p, juce::CriticalSec
 PadLoader::~PadLoader()
 {
     cancelAll();
+    outlining->store (false);
+}
+
+void PadLoader::outlineLater (const std::shared_ptr<Sample>& sample)
+{
+    if (sample->stream == nullptr || sample->outline->isReady())
+        return;
+    // A pass over the whole file, queued behind the loads asked for already, so that every
+    // pad of a session is ready before any long file is outlined. It stops once the sample
+    // has left every pad (and the release pool), or the loader ends.
+    workers.add ([stream = sample->stream, outline = sample->outline, wanted = std::weak_ptr<const Sample> (sample),
+                  going = outlining]
+    {
+        try
+        {
+            outlineStream (*stream, *outline, [&] (double) { return going->load() && ! wanted.expired(); });
+        }
+        catch (...)
+        {
+            // Without its outline, the pad plays as it would; the window draws no waveform.
+        }
+    });
 }
 
 void PadLoader::loadInOrder (int firstPad, const juce::Array<juce::File>& files)
@@ -110,18 +132,13 @@ void PadLoader::start (Load& load)
                     return ! job->cancelled.load (std::memory_order_relaxed);
                 };
             };
-            std::shared_ptr<Sample> outlineAfter;
             try
             {
                 auto sample = decodeSample (formats, job->file, reportFrom (0.0, decodeShare), rate);
                 if (sample != nullptr && job->mustMatch && ! job->print->sameFile (sample->print))
                     sample = nullptr;
                 if (sample != nullptr && settleLoudness (*sample, job->stored, reportFrom (decodeShare, 1.0 - decodeShare)))
-                {
-                    if (sample->stream != nullptr)
-                        outlineAfter = sample;
                     job->sample = std::move (sample);
-                }
             }
             catch (...)
             {
@@ -129,18 +146,6 @@ void PadLoader::start (Load& load)
             }
             job->done.store (true, std::memory_order_release);
             triggerAsyncUpdate();
-            // A long file's outline takes a pass over the whole file: the pad is ready first.
-            if (outlineAfter != nullptr)
-            {
-                try
-                {
-                    settleOutline (*outlineAfter, [&job] (double) { return ! job->cancelled.load (std::memory_order_relaxed); });
-                }
-                catch (...)
-                {
-                    // Without its outline, the pad plays as it would; the window draws no waveform.
-                }
-            }
         });
     }
     // Past the last pad, the files still waiting have nowhere to go.
@@ -173,6 +178,7 @@ bool PadLoader::deliver (Load& load, std::vector<int>& placed)
         load.started.pop_front();
         if (job->sample != nullptr)
         {
+            outlineLater (job->sample);
             pads.publish (load.nextPad, std::move (job->sample), job->file);
             if (load.told)
                 placed.push_back (load.nextPad);

@@ -84,9 +84,6 @@ void RateFollower::start (std::shared_ptr<const Sample> sample, double rate)
             // A sound whose loudness was still being measured is measured here again.
             if (converted != nullptr && ! converted->loudness.get().has_value())
                 settleLoudness (*converted, std::nullopt, keepGoing);
-            // And a long file's outline that was still being read.
-            if (converted != nullptr && ! converted->outline.isReady())
-                settleOutline (*converted, keepGoing);
             job->result = std::move (converted);
         }
         catch (...)

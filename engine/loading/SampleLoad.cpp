@@ -164,8 +164,7 @@ std::shared_ptr<Sample> convertedSample (const Sample& sample, double rate, cons
         converted->print = sample.print;
         if (const auto figures = sample.loudness.get())
             converted->loudness.set (*figures);
-        if (Outline outline; sample.outline.get (outline))
-            converted->outline.set (outline);
+        converted->outline = sample.outline;
         return converted;
     }
     auto converted = std::make_shared<Sample>();
@@ -177,8 +176,7 @@ std::shared_ptr<Sample> convertedSample (const Sample& sample, double rate, cons
     converted->sound = sample.sound;
     if (const auto figures = sample.loudness.get())
         converted->loudness.set (*figures);
-    if (Outline outline; sample.outline.get (outline))
-        converted->outline.set (outline);
+    converted->outline = sample.outline;
     return converted;
 }
 
@@ -188,11 +186,16 @@ bool settleOutline (Sample& sample, const MeasureProgress& progress)
     {
         OutlineBuilder builder (sample.frames());
         builder.add (sample.buffer.getReadPointer (0), sample.buffer.getReadPointer (1), sample.frames());
-        sample.outline.set (builder.outline());
+        sample.outline->set (builder.outline());
         return true;
     }
+    return outlineStream (*sample.stream, *sample.outline, progress);
+}
+
+bool outlineStream (const StreamSource& stream, SampleOutline& outline, const MeasureProgress& progress)
+{
     // The file's own frames: converting them would change nothing that shows.
-    auto what = sample.stream->description();
+    auto what = stream.description();
     what.rate = what.fileRate;
     what.frames = what.fileFrames;
     what.head = 0;
@@ -216,7 +219,7 @@ bool settleOutline (Sample& sample, const MeasureProgress& progress)
     }
     if (progress && ! progress (1.0))
         return false;
-    sample.outline.set (builder.outline());
+    outline.set (builder.outline());
     return true;
 }
 

@@ -44,6 +44,7 @@ bool fitsSample (const std::optional<StoredLoudness>& stored, const Sample& samp
 // is ready, so that a session's long files play at once). False when `progress` stopped it or
 // the file cannot be read now: the sample then has none.
 bool settleOutline (Sample& sample, const MeasureProgress& progress = {});
+bool outlineStream (const StreamSource& stream, SampleOutline& outline, const MeasureProgress& progress = {});
 
 // Gives the sample its loudness: the stored one where it was measured of this very file (same
 // size and modification time), otherwise measured here. A measurement that fails for want of

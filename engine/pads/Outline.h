@@ -29,15 +29,15 @@ private:
     int64_t at = 0;
 };
 
-// A sample's outline, made once (at its load, or just after it for a long file read from
-// disk), perhaps after the sample was published. Written once by whoever makes it (a loader
-// thread); read on the message thread.
+// A sound's outline, made once (at its load, or just after it for a long file read from
+// disk), perhaps after its sample was published. Written once by whoever makes it (a loader
+// thread; a second writer leaves it as the first made it); read on the message thread.
 class SampleOutline
 {
 public:
     void set (const Outline& made) noexcept
     {
-        if (ready.load (std::memory_order_acquire))
+        if (claimed.exchange (true, std::memory_order_acq_rel))
             return;
         outline = made;
         ready.store (true, std::memory_order_release);
@@ -54,6 +54,7 @@ public:
 
 private:
     Outline outline;
+    std::atomic<bool> claimed { false };
     std::atomic<bool> ready { false };
 };
 } // namespace qn

@@ -36,8 +36,9 @@ struct Sample
     Fingerprint print;
     // Measured once, perhaps after the sample was published; the voices take its gain.
     MeasuredLoudness loudness;
-    // Its waveform's outline, for the window.
-    SampleOutline outline;
+    // Its waveform's outline, for the window: one for the sound, shared by its versions at
+    // other rates, so that it is made once.
+    std::shared_ptr<SampleOutline> outline = std::make_shared<SampleOutline>();
 
     // Frames of sound, without the two spare ones.
     int frames() const noexcept { return stream != nullptr ? (int) stream->description().frames : inMemory(); }

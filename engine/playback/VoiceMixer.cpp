@@ -209,6 +209,20 @@ void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
 // sound is lost: it goes on where it was once the disk catches up.
 void mixFromDisk (Voice& v, const Stream& s, float* mixLeft, float* mixRight, int numFrames, float fadeOutStep) noexcept
 {
+    // A start whose first frames come from disk waits for them, silent and not counted as
+    // starved (it was never heard); a stop before they came ends it unheard.
+    if (v.awaitingDisk)
+    {
+        if (v.fading)
+        {
+            v.playing = false;
+            return;
+        }
+        const auto ahead = std::max (0.0, s.inMemory - v.pos) + s.ratio * numFrames + 2.0;
+        if (! s.slot->holds ((int64_t) v.pos, (int64_t) ahead, s.loop))
+            return;
+        v.awaitingDisk = false;
+    }
     for (int k = 0; k < numFrames && v.playing;)
     {
         if (v.pos >= s.length)
@@ -315,7 +329,8 @@ void mixChunk (Voice* voices, const Stream* streams, float* mixLeft, float* mixR
     {
         const auto& v = voices[j];
         const auto& s = streams[j];
-        inside[j] = s.left != nullptr && v.playing && isSteady (v, s) && staysInside (v, s, numFrames);
+        // A start waiting for the disk waits in mixFromDisk, even where its head would do.
+        inside[j] = s.left != nullptr && v.playing && ! v.awaitingDisk && isSteady (v, s) && staysInside (v, s, numFrames);
         if (inside[j])
         {
             pos[j] = v.pos;
@@ -373,7 +388,9 @@ void Voices::waitForDisk (int numFrames, const VoiceControls& controls) noexcept
         // a block longer than the ring holds waits for what the ring can hold.
         v.slot->setLoop (controls.loop (j));
         v.slot->reached ((int64_t) v.pos);
-        const auto span = std::min<int64_t> (framesRead (numFrames, *v.sample, sampleRate),
+        // A start waiting for the disk waits for what it waits for: the rest of its head too.
+        const auto waited = v.awaitingDisk ? std::max<int64_t> (0, (int64_t) v.sample->inMemory() - (int64_t) v.pos) : 0;
+        const auto span = std::min<int64_t> (framesRead (numFrames, *v.sample, sampleRate) + waited,
                                              (StreamSlot::ringBlocks - 1) * StreamSlot::blockFrames);
         while (! v.slot->holds ((int64_t) v.pos, span, controls.loop (j)) && juce::Time::getMillisecondCounter() < giveUp)
             juce::Thread::sleep (1);

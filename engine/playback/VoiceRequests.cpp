@@ -62,22 +62,27 @@ Voices::Voices (StreamOpener open) : slots (std::move (open))
         voices[i].spare = &slots[i + voices.size()];
         // The show's Fade Out, until a pad is given its own, and the whole sound.
         fadeOutTimes[i].store (-1.0f);
-        trimOuts[i].store (-1.0f);
+        trims[i].store (Trim {}.packed());
+        trimReport[i].store (Trim {}.packed());
     }
 }
 
-void Voices::setTrim (int pad, float inMs, float outMs) noexcept
+void Voices::setTrim (int pad, Trim trim) noexcept
 {
     if ((unsigned) pad >= (unsigned) numPads)
         return;
-    trimIns[(size_t) pad].store (inMs, std::memory_order_relaxed);
-    trimOuts[(size_t) pad].store (outMs, std::memory_order_relaxed);
+    trims[(size_t) pad].store (trim.packed(), std::memory_order_relaxed);
     // Within half a second of a long file's head's end, its first block must come from disk
     // soon after the fire: the disk thread is kept awake for it. A short file trimmed so
     // only costs the disk thread a few more wakes.
-    const auto late = (double) inMs >= (streamHeadSeconds - 0.5) * 1000.0;
+    const auto late = (double) trim.inMs >= (streamHeadSeconds - 0.5) * 1000.0;
     if (startsLate[(size_t) pad].exchange (late) != late)
         slots.countLateStarts (late ? 1 : -1);
+}
+
+Voices::Trim Voices::playingTrim (int pad) const noexcept
+{
+    return Trim::unpacked (trimReport[(size_t) pad].load (std::memory_order_relaxed));
 }
 
 int64_t Voices::starvedFrames (int pad) const noexcept
@@ -296,7 +301,10 @@ void Voices::restart (int pad, PadBank& pads, const VoiceControls& controls) noe
     };
     // The sound left is read on in memory for the crossfade; a long file past its head is read
     // from disk by the slot the new start takes over, so it fades out first and starts again.
-    if (v.sample->stream != nullptr && v.pos + ratio * frames + 2.0 >= (double) v.sample->inMemory())
+    // So does one whose new start is past its head: that start waits for the disk.
+    const auto startsAt = rangeIn (Trim::unpacked (trims[(size_t) pad].load (std::memory_order_relaxed)), *v.sample).begin;
+    if (v.sample->stream != nullptr
+        && (v.pos + ratio * frames + 2.0 >= (double) v.sample->inMemory() || startsAt + 2.0 >= (double) v.sample->inMemory()))
         return fadeFirst();
     const auto tailPos = v.pos;
     const auto tailLevel = v.fadeAll ? v.level * v.level : v.level;
@@ -341,10 +349,13 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
     v.sample = std::move (sample);
     v.next.reset();
     v.spare->stop();
-    v.trimInMs = trimIns[(size_t) pad].load (std::memory_order_relaxed);
-    v.trimOutMs = trimOuts[(size_t) pad].load (std::memory_order_relaxed);
+    const auto word = trims[(size_t) pad].load (std::memory_order_relaxed);
+    v.trim = Trim::unpacked (word);
+    report (trimReport[(size_t) pad], word);
     v.pos = rangeIn (v, *v.sample).begin;
     startSlot (*v.slot, v, *v.sample, v.pos);
+    // A start at the end of the head, or past it, has its first frames from disk only.
+    v.awaitingDisk = v.slot->isStreaming() && v.pos + startAhead * v.sample->sampleRate >= (double) v.sample->inMemory();
     report (faultReport[(size_t) pad], StreamSlot::Fault::none);
     v.playing = true;
     v.fading = false;

@@ -68,6 +68,17 @@ private:
 class Voices
 {
 public:
+    // A pad's in and out points in ms of its sound (out negative: its end), kept as one word
+    // so that no start reads one pad's in point with another's out point.
+    struct Trim
+    {
+        int32_t inMs = 0;
+        int32_t outMs = -1;
+
+        uint64_t packed() const noexcept { return ((uint64_t) (uint32_t) inMs << 32) | (uint32_t) outMs; }
+        static Trim unpacked (uint64_t word) noexcept { return { (int32_t) (uint32_t) (word >> 32), (int32_t) (uint32_t) word }; }
+    };
+
     struct Voice
     {
         std::shared_ptr<const Sample> sample;
@@ -100,8 +111,10 @@ public:
         // The slot's count of frames played as silence, as this pad's report last took it.
         int64_t starvedSeen = 0;
         // The pad's trim as the voice started: in and out points in ms (out negative: the end).
-        float trimInMs = 0.0f;
-        float trimOutMs = -1.0f;
+        Trim trim;
+        // A start whose first frames come from disk: silent, and not counted as starved,
+        // until they are in hand.
+        bool awaitingDisk = false;
     };
 
     // The frames [begin, end) of a sound that a voice plays: its trim, on whole frames of that
@@ -111,27 +124,37 @@ public:
         double begin = 0.0;
         double end = 0.0;
     };
-    static Range rangeIn (const Voice& v, const Sample& sound) noexcept
+    // An in point at or past the sound's end (a file relinked or replaced by a shorter one)
+    // is no trim: the pad plays the whole sound rather than a frame of it.
+    static Range rangeIn (Trim trim, const Sample& sound) noexcept
     {
         const auto frames = (double) sound.frames();
         const auto perMs = sound.sampleRate * 0.001;
-        const auto begin = std::clamp (std::round ((double) v.trimInMs * perMs), 0.0, std::max (0.0, frames - 1.0));
-        const auto end = v.trimOutMs < 0.0f ? frames : std::clamp (std::round ((double) v.trimOutMs * perMs), begin + 1.0, frames);
-        return { begin, std::max (end, begin) };
+        auto begin = std::max (0.0, std::round ((double) trim.inMs * perMs));
+        if (begin >= frames)
+            return { 0.0, frames };
+        const auto end = trim.outMs < 0 ? frames : std::clamp (std::round ((double) trim.outMs * perMs), begin + 1.0, frames);
+        return { begin, end };
+    }
+    static Range rangeIn (const Voice& v, const Sample& sound) noexcept { return rangeIn (v.trim, sound); }
+
+    // The same instant in the sound at another rate, on the nearest whole frame (a voice at the
+    // host's rate then reads its frames as they are), and never before the voice's range there
+    // (rounded on its own, it can fall a frame before).
+    static double positionIn (const Voice& v, const Sample& other) noexcept
+    {
+        return std::max (std::round (v.pos * other.sampleRate / v.sample->sampleRate), rangeIn (v, other).begin);
     }
 
     // The shortest fade out, so that a stop never clicks.
     static constexpr double minFadeSeconds = 0.005;
+    // A start with less of its sound than this in memory waits, silent, for the disk's first
+    // frames, instead of playing the little it has and then a gap.
+    static constexpr double startAhead = 0.1;
 
     // Long files are read through `open`; by default, the files themselves.
     explicit Voices (StreamOpener open = {});
 
-    // The same instant in the sound at another rate, on the nearest whole frame (a voice at the
-    // host's rate then reads its frames as they are).
-    static double positionIn (const Voice& v, const Sample& other) noexcept
-    {
-        return std::round (v.pos * other.sampleRate / v.sample->sampleRate);
-    }
 
     // Asks the audio thread to carry out the command at its next block, after those asked
     // before it (see PadCommand.h for what each does). A pad's command out of range asks
@@ -164,7 +187,10 @@ public:
 
     // Any thread: the pad's in and out points, in ms of its sound (out negative: its end);
     // taken at the next start. A voice plays, loops and reports its progress between them.
-    void setTrim (int pad, float inMs, float outMs) noexcept;
+    void setTrim (int pad, Trim trim) noexcept;
+    // Any thread: the trim the pad's voice last started with; its progress counts between
+    // these points while it sounds.
+    Trim playingTrim (int pad) const noexcept;
 
     bool isPlaying (int pad) const noexcept;
     // How far the pad has played between its in and out points, 0 to 1; 0 while it is silent.
@@ -228,8 +254,8 @@ private:
     std::array<std::atomic<SecondPress>, numPads> secondPresses {};
     std::array<std::atomic<float>, numPads> fadeInTimes {};
     std::array<std::atomic<float>, numPads> fadeOutTimes {};
-    std::array<std::atomic<float>, numPads> trimIns {};
-    std::array<std::atomic<float>, numPads> trimOuts {};
+    std::array<std::atomic<uint64_t>, numPads> trims {};
+    std::array<std::atomic<uint64_t>, numPads> trimReport {};
     // Pads whose in point lies near or past a long file's head.
     std::array<std::atomic<bool>, numPads> startsLate {};
     std::array<std::atomic<bool>, numPads> playingReport {};

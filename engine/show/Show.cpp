@@ -47,7 +47,7 @@ bool Show::loadPad (int pad, const juce::File& file, const std::optional<StoredL
             {
                 if (! known)
                     settleLoudness (*sample, std::nullopt, keepGoing);
-                if (! sample->outline.isReady())
+                if (! sample->outline->isReady())
                     settleOutline (*sample, keepGoing);
             }
             catch (...)
@@ -120,15 +120,15 @@ void Show::setCue (int pad, const CueSettings& next)
     cue.label = cleanLabel (next.label);
     cue.fadeInMs = juce::jlimit (0, CueSettings::mostFadeMs, next.fadeInMs);
     cue.fadeOutMs = next.fadeOutMs < 0 ? -1 : juce::jmin (CueSettings::mostFadeMs, next.fadeOutMs);
-    {
-        const juce::SpinLock::ScopedLockType hold (cuesLock);
-        cues[(size_t) pad] = cue;
-    }
+    // The voices take the cue under the same lock, so that a host's thread and the window
+    // setting a pad at once leave the voices with the cue the show keeps.
+    const juce::SpinLock::ScopedLockType hold (cuesLock);
+    cues[(size_t) pad] = cue;
     voices.setSecondPress (pad, cue.secondPress == CueSettings::SecondPress::ignore    ? Voices::SecondPress::ignore
                                 : cue.secondPress == CueSettings::SecondPress::restart ? Voices::SecondPress::restart
                                                                                        : Voices::SecondPress::stop);
     voices.setFades (pad, (float) cue.fadeInMs, (float) cue.fadeOutMs);
-    voices.setTrim (pad, (float) cue.trimInMs, (float) cue.trimOutMs);
+    voices.setTrim (pad, { cue.trimInMs, cue.trimOutMs });
 }
 
 void Show::markPadMissing (int pad, const juce::String& path, const std::optional<Fingerprint>& print)
@@ -203,15 +203,17 @@ PadView Show::padView (int pad) const
         view.name = content.name;
         view.missing = content.missing;
         view.fileSeconds = content.seconds;
-        view.seconds = cue (pad).trimmedSeconds (content.seconds);
         view.searching = searchedPads[(size_t) pad] && content.missing;
         // The loads in progress change under the same lock (a restore cancels them).
         view.loading = loader.progress (pad);
     }
     view.playing = voices.isPlaying (pad);
     view.progress = view.playing ? voices.progress (pad) : 0.0f;
-    view.diskTooSlow = view.playing && watch.isStarving (pad);
+    // A sounding pad counts between the points its voice started with, whatever the cue says now.
     const auto c = cue (pad);
+    const auto trim = view.playing ? voices.playingTrim (pad) : Voices::Trim { c.trimInMs, c.trimOutMs };
+    view.seconds = trimmedSeconds (view.fileSeconds, trim.inMs, trim.outMs);
+    view.diskTooSlow = view.playing && watch.isStarving (pad);
     view.colour = c.colour;
     view.label = c.label;
     // A pad no longer than the warning is all end: it has nothing to warn of.
@@ -223,14 +225,18 @@ PadView Show::padView (int pad) const
     return view;
 }
 
-uint64_t Show::padOutline (int pad, Outline& out) const
+Show::OutlineState Show::padOutline (int pad, Outline& out) const
 {
     if ((unsigned) pad >= (unsigned) numPads)
-        return 0;
+        return { true };
     std::shared_ptr<const Sample> sample;
     if (const juce::ScopedTryLock hold (padsLock); hold.isLocked())
         sample = padBank.sample (pad);
-    return sample != nullptr && sample->outline.get (out) ? sample->sound : 0;
+    else
+        return {};
+    if (sample == nullptr)
+        return { true };
+    return { true, sample->sound, sample->outline->get (out) };
 }
 
 bool Show::pageSounds (int page) const

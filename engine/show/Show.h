@@ -151,9 +151,15 @@ public:
 
     // What the window, the OSC feedback and the remote page show.
     PadView padView (int pad) const;
-    // Message thread: the outline of the pad's waveform and the sound it outlines (0 while
-    // there is none: no file, its outline still being made, or the pads being changed).
-    uint64_t padOutline (int pad, Outline& out) const;
+    // Message thread: the pad's sound (0: none) and, once made, its waveform's outline in
+    // `out`; nothing is known while the pads are being changed.
+    struct OutlineState
+    {
+        bool known = false;
+        uint64_t sound = 0;
+        bool ready = false;
+    };
+    OutlineState padOutline (int pad, Outline& out) const;
     // The pad's loudness, for the panel of the one pad selected (the grid's tiles do not ask
     // for it: it takes the lock the audio thread tries); none while being measured or empty.
     std::optional<LoudnessFigures> padLoudnessFigures (int pad) const;

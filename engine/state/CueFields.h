@@ -9,6 +9,16 @@
 
 namespace qn
 {
+// What is left of a file of `seconds` between an in and an out point in ms (out negative: the
+// end); an in point at or past the end is no trim, as the voices play it.
+inline double trimmedSeconds (double seconds, int inMs, int outMs)
+{
+    const auto in = inMs * 0.001;
+    if (in >= seconds)
+        return seconds;
+    return (outMs < 0 ? seconds : juce::jlimit (in, seconds, outMs * 0.001)) - juce::jmax (0.0, in);
+}
+
 // How a pad is cued, beside its file and its level: what the tile looks like and what a second
 // press does.
 struct CueSettings
@@ -43,13 +53,7 @@ struct CueSettings
                && fadeOutMs == o.fadeOutMs && trimInMs == o.trimInMs && trimOutMs == o.trimOutMs;
     }
     bool isTrimmed() const { return trimInMs > 0 || trimOutMs >= 0; }
-    // What is left of a file of `seconds` between the points.
-    double trimmedSeconds (double seconds) const
-    {
-        const auto in = juce::jlimit (0.0, seconds, trimInMs * 0.001);
-        const auto out = trimOutMs < 0 ? seconds : juce::jlimit (in, seconds, trimOutMs * 0.001);
-        return out - in;
-    }
+    double trimmedSeconds (double seconds) const { return qn::trimmedSeconds (seconds, trimInMs, trimOutMs); }
     bool isDefault() const { return *this == CueSettings {}; }
 };
 

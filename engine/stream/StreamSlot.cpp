@@ -28,12 +28,13 @@ StreamSlot::Lap StreamSlot::Lap::of (const StreamSource::Description& what, int6
     l.firstBlock = std::max<int64_t> (0, l.first - l.head) / blockFrames;
     const auto endBlock = (std::max<int64_t> (0, l.end - l.head) + blockFrames - 1) / blockFrames;
     l.blocks = std::max<int64_t> (1, endBlock - l.firstBlock);
+    l.resident = l.blocks <= ringBlocks / 2;
     return l;
 }
 
 int64_t StreamSlot::Lap::blockOf (int64_t frame, int64_t lapNumber) const noexcept
 {
-    return lapNumber * blocks + std::max<int64_t> (0, std::max<int64_t> (0, frame - head) / blockFrames - firstBlock);
+    return (resident ? 0 : lapNumber * blocks) + std::max<int64_t> (0, std::max<int64_t> (0, frame - head) / blockFrames - firstBlock);
 }
 
 int64_t StreamSlot::Lap::firstFrame (int64_t block) const noexcept
@@ -160,6 +161,7 @@ bool StreamSlot::service (const StreamOpener& open)
         {
             readLap = Lap::of (current->description(), first, end);
             firstBlock = nextBlock = readLap.blockOf (from, 0);
+            lastFilled = -1;
         }
         return true;
     }
@@ -170,14 +172,21 @@ bool StreamSlot::service (const StreamOpener& open)
     const auto seen = consumed.load (std::memory_order_acquire);
     auto at = (uint32_t) (seen >> 40) == (served & 0xffffff) ? (int64_t) (seen & blockMask) : firstBlock;
     at = std::max (at, firstBlock);
-    if (nextBlock >= at + ringBlocks)
+    const auto looping = loops.load (std::memory_order_relaxed);
+    if (readLap.resident)
+    {
+        // Each of the lap's blocks once: from the start's on, then (for a loop) those before it.
+        if (nextBlock >= firstBlock + readLap.blocks || (nextBlock >= readLap.blocks && ! looping))
+            return false;
+    }
+    else if (nextBlock >= at + ringBlocks)
         return false;
     // The next lap only for a voice that loops (it may be switched on while it plays).
-    if (nextBlock > 0 && nextBlock % readLap.blocks == 0 && ! loops.load (std::memory_order_relaxed))
+    else if (nextBlock > 0 && nextBlock % readLap.blocks == 0 && ! looping)
         return false;
     try
     {
-        if (fill (nextBlock, open))
+        if (fill (readLap.resident ? nextBlock % readLap.blocks : nextBlock, open))
             ++nextBlock;
     }
     catch (...)
@@ -197,7 +206,7 @@ bool StreamSlot::fill (int64_t block, const StreamOpener& open)
 
     // Reading on from the block before, whose last two frames are this block's first two.
     int from = 0;
-    if (readerAt == first + 2 && block > firstBlock && block % readLap.blocks != 0)
+    if (readerAt == first + 2 && lastFilled >= 0 && lastFilled == block - 1 && block % readLap.blocks != 0)
     {
         const auto& before = ring[(size_t) ((block - 1) % ringBlocks)];
         std::copy_n (before.left + blockFrames, 2, b.left);
@@ -225,6 +234,7 @@ bool StreamSlot::fill (int64_t block, const StreamOpener& open)
     std::fill (b.left + from + got, b.left + storedFrames, 0.0f);
     std::fill (b.right + from + got, b.right + storedFrames, 0.0f);
     readerAt = first + from + got;
+    lastFilled = block;
     b.stamp.store (stampOf (served, block), std::memory_order_release);
     return true;
 }

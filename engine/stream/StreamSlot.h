@@ -79,11 +79,14 @@ private:
         float* right = nullptr;
     };
 
-    // The frames a lap plays, and the file's blocks after the head that hold them.
+    // The frames a lap plays, and the file's blocks after the head that hold them. A lap of
+    // at most half the ring stays in it: every lap reads the same blocks, read once, so that
+    // a short loop past the head costs the disk nothing after its first lap.
     struct Lap
     {
         int64_t head = 0, first = 0, end = 0;
         int64_t firstBlock = 0, blocks = 1;
+        bool resident = false;
 
         static Lap of (const StreamSource::Description& what, int64_t first, int64_t end) noexcept;
         // The stream's block that holds the frame in lap `lap`.
@@ -130,6 +133,8 @@ private:
     std::unique_ptr<StreamReader> reader;
     Lap readLap;
     int64_t firstBlock = 0, nextBlock = 0;
+    // The block the disk thread wrote last for this request (-1: none yet).
+    int64_t lastFilled = -1;
     // Where the reader is (a stream frame), and whether the two frames before it are the
     // previous block's last two.
     int64_t readerAt = -1;

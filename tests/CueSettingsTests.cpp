@@ -149,6 +149,35 @@ TEST (CueSettings, ATrimmedPadCountsItsRangeAndRestartsFromItsInPoint)
     EXPECT_EQ (h.speakerLeft[from + 960 + 48000], 0.0f);
 }
 
+// The points belong to the file they were set on: another file dropped or chosen onto the pad
+// plays whole, keeping the pad's colour and label; a preset brings its own points.
+TEST (CueSettings, AnotherFileOnATrimmedPadPlaysWhole)
+{
+    Harness h;
+    auto& p = h.processor;
+    p.show().setPresetFolder (h.temp.file ("presets"));
+    ASSERT_TRUE (h.load (2, 48000.0, 48000 * 4, dc));
+    qn::CueSettings cue { 4, "Sting", Press::stop };
+    cue.trimInMs = 500;
+    cue.trimOutMs = 2500;
+    p.show().setCue (2, cue);
+    ASSERT_EQ (p.show().savePreset ("Trimmed"), qn::Show::PresetSave::saved);
+
+    const auto other = writeAudio (h.temp.file ("other.wav"), Codec::wav, 48000.0, 2, 48000 * 3, dc, 16);
+    p.show().loadPadsInBackground (2, { other });
+    finishLoads (p);
+    ASSERT_EQ (p.show().pads().content (2).name, "other");
+    const auto now = p.show().cue (2);
+    EXPECT_FALSE (now.isTrimmed());
+    EXPECT_EQ (now.colour, 4);
+    EXPECT_EQ (now.label, "Sting");
+    EXPECT_DOUBLE_EQ (p.show().padView (2).seconds, 3.0);
+
+    ASSERT_TRUE (p.show().loadPreset ("Trimmed"));
+    finishLoads (p);
+    EXPECT_TRUE (p.show().cue (2) == cue) << "a preset's points are its file's";
+}
+
 TEST (CueSettings, ASecondPressStopsOrIsIgnoredAsThePadSays)
 {
     enum class Act { fire, stop, block };

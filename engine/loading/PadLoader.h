@@ -114,10 +114,10 @@ private:
     juce::CriticalSection& padsLock;
     std::list<Load> loads;
     std::atomic<double> targetRate { 0.0 };
-    // Declared last: it waits for the running decodes before anything they use goes.
     // Long files' outlines, made after their pads are ready; false once the loader ends.
     void outlineLater (const std::shared_ptr<Sample>& sample);
     std::shared_ptr<std::atomic<bool>> outlining = std::make_shared<std::atomic<bool>> (true);
+    // Declared last: it waits for the running decodes before anything they use goes.
     DecodePool::Jobs workers;
 
     JUCE_DECLARE_NON_COPYABLE (PadLoader)

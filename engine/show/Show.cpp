@@ -12,12 +12,27 @@ Show::Show (PadSettings& s, Voices& v, const StreamWatch& w)
 {
     registerAudioFormats (formats);
     loader.onLanded = [this] { rateFollower.check(); };
+    // A file the operator put on a pad (a drop, a choice) is another sound: the in and out
+    // points set for the one before would cut it anywhere. Its colour and label stay.
+    loader.onPlaced = [this] (int pad)
+    {
+        auto c = cue (pad);
+        if (c.isTrimmed())
+        {
+            c.trimInMs = 0;
+            c.trimOutMs = -1;
+            setCue (pad, c);
+        }
+        if (padLoaded)
+            padLoaded (pad);
+    };
 }
 
 Show::~Show()
 {
     // The rate follower goes before the loader that tells it of loads.
     loader.onLanded = nullptr;
+    loader.onPlaced = nullptr;
     open->store (false);
 }
 

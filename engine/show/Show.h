@@ -79,7 +79,7 @@ public:
     // Waits until the files loadPad took have been measured (an offline render, a test).
     void waitForMeasurements() { measuring.waitForAll(); }
     // Told, on the message thread, of each pad that received a file of loadPadsInBackground.
-    void onPadLoaded (std::function<void (int pad)> told) { loader.onPlaced = std::move (told); }
+    void onPadLoaded (std::function<void (int pad)> told) { padLoaded = std::move (told); }
 
     // Presets of the pad set, shared by every instance.
     enum class PresetSave { saved, emptyName, nothingLegal, failed };
@@ -227,6 +227,7 @@ private:
     // Measurements of files loaded here (a session's): they stop when the show goes.
     std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>> (true);
     DecodePool::Jobs measuring;
+    std::function<void (int pad)> padLoaded;
     // What padView last read of each pad under the lock.
     mutable std::array<PadView, numPads> lastViews;
 

@@ -16,6 +16,18 @@ float dc (int, int64_t)
     return 0.25f;
 }
 
+qn::CueSettings writtenAndReadBack (const qn::CueSettings& cue)
+{
+    const auto fields = qn::cueFields (cue);
+    return qn::readCueFields ([&fields] (const char* name)
+    {
+        for (const auto& [field, text] : fields)
+            if (juce::String (field) == name)
+                return text;
+        return juce::String();
+    });
+}
+
 TEST (CueSettings, FieldsReadBackOnlyWhatIsInRange)
 {
     const struct
@@ -52,16 +64,7 @@ TEST (CueSettings, FieldsReadBackOnlyWhatIsInRange)
         EXPECT_EQ (read.colour, c.expected.colour);
         EXPECT_EQ (read.label, c.expected.label);
         EXPECT_EQ (read.secondPress, c.expected.secondPress);
-        // What is written reads back the same.
-        const auto fields = qn::cueFields (read);
-        const auto again = qn::readCueFields ([&fields] (const char* name)
-        {
-            for (const auto& [field, text] : fields)
-                if (juce::String (field) == name)
-                    return text;
-            return juce::String();
-        });
-        EXPECT_TRUE (again == read);
+        EXPECT_TRUE (writtenAndReadBack (read) == read) << "what is written reads back the same";
     }
 }
 
@@ -96,15 +99,7 @@ TEST (CueSettings, TrimPointsReadBackOnlyInRangeAndInOrder)
         });
         EXPECT_EQ (read.trimInMs, c.inMs);
         EXPECT_EQ (read.trimOutMs, c.outMs);
-        const auto fields = qn::cueFields (read);
-        const auto again = qn::readCueFields ([&fields] (const char* name)
-        {
-            for (const auto& [field, text] : fields)
-                if (juce::String (field) == name)
-                    return text;
-            return juce::String();
-        });
-        EXPECT_TRUE (again == read);
+        EXPECT_TRUE (writtenAndReadBack (read) == read);
     }
 }
 

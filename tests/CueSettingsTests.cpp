@@ -333,6 +333,37 @@ TEST (CueSettings, ALongFileRestartsAfterItsFadeUnlessAnotherPadOrAStopCameFirst
     }
 }
 
+// A restart whose in point has its first frames on disk (here 50 ms before the end of a long
+// file's head, which waits for the disk rather than play 50 ms and then a gap) cannot crossfade
+// into a start that is silent while it waits, even from a sound still inside its head: the
+// sound fades out over 5 ms first, from where it was, and starts again after.
+TEST (CueSettings, ARestartThatWaitsForTheDiskFadesOutFirst)
+{
+    Harness h (64);
+    auto& p = h.processor;
+    p.setNonRealtime (true);
+    ASSERT_TRUE (h.load (0, 48000.0, 48000 * 31, dc));
+    ASSERT_NE (p.show().pads().sample (0)->stream, nullptr);
+    qn::CueSettings cue { 0, {}, Press::restart };
+    cue.trimInMs = 4950;
+    p.show().setCue (0, cue);
+    p.commands().send (qn::ShowCommand::fire (0));
+    // 20 ms in: still inside the head, where a restart would crossfade from memory.
+    h.run (960);
+    ASSERT_EQ (h.speakerLeft.back(), 0.25f) << "playing from its in point";
+    // Pressed as a show plays, where the new start's wait would leave the crossfade silent.
+    p.setNonRealtime (false);
+    const auto from = h.speakerLeft.size();
+    p.commands().send (qn::ShowCommand::fire (0));
+    h.run (256);
+    for (int k = 0; k < 239; ++k)
+        ASSERT_NEAR (h.speakerLeft[from + (size_t) k], 0.25 * (1.0 - (k + 1) / 240.0), 1e-6) << "frame " << k;
+    p.setNonRealtime (true);
+    h.run (48000 / 2);
+    EXPECT_EQ (h.speakerLeft.back(), 0.25f) << "started again";
+    EXPECT_TRUE (p.voices().isPlaying (0));
+}
+
 TEST (CueSettings, KeptWithTheSessionAndPresetsAndMovedWithThePad)
 {
     Harness h;

@@ -726,3 +726,22 @@ TEST (Trim, AShortLoopPastTheHeadIsReadFromDiskOnce)
         EXPECT_LE (opens.load(), 2) << "the file opened again lap after lap";
     }
 }
+
+// A start past the head in very long blocks (a 192 kHz file not converted yet, in blocks of
+// 32,768 frames at 44.1 kHz: more frames a block than the ring holds) waits for what the
+// ring can hold, and sounds.
+TEST (Trim, AStartPastTheHeadSoundsAtAnyBlockSize)
+{
+    TempFolder temp;
+    const auto file = writeAudio (temp.file ("long-192k.wav"), Codec::wav, 192000.0, 2, 31 * 192000, numbered, 32);
+    auto sample = streamedSample (file, 0.0);
+    ASSERT_NE (sample, nullptr);
+    ASSERT_NE (sample->stream, nullptr);
+    StreamRig rig (44100.0, 32768);
+    rig.publish (0, sample);
+    rig.voices.setTrim (0, { 10000, -1 });
+    rig.voices.fire (0);
+    for (int k = 0; k < 4; ++k)
+        rig.runBlock (true);
+    EXPECT_NE (std::find_if (rig.left.begin(), rig.left.end(), [] (float x) { return x != 0.0f; }), rig.left.end());
+}

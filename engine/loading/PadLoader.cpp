@@ -51,14 +51,15 @@ void PadLoader::outlineLater (const std::shared_ptr<Sample>& sample)
     if (sample->stream == nullptr || sample->outline->isReady())
         return;
     // A pass over the whole file, queued behind the loads asked for already, so that every
-    // pad of a session is ready before any long file is outlined. It stops once the sample
-    // has left every pad (and the release pool), or the loader ends.
-    workers.add ([stream = sample->stream, outline = sample->outline, wanted = std::weak_ptr<const Sample> (sample),
-                  going = outlining]
+    // pad of a session is ready before any long file is outlined. It stops once the sound has
+    // left every pad (and the release pool), or the loader ends.
+    workers.add ([stream = sample->stream, outline = sample->outline, going = outlining]
     {
         try
         {
-            outlineStream (*stream, *outline, [&] (double) { return going->load() && ! wanted.expired(); });
+            // The sound's versions (at other rates too) share the outline: once none is left
+            // but this job, the sound has left every pad.
+            outlineStream (*stream, *outline, [&] (double) { return going->load() && outline.use_count() > 1; });
         }
         catch (...)
         {
@@ -179,6 +180,8 @@ bool PadLoader::deliver (Load& load, std::vector<int>& placed)
         if (job->sample != nullptr)
         {
             outlineLater (job->sample);
+            if (load.told && onReplacing)
+                onReplacing (load.nextPad);
             pads.publish (load.nextPad, std::move (job->sample), job->file);
             if (load.told)
                 placed.push_back (load.nextPad);

@@ -83,6 +83,9 @@ public:
 
     // Told of each pad that received a file of an in-order load, after the pads changed.
     std::function<void (int pad)> onPlaced;
+    // Told, under the pads' lock, of each pad an in-order load is about to put a file on,
+    // before the audio thread can see the file.
+    std::function<void (int pad)> onReplacing;
     // Told after loads that were done were dealt with, whatever they did to the pads.
     std::function<void()> onLanded;
 

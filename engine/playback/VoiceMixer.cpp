@@ -203,6 +203,15 @@ void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
     v.gain = gain;
 }
 
+// The frames a start waiting for the disk waits for: the rest of its head and a block's reads
+// after it, as many as the ring can hold.
+int64_t framesAwaited (const Voice& v, double ratio, int numFrames) noexcept
+{
+    const auto rest = std::max<int64_t> (0, (int64_t) v.sample->inMemory() - (int64_t) v.pos);
+    return std::min<int64_t> (rest + (int64_t) std::ceil ((double) numFrames * ratio) + 2,
+                              (StreamSlot::ringBlocks - 1) * StreamSlot::blockFrames);
+}
+
 // A voice past its head reads its frames piece by piece: the head, then each block the disk
 // has read, through the same per-frame paths as a sound held whole (so the same samples). A
 // block not read yet plays as silence and the voice holds its place, so that nothing of the
@@ -218,8 +227,7 @@ void mixFromDisk (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
             v.playing = false;
             return;
         }
-        const auto ahead = std::max (0.0, s.inMemory - v.pos) + s.ratio * numFrames + 2.0;
-        if (! s.slot->holds ((int64_t) v.pos, (int64_t) ahead, s.loop))
+        if (! s.slot->holds ((int64_t) v.pos, framesAwaited (v, s.ratio, numFrames), s.loop))
             return;
         v.awaitingDisk = false;
     }
@@ -313,6 +321,8 @@ void handOver (Voice& v, int numFrames, double hostRate, bool loop) noexcept
     v.tailFrames = 0;
     std::swap (v.slot, v.spare);
     v.spare->stop();
+    // Its new version may hold all it plays in memory.
+    v.awaitingDisk = v.awaitingDisk && v.slot->isStreaming();
     v.starvedSeen = v.slot->starvedFrames();
 }
 
@@ -389,9 +399,9 @@ void Voices::waitForDisk (int numFrames, const VoiceControls& controls) noexcept
         v.slot->setLoop (controls.loop (j));
         v.slot->reached ((int64_t) v.pos);
         // A start waiting for the disk waits for what it waits for: the rest of its head too.
-        const auto waited = v.awaitingDisk ? std::max<int64_t> (0, (int64_t) v.sample->inMemory() - (int64_t) v.pos) : 0;
-        const auto span = std::min<int64_t> (framesRead (numFrames, *v.sample, sampleRate) + waited,
-                                             (StreamSlot::ringBlocks - 1) * StreamSlot::blockFrames);
+        const auto span = v.awaitingDisk ? framesAwaited (v, v.sample->sampleRate / sampleRate, numFrames)
+                                         : std::min<int64_t> (framesRead (numFrames, *v.sample, sampleRate),
+                                                              (StreamSlot::ringBlocks - 1) * StreamSlot::blockFrames);
         while (! v.slot->holds ((int64_t) v.pos, span, controls.loop (j)) && juce::Time::getMillisecondCounter() < giveUp)
             juce::Thread::sleep (1);
         // A render moves into a sound waiting at another rate at once, as it would in time.

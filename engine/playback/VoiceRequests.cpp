@@ -169,6 +169,8 @@ void Voices::followPads (PadBank& pads) noexcept QN_NONBLOCKING
             v.pos = pos;
             v.sample = std::move (now);
             startSlot (*v.slot, v, *v.sample, v.pos);
+            // Its new version may hold all it plays in memory.
+            v.awaitingDisk = v.awaitingDisk && v.slot->isStreaming();
             continue;
         }
         v.playing = false;
@@ -299,16 +301,21 @@ void Voices::restart (int pad, PadBank& pads, const VoiceControls& controls) noe
         v.fadeStep = (float) (1.0 / (double) frames);
         v.restartWhenSilent = true;
     };
+    const auto trim = trims[(size_t) pad].load (std::memory_order_relaxed);
+    // A start still waiting for the disk was never heard: it starts again, with nothing to
+    // crossfade from.
+    if (v.awaitingDisk)
+        return start (pad, pads, controls, trim);
     // The sound left is read on in memory for the crossfade; a long file past its head is read
     // from disk by the slot the new start takes over, so it fades out first and starts again.
-    // So does one whose new start is past its head: that start waits for the disk.
-    const auto startsAt = rangeIn (Trim::unpacked (trims[(size_t) pad].load (std::memory_order_relaxed)), *v.sample).begin;
+    // So does one whose new start waits for the disk, which would leave the crossfade silent.
     if (v.sample->stream != nullptr
-        && (v.pos + ratio * frames + 2.0 >= (double) v.sample->inMemory() || startsAt + 2.0 >= (double) v.sample->inMemory()))
+        && (v.pos + ratio * frames + 2.0 >= (double) v.sample->inMemory()
+            || startsFromDisk (rangeIn (Trim::unpacked (trim), *v.sample).begin, *v.sample)))
         return fadeFirst();
     const auto tailPos = v.pos;
     const auto tailLevel = v.fadeAll ? v.level * v.level : v.level;
-    start (pad, pads, controls);
+    start (pad, pads, controls, trim);
     // The pads are being changed: the start would wait a block and then cut in; the sound
     // fades out instead and starts again once silent.
     if (startWaiting[(size_t) pad])
@@ -331,7 +338,7 @@ void Voices::restart (int pad, PadBank& pads, const VoiceControls& controls) noe
     }
 }
 
-void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING
+void Voices::start (int pad, PadBank& pads, const VoiceControls& controls, uint64_t trim) noexcept QN_NONBLOCKING
 {
     std::shared_ptr<const Sample> sample;
     if (! pads.trySample (pad, sample))
@@ -349,13 +356,11 @@ void Voices::start (int pad, PadBank& pads, const VoiceControls& controls) noexc
     v.sample = std::move (sample);
     v.next.reset();
     v.spare->stop();
-    const auto word = trims[(size_t) pad].load (std::memory_order_relaxed);
-    v.trim = Trim::unpacked (word);
-    report (trimReport[(size_t) pad], word);
+    v.trim = Trim::unpacked (trim);
+    report (trimReport[(size_t) pad], trim);
     v.pos = rangeIn (v, *v.sample).begin;
     startSlot (*v.slot, v, *v.sample, v.pos);
-    // A start at the end of the head, or past it, has its first frames from disk only.
-    v.awaitingDisk = v.slot->isStreaming() && v.pos + startAhead * v.sample->sampleRate >= (double) v.sample->inMemory();
+    v.awaitingDisk = v.slot->isStreaming() && startsFromDisk (v.pos, *v.sample);
     report (faultReport[(size_t) pad], StreamSlot::Fault::none);
     v.playing = true;
     v.fading = false;

@@ -235,7 +235,17 @@ private:
     void fadeOut (Voice& v) noexcept QN_NONBLOCKING;
     // Forgets a start that waited for the pads; false when none did.
     bool dropWaitingStart (size_t pad) noexcept QN_NONBLOCKING;
-    void start (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;
+    // Starts the pad between the points of `trim` (a Trim's word, read once by the caller).
+    void start (int pad, PadBank& pads, const VoiceControls& controls, uint64_t trim) noexcept QN_NONBLOCKING;
+    void start (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING
+    {
+        start (pad, pads, controls, trims[(size_t) pad].load (std::memory_order_relaxed));
+    }
+    // Whether a start at `pos` of the sound has its first frames from disk only.
+    static bool startsFromDisk (double pos, const Sample& sound) noexcept
+    {
+        return sound.stream != nullptr && pos + startAhead * sound.sampleRate >= (double) sound.inMemory();
+    }
     // A fire of a sounding pad set to restart.
     void restart (int pad, PadBank& pads, const VoiceControls& controls) noexcept QN_NONBLOCKING;
     std::atomic<int32_t>& pendingCount (PadCommand command) noexcept QN_NONBLOCKING;

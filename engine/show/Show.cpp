@@ -13,16 +13,18 @@ Show::Show (PadSettings& s, Voices& v, const StreamWatch& w)
     registerAudioFormats (formats);
     loader.onLanded = [this] { rateFollower.check(); };
     // A file the operator put on a pad (a drop, a choice) is another sound: the in and out
-    // points set for the one before would cut it anywhere. Its colour and label stay.
+    // points set for the one before would cut it anywhere. Its colour and label stay. Cleared
+    // before the audio thread can start the new file, under the lock a restored session
+    // sets cues under.
+    loader.onReplacing = [this] (int pad)
+    {
+        const juce::SpinLock::ScopedLockType hold (cuesLock);
+        cues[(size_t) pad].trimInMs = 0;
+        cues[(size_t) pad].trimOutMs = -1;
+        voices.setTrim (pad, {});
+    };
     loader.onPlaced = [this] (int pad)
     {
-        auto c = cue (pad);
-        if (c.isTrimmed())
-        {
-            c.trimInMs = 0;
-            c.trimOutMs = -1;
-            setCue (pad, c);
-        }
         if (padLoaded)
             padLoaded (pad);
     };
@@ -33,6 +35,7 @@ Show::~Show()
     // The rate follower goes before the loader that tells it of loads.
     loader.onLanded = nullptr;
     loader.onPlaced = nullptr;
+    loader.onReplacing = nullptr;
     open->store (false);
 }
 

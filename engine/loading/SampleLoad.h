@@ -14,14 +14,6 @@ namespace qn
 // A file's way to a pad: decoded, stamped with the file as it was read, then given its
 // loudness. Any thread but the audio thread.
 
-// Files longer than this play from disk, with only their first seconds in memory: the pads
-// fired most (jingles, stings, beds) stay whole in memory and never wait on a disk, while a
-// long music bed or a pre-produced segment costs a few megabytes instead of hundreds.
-constexpr double streamAfterSeconds = 30.0;
-// The head a long file keeps in memory: a fire sounds at once from it while the disk thread
-// opens the file and reads ahead, which takes milliseconds even with sixteen at once.
-constexpr double streamHeadSeconds = 5.0;
-
 // Whether a file of that many frames at its rate plays from disk.
 bool playsFromDisk (double fileRate, int64_t fileFrames) noexcept;
 

@@ -18,6 +18,14 @@ constexpr int numPages = 8;
 constexpr int numPads = padsPerPage * numPages;
 constexpr int hostedPads = padsPerPage;
 
+// Files longer than this play from disk, with only their first seconds in memory: the pads
+// fired most (jingles, stings, beds) stay whole in memory and never wait on a disk, while a
+// long music bed or a pre-produced segment costs a few megabytes instead of hundreds.
+constexpr double streamAfterSeconds = 30.0;
+// The head a long file keeps in memory: a fire sounds at once from it while the disk thread
+// opens the file and reads ahead, which takes milliseconds even with sixteen at once.
+constexpr double streamHeadSeconds = 5.0;
+
 // A pad's decoded file: two channels at `sampleRate` (the host's, once converted; the file's
 // own until then), followed by two zero frames so that playback can interpolate past the last
 // frame without a test. A long file's sample holds only its head, followed by the two frames

@@ -1,5 +1,4 @@
 #include "engine/Levels.h"
-#include "engine/loading/SampleLoad.h"
 #include "engine/playback/Voices.h"
 
 #include <algorithm>

@@ -203,11 +203,12 @@ void mixChanging (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
     v.gain = gain;
 }
 
-// The frames a start waiting for the disk waits for: the rest of its head and a block's reads
-// after it, as many as the ring can hold.
-int64_t framesAwaited (const Voice& v, double ratio, int numFrames) noexcept
+// The frames a streamed voice needs in hand for a block of `numFrames` read `ratio` frames a
+// frame: those it reads (a frame and the one after), and before them, while its start waits
+// for the disk, the rest of its head; as many as the ring can hold.
+int64_t framesWanted (const Voice& v, double ratio, int numFrames) noexcept
 {
-    const auto rest = std::max<int64_t> (0, (int64_t) v.sample->inMemory() - (int64_t) v.pos);
+    const auto rest = v.awaitingDisk ? std::max<int64_t> (0, (int64_t) v.sample->inMemory() - (int64_t) v.pos) : 0;
     return std::min<int64_t> (rest + (int64_t) std::ceil ((double) numFrames * ratio) + 2,
                               (StreamSlot::ringBlocks - 1) * StreamSlot::blockFrames);
 }
@@ -227,7 +228,7 @@ void mixFromDisk (Voice& v, const Stream& s, float* mixLeft, float* mixRight, in
             v.playing = false;
             return;
         }
-        if (! s.slot->holds ((int64_t) v.pos, framesAwaited (v, s.ratio, numFrames), s.loop))
+        if (! s.slot->holds ((int64_t) v.pos, framesWanted (v, s.ratio, numFrames), s.loop))
             return;
         v.awaitingDisk = false;
     }
@@ -398,10 +399,7 @@ void Voices::waitForDisk (int numFrames, const VoiceControls& controls) noexcept
         // a block longer than the ring holds waits for what the ring can hold.
         v.slot->setLoop (controls.loop (j));
         v.slot->reached ((int64_t) v.pos);
-        // A start waiting for the disk waits for what it waits for: the rest of its head too.
-        const auto span = v.awaitingDisk ? framesAwaited (v, v.sample->sampleRate / sampleRate, numFrames)
-                                         : std::min<int64_t> (framesRead (numFrames, *v.sample, sampleRate),
-                                                              (StreamSlot::ringBlocks - 1) * StreamSlot::blockFrames);
+        const auto span = framesWanted (v, v.sample->sampleRate / sampleRate, numFrames);
         while (! v.slot->holds ((int64_t) v.pos, span, controls.loop (j)) && juce::Time::getMillisecondCounter() < giveUp)
             juce::Thread::sleep (1);
         // A render moves into a sound waiting at another rate at once, as it would in time.

@@ -155,7 +155,6 @@ public:
     // Long files are read through `open`; by default, the files themselves.
     explicit Voices (StreamOpener open = {});
 
-
     // Asks the audio thread to carry out the command at its next block, after those asked
     // before it (see PadCommand.h for what each does). A pad's command out of range asks
     // nothing. False when too many commands wait (blocks have stopped coming): the command is

@@ -206,7 +206,7 @@ bool StreamSlot::fill (int64_t block, const StreamOpener& open)
 
     // Reading on from the block before, whose last two frames are this block's first two.
     int from = 0;
-    if (readerAt == first + 2 && lastFilled >= 0 && lastFilled == block - 1 && block % readLap.blocks != 0)
+    if (readerAt == first + 2 && lastFilled == block - 1 && block % readLap.blocks != 0)
     {
         const auto& before = ring[(size_t) ((block - 1) % ringBlocks)];
         std::copy_n (before.left + blockFrames, 2, b.left);
